@@ -1,0 +1,37 @@
+// A small option reader shared by the commands: "--name value", "--name=value", flags,
+// short options given by the command, and positional arguments in order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantor::cli {
+
+struct OptionSpec {
+  const char* name;  // "--address" or "-C"
+  bool takesValue;
+};
+
+class Args {
+ public:
+  // Reads argv[1..argc-1] against the specs; on an unknown option or a missing value,
+  // error() is set and the caller answers with a usage error.
+  Args(int argc, char** argv, std::vector<OptionSpec> specs);
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  bool has(const std::string& name) const;
+  std::optional<std::string> value(const std::string& name) const;  // last given value
+  std::vector<std::string> values(const std::string& name) const;   // all given values
+  const std::vector<std::string>& positional() const { return positional_; }
+  // Options in the order given (name, value), for commands where order matters.
+  const std::vector<std::pair<std::string, std::string>>& given() const { return given_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> given_;
+  std::vector<std::string> positional_;
+  std::string error_;
+};
+
+}  // namespace vantor::cli

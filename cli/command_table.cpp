@@ -1,0 +1,48 @@
+#include <cstdio>
+#include <cstring>
+
+#include "cli/command.h"
+#include "cli/commands_list.h"
+
+namespace vantor::cli {
+namespace {
+
+const Command kCommands[] = {
+    {"download", "download [--fw F] [--db F] [--voice F] [--font F]",
+     "Downloads up to four download files into the device, slot by slot.\n"
+     "  --fw F     the F/W slot\n"
+     "  --db F     the GPS DB slot\n"
+     "  --voice F  the Voice slot\n"
+     "  --font F   the Font slot\n",
+     runDownload},
+    {"hdrgen", "hdrgen -C|-I|-N|-S|-M INPUT [--address TEXT] [--port usb|uart] [--flash serial|nand]",
+     "Converts an Intel HEX or binary firmware build into a download file.\n", runHdrgen},
+    {"voice",
+     "voice [--address HEX] [--flash serial|nand] [--port usb|uart] [--save-freq-nbit] "
+     "[--keep-temp] [--output NAME] WAV[:3|:4] ...",
+     "Compresses WAV files into a voice data package and its C source table.\n", runVoice},
+    {"image",
+     "image [--address HEX] [--flash serial|nand] [--port usb|uart] [--keep-temp] [--output NAME] "
+     "BMP ...",
+     "Turns BMP pictures into an image data package and its C source table.\n", runImage},
+    {"codec", "codec encode [-4|-3|-2] IN OUT [IN OUT ...] | codec decode [-4|-3] IN OUT [IN OUT ...]",
+     "Runs the voice codec library on files, in one load of the library.\n", runCodec},
+};
+
+}  // namespace
+
+std::span<const Command> commands() { return kCommands; }
+
+const Command* findCommand(const char* name) {
+  for (const auto& c : kCommands) {
+    if (std::strcmp(c.name, name) == 0) return &c;
+  }
+  return nullptr;
+}
+
+void printCommandHelp(const Command& command, bool toStderr) {
+  std::FILE* out = toStderr ? stderr : stdout;
+  std::fprintf(out, "usage: vantor %s\n%s", command.usage, command.help);
+}
+
+}  // namespace vantor::cli

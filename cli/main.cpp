@@ -1,0 +1,48 @@
+// vantor: the command line. Without a command it opens the main panel, which lives in the
+// separate program vantor-gui, so that the commands start without loading Qt's widgets.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/command.h"
+#include "cli/commands_list.h"
+
+namespace {
+
+void printUsage(std::FILE* out) {
+  std::fprintf(out, "usage: vantor [--simulate] | vantor COMMAND [OPTIONS]\n\n");
+  std::fprintf(out, "  vantor              open the main panel\n");
+  std::fprintf(out, "  vantor --simulate   the same, wired to a freshly started device simulator\n");
+  for (const auto& c : vantor::cli::commands()) std::fprintf(out, "  vantor %s\n", c.usage);
+  std::fprintf(out, "\nvantor COMMAND --help tells more about a command.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A vanished peer makes a write fail instead of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  using namespace vantor::cli;
+  if (argc < 2 || std::strcmp(argv[1], "--simulate") == 0) return runPanel(argc, argv);
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    printUsage(stdout);
+    return kExitOk;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vantor %s\n", VANTOR_VERSION);
+    return kExitOk;
+  }
+  const Command* command = findCommand(argv[1]);
+  if (command == nullptr) {
+    std::fprintf(stderr, "vantor: unknown command '%s'\n", argv[1]);
+    printUsage(stderr);
+    return kExitUsage;
+  }
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      printCommandHelp(*command, false);
+      return kExitOk;
+    }
+  }
+  return command->run(argc - 1, argv + 1);
+}
