@@ -1,0 +1,80 @@
+// What the download engine uses of its panel. The main panel implements it with its widgets,
+// the command line with standard output and standard error, the tests with recorders.
+//
+// The engine runs to completion in the caller's thread, so every call below is made on that
+// thread. Progress reports are handled synchronously (the bar repaints inside the call); the
+// panel-update posts are queued and handled after run() returns (or inside a message box).
+#pragma once
+
+#include <string>
+
+namespace vantor::download {
+
+// The four download slots, in the fixed order the engine processes them.
+inline constexpr int kSlotCount = 4;
+inline constexpr int kSlotFirmware = 0;  // "F/W"
+inline constexpr int kSlotGpsDb = 1;     // "GPS DB"
+inline constexpr int kSlotVoice = 2;     // "Voice"
+inline constexpr int kSlotFont = 3;      // "Font"
+
+// Codes of the panel's update message (WM_PANEL_UPDATE wParam).
+inline constexpr int kUpdateDownloadButton = 0;  // value non-zero: enable, 0: disable
+inline constexpr int kUpdateConsoleText = 1;     // the device console's text (not the engine's)
+inline constexpr int kUpdateFirstProgress = 2;   // 2..5: bar of slot code - 2 to position value
+
+// The progress code of a slot: 2 F/W, 3 GPS DB, 4 Voice, 5 Font.
+constexpr int progressCode(int slot) { return kUpdateFirstProgress + slot; }
+
+// Local time, as the status list shows it (month 1..12, day 1..31).
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+class DownloadPanel {
+ public:
+  virtual ~DownloadPanel() = default;
+
+  // The file chosen for a slot (m_strFwPath, m_strDbPath, m_strVoicePath, m_strFontPath);
+  // empty when the slot is not used.
+  virtual std::string slotPath(int slot) const = 0;
+
+  // Appends a line at the end of the status list and makes it the anchor (LB_INSERTSTRING
+  // at -1, then LB_SETANCHORINDEX with the index the insertion returned).
+  virtual void appendStatusLine(const std::string& line) = 0;
+
+  // A modal message box with the default type: the text and an OK button (AfxMessageBox).
+  // Returns when the operator has closed it.
+  virtual void messageBox(const std::string& text) = 0;
+
+  // A modal message box of the panel with caption "Error", the information icon and an OK
+  // button (MessageBox with MB_ICONINFORMATION).
+  virtual void errorBox(const std::string& text) = 0;
+
+  // Enables or disables the Download button directly (EnableWindow).
+  virtual void enableDownloadButton(bool enable) = 0;
+
+  // The progress bar of a slot: SetRange(lower, upper) and SetPos(position).
+  virtual void setProgressRange(int slot, int lower, int upper) = 0;
+  virtual void setProgressPos(int slot, int position) = 0;
+
+  // Posts the panel's update message (WM_PANEL_UPDATE, queued): the engine posts code 0 with
+  // value 0 at its start and with value 1 at its end.
+  virtual void postPanelUpdate(int code, long value) = 0;
+
+  // Sends the panel's update message and returns when it has been handled (SendMessage to
+  // g_hMainWnd): the engine sends codes 2..5 with the bar position, once per chunk. The value
+  // is not clamped: small payloads end above 100.
+  virtual void sendPanelUpdate(int code, long value) = 0;
+
+  // The presence monitor's flag m_bUsbPresent. The engine reads it once per slot, just before
+  // the transfer; it may change while a message box of the engine is open.
+  virtual bool usbPresent() const = 0;
+
+  // The local clock, for the time line. Default: the system's local time.
+  virtual LocalTime localTime() const;
+
+  // The pause before a retried write (Sleep). Default: sleeps for `milliseconds`.
+  virtual void pause(int milliseconds);
+};
+
+}  // namespace vantor::download

@@ -1,0 +1,46 @@
+#include "download/usb_library.h"
+
+#include "platform/dynamic_library.h"
+
+namespace vantor::download {
+namespace {
+using OpenDevFn = int (*)();
+using OpenFileFn = int (*)(char*);
+}  // namespace
+
+std::unique_ptr<UsbLibrary> UsbLibrary::load() {
+  auto library = platform::DynamicLibrary::open(kUsbLibraryName);
+  if (!library) return nullptr;
+  return std::unique_ptr<UsbLibrary>(new UsbLibrary(std::move(library)));
+}
+
+UsbLibrary::UsbLibrary(std::unique_ptr<platform::DynamicLibrary> library)
+    : library_(std::move(library)) {}
+
+UsbLibrary::~UsbLibrary() = default;
+
+int UsbLibrary::openDev() const {
+  const auto fn = library_->function<OpenDevFn>("open_dev");
+  if (fn == nullptr) return -1;
+  const int fd = fn();
+  return fd < 0 ? -1 : fd;
+}
+
+int UsbLibrary::openFile(char* name) const {
+  const auto fn = library_->function<OpenFileFn>("open_file");
+  if (fn == nullptr) return -1;
+  const int fd = fn(name);
+  return fd < 0 ? -1 : fd;
+}
+
+int usbOpenDev() {
+  const auto library = UsbLibrary::load();
+  return library ? library->openDev() : -1;
+}
+
+int usbOpenFile(char* name) {
+  const auto library = UsbLibrary::load();
+  return library ? library->openFile(name) : -1;
+}
+
+}  // namespace vantor::download
