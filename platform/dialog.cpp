@@ -1,0 +1,160 @@
+#include "platform/dialog.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vantor::platform {
+
+void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
+  QWidget* w = pDX->m_pDlgWnd->GetDlgItem(id);
+  if (auto* edit = dynamic_cast<QLineEdit*>(w)) {
+    if (pDX->m_bSaveAndValidate) value = edit->text().toLocal8Bit().toStdString();
+    else edit->setText(QString::fromLocal8Bit(value.c_str()));
+  } else if (auto* text = dynamic_cast<QPlainTextEdit*>(w)) {
+    if (pDX->m_bSaveAndValidate) value = text->toPlainText().toLocal8Bit().toStdString();
+    else text->setPlainText(QString::fromLocal8Bit(value.c_str()));
+  } else if (auto* label = dynamic_cast<QLabel*>(w)) {
+    if (pDX->m_bSaveAndValidate) value = label->text().toLocal8Bit().toStdString();
+    else label->setText(QString::fromLocal8Bit(value.c_str()));
+  }
+}
+
+CDialog::CDialog(int cx, int cy, int pointSize, UiServices services, QWidget* parent)
+    : QDialog(parent), services_(services), units_(dialogFont(pointSize)) {
+  setFont(dialogFont(pointSize));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  client_ = new QWidget(this);
+  client_->setFixedSize(units_.x(cx), units_.y(cy));
+  layout->addWidget(client_);
+  window_ = std::make_unique<MessageWindow>(
+      [this](UINT msg, WPARAM w, LPARAM l) { return WindowProc(msg, w, l); });
+}
+
+CDialog::~CDialog() {
+  // The handle dies first: workers' messages from now on are refused or dropped.
+  window_.reset();
+  timers_.clear();
+}
+
+void CDialog::Create() {
+  if (created_) return;
+  created_ = true;
+  OnInitDialog();
+  show();
+}
+
+int CDialog::DoModal() {
+  if (!created_) {
+    created_ = true;
+    OnInitDialog();
+  }
+  setModal(true);
+  return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+BOOL CDialog::OnInitDialog() {
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
+  CDataExchange dx(this, bSaveAndValidate != FALSE);
+  DoDataExchange(&dx);
+  return TRUE;
+}
+
+QWidget* CDialog::GetDlgItem(int id) const {
+  const auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void CDialog::EnableDlgItem(int id, bool enable) {
+  if (QWidget* w = GetDlgItem(id)) w->setEnabled(enable);
+}
+
+bool CDialog::IsDlgItemEnabled(int id) const {
+  const QWidget* w = GetDlgItem(id);
+  return w != nullptr && w->isEnabled();
+}
+
+void CDialog::SetTimer(unsigned id, int periodMs) {
+  auto& timer = timers_[id];
+  if (!timer) {
+    timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, this, [this, id] { WindowProc(WM_TIMER, id, 0); });
+  }
+  timer->start(periodMs);
+}
+
+void CDialog::KillTimer(unsigned id) { timers_.erase(id); }
+
+int CDialog::TimerPeriod(unsigned id) const {
+  const auto it = timers_.find(id);
+  return it == timers_.end() || !it->second->isActive() ? -1 : it->second->interval();
+}
+
+LRESULT CDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  (void)lParam;
+  if (msg == WM_COMMAND) OnCommand(static_cast<int>(wParam & 0xFFFF));
+  return 0;
+}
+
+int CDialog::AfxMessageBox(const std::string& text) {
+  return services_.boxes->show(this, text, kAppTitle, MB_OK);
+}
+
+int CDialog::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+  return services_.boxes->show(this, text, caption, type);
+}
+
+void CDialog::placeControl(int id, QWidget* widget, int x, int y, int cx, int cy, bool visible) {
+  widget->setParent(client_);
+  widget->setGeometry(units_.rect(x, y, cx, cy));
+  if (id > 0) {
+    controls_[id] = widget;
+    if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {
+      QObject::connect(button, &QAbstractButton::clicked, this,
+                       [this, id] { WindowProc(WM_COMMAND, static_cast<WPARAM>(id), 0); });
+    }
+  }
+  widget->setVisible(visible);
+}
+
+QMenu* CDialog::menu(const QString& title) {
+  if (!menuBar_) {
+    menuBar_ = new QMenuBar(this);
+    static_cast<QVBoxLayout*>(layout())->setMenuBar(menuBar_);
+  }
+  for (QAction* a : menuBar_->actions()) {
+    if (a->menu() && a->text() == title) return a->menu();
+  }
+  return menuBar_->addMenu(title);
+}
+
+void CDialog::addMenuCommand(QMenu* m, const QString& text, int id) {
+  QAction* action = m->addAction(text);
+  QObject::connect(action, &QAction::triggered, this,
+                   [this, id] { WindowProc(WM_COMMAND, static_cast<WPARAM>(id), 0); });
+}
+
+void CDialog::keyPressEvent(QKeyEvent* e) {
+  // Enter while no push button has the focus closes the panel as OK, Esc as Cancel.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+      dynamic_cast<QPushButton*>(focusWidget()) == nullptr) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+}  // namespace vantor::platform

@@ -1,0 +1,104 @@
+// The modal panel base. A panel builds its controls by id at dialog-unit positions, keeps its
+// state in fields, and exchanges them with the controls in one place (DoDataExchange, run by
+// UpdateData). Its messages (commands of its controls, timers, posted and sent messages) all
+// arrive in WindowProc on the panel's thread.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/dialog_units.h"
+#include "platform/message_window.h"
+#include "platform/ui_services.h"
+
+class QMenuBar;
+class QMenu;
+
+namespace vantor::platform {
+
+class CDialog;
+
+class CDataExchange {
+ public:
+  CDataExchange(CDialog* dlg, bool save) : m_pDlgWnd(dlg), m_bSaveAndValidate(save) {}
+  CDialog* m_pDlgWnd;
+  bool m_bSaveAndValidate;
+};
+
+// Text of an edit (single- or multi-line) or a static.
+void DDX_Text(CDataExchange* pDX, int id, std::string& value);
+
+class CDialog : public QDialog {
+ public:
+  // `cx`, `cy`: the template's size in dialog units; `pointSize`: its font size.
+  CDialog(int cx, int cy, int pointSize, UiServices services, QWidget* parent = nullptr);
+  ~CDialog() override;
+
+  // Creates the window, runs OnInitDialog once and shows it; for a panel that a test drives.
+  void Create();
+  // Runs the panel modally until it closes; returns its result (IDOK, IDCANCEL).
+  int DoModal();
+  bool IsCreated() const { return created_; }
+
+  virtual BOOL OnInitDialog();
+  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+
+  HWND GetSafeHwnd() { return window_.get(); }
+  QWidget* GetDlgItem(int id) const;
+  template <typename W>
+  W* item(int id) const {
+    return dynamic_cast<W*>(GetDlgItem(id));
+  }
+  void EnableDlgItem(int id, bool enable);
+  bool IsDlgItemEnabled(int id) const;
+
+  // Timers: WM_TIMER with the timer id arrives in WindowProc. Setting an existing id again
+  // restarts it with the new period.
+  void SetTimer(unsigned id, int periodMs);
+  void KillTimer(unsigned id);
+  int TimerPeriod(unsigned id) const;  // -1 when the timer does not run
+
+  // The message dispatcher: WM_COMMAND goes to OnCommand; override to handle more.
+  virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  virtual void OnCommand(int id) { (void)id; }
+
+  // Message boxes the way the framework shows them.
+  int AfxMessageBox(const std::string& text);
+  int MessageBox(const std::string& text, const std::string& caption, unsigned type);
+
+  const DialogUnits& units() const { return units_; }
+  UiServices services() const { return services_; }
+
+ protected:
+  virtual void DoDataExchange(CDataExchange* pDX) { (void)pDX; }
+
+  // Places a control (owned by the panel) with its id at a dialog-unit rectangle. Push buttons
+  // and menu items send WM_COMMAND with their id when clicked.
+  template <typename W>
+  W* addControl(int id, W* widget, int x, int y, int cx, int cy, bool visible = true) {
+    placeControl(id, widget, x, y, cx, cy, visible);
+    return widget;
+  }
+  void placeControl(int id, QWidget* widget, int x, int y, int cx, int cy, bool visible);
+  // A menu of the window's menu bar, made on first use; its items send WM_COMMAND.
+  QMenu* menu(const QString& title);
+  void addMenuCommand(QMenu* menu, const QString& text, int id);
+  QWidget* client() const { return client_; }
+
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  UiServices services_;
+  DialogUnits units_;
+  QWidget* client_;
+  QMenuBar* menuBar_ = nullptr;
+  std::unique_ptr<MessageWindow> window_;
+  std::map<int, QWidget*> controls_;
+  std::map<unsigned, std::unique_ptr<QTimer>> timers_;
+  bool created_ = false;
+};
+
+}  // namespace vantor::platform

@@ -1,0 +1,101 @@
+#include "platform/message_window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+#include <cstdlib>
+#include <mutex>
+#include <semaphore>
+#include <unordered_set>
+
+namespace vantor::platform {
+namespace {
+
+// Live windows. Posting happens under this lock, and a window leaves the set under it before
+// it is torn down, so a message is either refused or queued to a window that still exists
+// (Qt then drops the queued event when the window goes, which runs the event's destructor).
+std::mutex& registryMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_set<MessageWindow*>& registry() {
+  static std::unordered_set<MessageWindow*> s;
+  return s;
+}
+
+const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class MessageEvent : public QEvent {
+ public:
+  MessageEvent(UINT msg, WPARAM w, LPARAM l) : QEvent(kMessageEvent), msg(msg), w(w), l(l) {}
+  ~MessageEvent() override {
+    if (!handled && discard) discard(l);
+    if (done) done->release();  // a waiting sender never hangs, handled or dropped
+  }
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+  bool handled = false;
+  void (*discard)(LPARAM) = nullptr;
+  std::binary_semaphore* done = nullptr;
+  LRESULT* result = nullptr;
+};
+
+}  // namespace
+
+MessageWindow::MessageWindow(Handler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)) {
+  std::lock_guard lock(registryMutex());
+  registry().insert(this);
+}
+
+MessageWindow::~MessageWindow() {
+  std::lock_guard lock(registryMutex());
+  registry().erase(this);
+}
+
+bool MessageWindow::isWindow(HWND window) {
+  std::lock_guard lock(registryMutex());
+  return window != nullptr && registry().count(window) != 0;
+}
+
+bool MessageWindow::event(QEvent* e) {
+  if (e->type() != kMessageEvent) return QObject::event(e);
+  auto* m = static_cast<MessageEvent*>(e);
+  m->handled = true;
+  const LRESULT r = handler_ ? handler_(m->msg, m->w, m->l) : 0;
+  if (m->result) *m->result = r;
+  return true;
+}
+
+bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, void (*discard)(LPARAM)) {
+  std::lock_guard lock(registryMutex());
+  if (window == nullptr || registry().count(window) == 0) return false;
+  auto* e = new MessageEvent(msg, wParam, lParam);
+  e->discard = discard;
+  QCoreApplication::postEvent(window, e);
+  return true;
+}
+
+LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!MessageWindow::isWindow(window)) return 0;
+  if (window->thread() == QThread::currentThread()) {
+    return window->handler_ ? window->handler_(msg, wParam, lParam) : 0;
+  }
+  std::binary_semaphore done(0);
+  LRESULT result = 0;
+  {
+    std::lock_guard lock(registryMutex());
+    if (registry().count(window) == 0) return 0;
+    auto* e = new MessageEvent(msg, wParam, lParam);
+    e->done = &done;
+    e->result = &result;
+    QCoreApplication::postEvent(window, e);
+  }
+  done.acquire();
+  return result;
+}
+
+void FreeBlock(LPARAM block) { std::free(reinterpret_cast<void*>(block)); }
+
+}  // namespace vantor::platform

@@ -1,0 +1,47 @@
+// The message layer. A MessageWindow lives on one thread (the one that made it) and hands each
+// message to its handler there. Its handle (HWND) may be used from any thread:
+//   PostMessage  queues the message and returns at once;
+//   SendMessage  calls the handler directly on the window's own thread, and from any other
+//                thread queues the call and waits until the window has handled it.
+// Both fail (PostMessage false, SendMessage 0) when the window is already gone. A posted message
+// that is dropped unhandled because its window went away runs the poster's discard function, so
+// a heap block that travels with it is never lost.
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+#include "platform/window_messages.h"
+
+namespace vantor::platform {
+
+class MessageWindow;
+using HWND = MessageWindow*;
+
+class MessageWindow : public QObject {
+ public:
+  using Handler = std::function<LRESULT(UINT, WPARAM, LPARAM)>;
+  explicit MessageWindow(Handler handler, QObject* parent = nullptr);
+  ~MessageWindow() override;
+
+  HWND handle() { return this; }
+  // True while the handle refers to a live window.
+  static bool isWindow(HWND window);
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  friend bool PostMessage(HWND, UINT, WPARAM, LPARAM, void (*)(LPARAM));
+  friend LRESULT SendMessage(HWND, UINT, WPARAM, LPARAM);
+  Handler handler_;
+};
+
+bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam,
+                 void (*discard)(LPARAM) = nullptr);
+LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Discard function for a posted block allocated with malloc.
+void FreeBlock(LPARAM block);
+
+}  // namespace vantor::platform

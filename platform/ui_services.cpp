@@ -1,0 +1,72 @@
+#include "platform/ui_services.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace vantor::platform {
+namespace {
+
+class QtMessageBoxes : public MessageBoxService {
+ public:
+  int show(QWidget* owner, const std::string& text, const std::string& caption,
+           unsigned type) override {
+    QMessageBox box(owner);
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromLocal8Bit(text.c_str()));
+    if ((type & 0xF0) == MB_ICONINFORMATION) box.setIcon(QMessageBox::Information);
+    else if ((type & 0xF0) == MB_ICONWARNING) box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+  }
+};
+
+class QtFileDialogs : public FileDialogService {
+ public:
+  std::optional<std::string> openFile(QWidget* owner, const std::string& filter) override {
+    const QString path = QFileDialog::getOpenFileName(owner, QString(), QString(),
+                                                      QString::fromStdString(qtFilterFromClassic(filter)));
+    if (path.isEmpty()) return std::nullopt;
+    return path.toLocal8Bit().toStdString();
+  }
+};
+
+}  // namespace
+
+UiServices defaultUiServices() {
+  static QtMessageBoxes boxes;
+  static QtFileDialogs files;
+  return UiServices{&boxes, &files};
+}
+
+std::string qtFilterFromClassic(const std::string& filter) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : filter) {
+    if (c == '|') {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  std::string out;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].empty() && parts[i + 1].empty()) break;
+    std::string desc = parts[i];
+    while (!desc.empty() && desc.back() == ' ') desc.pop_back();
+    std::string patterns = parts[i + 1];
+    for (char& c : patterns) {
+      if (c == ';') c = ' ';
+    }
+    if (!out.empty()) out += ";;";
+    out += desc + " (" + patterns + ")";
+  }
+  return out;
+}
+
+}  // namespace vantor::platform

@@ -1,0 +1,49 @@
+// Message boxes and file dialogs behind small interfaces, so a test can answer a box or pick a
+// file without a person. Panels take a UiServices; the default one shows real Qt dialogs.
+#pragma once
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace vantor::platform {
+
+// Message box types (the usual values).
+inline constexpr unsigned MB_OK = 0x0000;
+inline constexpr unsigned MB_ICONWARNING = 0x0030;
+inline constexpr unsigned MB_ICONINFORMATION = 0x0040;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+
+class MessageBoxService {
+ public:
+  virtual ~MessageBoxService() = default;
+  // Shows `text` with `caption` and waits for the operator; returns the button pressed.
+  virtual int show(QWidget* owner, const std::string& text, const std::string& caption,
+                   unsigned type) = 0;
+};
+
+class FileDialogService {
+ public:
+  virtual ~FileDialogService() = default;
+  // Open-file dialog for an existing file. `filter` is in the classic form
+  // "Description|pattern|...||". Returns the chosen full path, or nothing when cancelled.
+  virtual std::optional<std::string> openFile(QWidget* owner, const std::string& filter) = 0;
+};
+
+struct UiServices {
+  MessageBoxService* boxes;
+  FileDialogService* files;
+};
+
+// Real Qt dialogs.
+UiServices defaultUiServices();
+
+// The caption of message boxes that name none (the application's title).
+inline constexpr const char* kAppTitle = "Vantor";
+
+// Converts "HDR(Q8*Re.hdr) |Q8*Re.hdr||" into Qt's "HDR(Q8*Re.hdr) (Q8*Re.hdr)" form.
+std::string qtFilterFromClassic(const std::string& filter);
+
+}  // namespace vantor::platform
