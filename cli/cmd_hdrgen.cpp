@@ -1,13 +1,81 @@
+// vantor hdrgen: the Header Generation conversion from the command line. Report lines go to
+// standard output as the panel would append them; the line that ends a failed conversion goes
+// to standard error.
 #include <cstdio>
+#include <string>
 
+#include "cli/args.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
+#include "headergen/conversion.h"
 
 namespace vantor::cli {
+namespace {
 
-int runHdrgen(int, char**) {
-  std::fprintf(stderr, "vantor hdrgen: not available in this build yet\n");
-  return kExitFailed;
+namespace hg = vantor::headergen;
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "vantor hdrgen: %s\n", message.c_str());
+  if (const Command* command = findCommand("hdrgen")) printCommandHelp(*command, true);
+  return kExitUsage;
+}
+
+}  // namespace
+
+int runHdrgen(int argc, char** argv) {
+  const Args args(argc, argv,
+                  {{"-C", false}, {"-I", false}, {"-N", false}, {"-S", false}, {"-M", false},
+                   {"--address", true}, {"--port", true}, {"--flash", true}});
+  if (!args.ok()) return usageError(args.error());
+
+  std::optional<hg::Option> option;
+  for (const auto& [name, value] : args.given()) {
+    const auto parsed = hg::parseOption(name);
+    if (!parsed) continue;
+    if (option && *option != *parsed) return usageError("give only one of -C, -I, -N, -S, -M");
+    option = parsed;
+  }
+  if (!option) return usageError("one of -C, -I, -N, -S, -M is needed");
+  if (args.positional().size() != 1) return usageError("give exactly one INPUT file");
+
+  hg::ConversionInputs inputs;
+  inputs.inputPath = args.positional().front();
+  inputs.option = *option;
+  inputs.convert = hg::convertsHex(*option);
+  inputs.addressText = std::string(hg::defaultAddressText(*option));
+  if (const auto address = args.value("--address")) {
+    if (*option == hg::Option::I && *address != inputs.addressText) {
+      return usageError("-I always downloads to address 0x0; leave out --address");
+    }
+    inputs.addressText = *address;
+  }
+  if (const auto port = args.value("--port")) {
+    if (*port == "usb") {
+      inputs.port = format::DownloadPort::Usb;
+    } else if (*port == "uart") {
+      inputs.port = format::DownloadPort::Uart;
+    } else {
+      return usageError("--port takes usb or uart");
+    }
+  }
+  if (const auto flash = args.value("--flash")) {
+    if (*flash == "serial") {
+      inputs.flash = hg::FlashSelection::Serial;
+    } else if (*flash == "nand") {
+      inputs.flash = hg::FlashSelection::Nand;
+    } else {
+      return usageError("--flash takes serial or nand");
+    }
+  }
+
+  const hg::ConversionStatus status =
+      hg::convert(inputs, [](std::string_view line, hg::ReportKind kind) {
+        std::FILE* stream = kind == hg::ReportKind::Failure ? stderr : stdout;
+        if (stream == stderr) std::fflush(stdout);
+        std::fwrite(line.data(), 1, line.size(), stream);
+      });
+  if (std::fflush(stdout) != 0) return kExitFailed;
+  return status == hg::ConversionStatus::Done ? kExitOk : kExitFailed;
 }
 
 }  // namespace vantor::cli

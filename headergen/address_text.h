@@ -1,0 +1,26 @@
+// The offset or download address as the operator types it: "0x" (lower-case x) followed by
+// hexadecimal digits of either case.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vantor::headergen {
+
+// True when the text begins with "0x"; "0X" is not accepted.
+bool hasHexPrefix(std::string_view text);
+
+// The value of the digits after the "0x" prefix, read up to the first character that is not a
+// hexadecimal digit, as an unsigned 32-bit number: digits beyond the eighth shift the first
+// ones out, and no digits give 0. The caller checks the prefix first.
+std::uint32_t addressValue(std::string_view text);
+
+// The value of one hexadecimal digit of either case, or -1.
+constexpr int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace vantor::headergen
