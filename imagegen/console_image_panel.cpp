@@ -1,0 +1,35 @@
+#include "imagegen/console_image_panel.h"
+
+#include <unistd.h>
+
+namespace vantor::imagegen {
+
+ConsoleImagePanel::ConsoleImagePanel(ImageJobInputs inputs)
+    : inputs_(std::move(inputs)), showProgress_(::isatty(STDERR_FILENO) == 1) {}
+
+void ConsoleImagePanel::setProgress(int percent) {
+  if (!showProgress_ || percent == shown_) return;
+  shown_ = percent;
+  std::fprintf(stderr, "\rvantor image: %3d%%", percent);
+  std::fflush(stderr);
+}
+
+void ConsoleImagePanel::endProgressLine() {
+  if (shown_ < 0) return;
+  std::fputc('\n', stderr);
+  shown_ = -1;
+}
+
+void ConsoleImagePanel::showMessage(MessageKind kind, const std::string& text) {
+  endProgressLine();
+  std::string line = text;
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  if (kind == MessageKind::Error) {
+    std::fprintf(stderr, "vantor image: %s\n", line.c_str());
+  } else {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace vantor::imagegen

@@ -1,0 +1,33 @@
+// The image job's panel on a terminal: no preview and no waits; progress on standard error
+// when it is a terminal; information on standard output, failures on standard error.
+#pragma once
+
+#include <cstdio>
+
+#include "imagegen/image_job_panel.h"
+
+namespace vantor::imagegen {
+
+class ConsoleImagePanel : public ImageJobPanel {
+ public:
+  explicit ConsoleImagePanel(ImageJobInputs inputs);
+
+  ImageJobInputs inputs() override { return inputs_; }
+  void setOkEnabled(bool) override {}
+  void setProgress(int percent) override;
+  void showMessage(MessageKind kind, const std::string& text) override;
+  void showPicture(const QImage*) override {}
+  void drawRecord(std::span<const std::uint8_t>) override {}
+  void eraseRecord(int, int) override {}
+  void wait(int) override {}
+  bool stopRequested() override { return false; }
+
+ private:
+  void endProgressLine();
+
+  ImageJobInputs inputs_;
+  bool showProgress_ = false;
+  int shown_ = -1;
+};
+
+}  // namespace vantor::imagegen

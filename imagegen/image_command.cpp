@@ -1,0 +1,33 @@
+#include "imagegen/image_command.h"
+
+#include "cli/args.h"
+
+namespace vantor::imagegen {
+
+ImageCommandLine parseImageCommandLine(int argc, char** argv) {
+  ImageCommandLine line;
+  const cli::Args args(argc, argv,
+                       {{"--address", true}, {"--flash", true}, {"--port", true}, {"--keep-temp", false},
+                        {"--output", true}});
+  if (!args.ok()) {
+    line.error = args.error();
+    return line;
+  }
+  ImageJobInputs& in = line.inputs;
+  if (const auto address = args.value("--address")) in.address = *address;
+  if (const auto flash = args.value("--flash")) {
+    if (*flash != "serial" && *flash != "nand") line.error = "--flash takes serial or nand";
+    in.nand = *flash == "nand";
+  }
+  if (const auto port = args.value("--port")) {
+    if (*port != "usb" && *port != "uart") line.error = "--port takes usb or uart";
+    in.uart = *port == "uart";
+  }
+  in.tempFileClean = !args.has("--keep-temp");
+  if (const auto output = args.value("--output")) in.outputFile = *output;
+  if (line.error.empty() && args.positional().empty()) line.error = "no BMP pictures given";
+  in.pictures = args.positional();
+  return line;
+}
+
+}  // namespace vantor::imagegen
