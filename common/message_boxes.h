@@ -1,0 +1,17 @@
+// Message boxes as engines and jobs show them: a fixed text with an OK button. A panel shows
+// them on its own thread (the caller waits until the operator has closed the box), the command
+// line writes them to standard error, a test records them.
+#pragma once
+
+#include <string>
+
+namespace vantor::common {
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // Shows `text` with the plain OK style and returns once it has been acknowledged.
+  virtual void showMessage(const std::string& text) = 0;
+};
+
+}  // namespace vantor::common
