@@ -1,0 +1,129 @@
+#include "widgets/gradient_progress_ctrl.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "widgets/mem_dc.h"
+
+namespace vantor::widgets {
+namespace {
+
+QColor toQColor(COLORREF c) {
+  return QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c));
+}
+
+const QString kBlanks(46, QLatin1Char(' '));
+
+}  // namespace
+
+COLORREF buttonFaceColour() {
+  const QColor c = QApplication::palette().color(QPalette::Active, QPalette::Button);
+  return platform::RGB(c.red(), c.green(), c.blue());
+}
+
+CGradientProgressCtrl::CGradientProgressCtrl(QWidget* parent)
+    : QWidget(parent),
+      m_clrStart(platform::RGB(0, 0, 128)),
+      m_clrEnd(platform::RGB(0, 0, 255)),
+      m_clrBkgnd(buttonFaceColour()),
+      m_clrText(platform::RGB(255, 255, 255)) {
+  // The bar paints every pixel itself: nothing erases the background first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void CGradientProgressCtrl::SetRange(int lower, int upper) {
+  const bool changed = lower != m_nLower || upper != m_nUpper || m_nPos != lower;
+  m_nUpper = upper;
+  m_nLower = lower;
+  m_nPos = lower;
+  if (changed) repaintNow();
+}
+
+void CGradientProgressCtrl::SetPos(int pos) {
+  if (pos == m_nPos) return;
+  m_nPos = pos;
+  repaintNow();
+}
+
+void CGradientProgressCtrl::repaintNow() {
+  if (isVisible()) repaint();
+}
+
+void CGradientProgressCtrl::paintEvent(QPaintEvent*) {
+  QPainter dc(this);
+  OnPaint(dc);
+}
+
+void CGradientProgressCtrl::OnPaint(QPainter& dc) {
+  ++paintCount_;
+  const QRect client(0, 0, width(), height());
+  if (m_nPos < m_nLower || m_nPos > m_nUpper) {
+    dc.fillRect(client, toQColor(buttonFaceColour()));
+    return;
+  }
+  // The proportion ignores the lower bound. With an upper bound of 0 the quotient is not a
+  // number; such a bar counts as not filled.
+  const float filled = static_cast<float>(static_cast<double>(m_nPos) / m_nUpper * client.width());
+  const int filledWidth = std::isfinite(filled) ? static_cast<int>(filled) : 0;
+  DrawGradient(dc, client, filledWidth);
+
+  if (m_nPos == m_nLower) {
+    dc.setBackgroundMode(Qt::OpaqueMode);
+    dc.setBackground(toQColor(m_clrBkgnd));
+    dc.setPen(toQColor(m_clrBkgnd));
+    dc.drawText(client, Qt::AlignCenter | Qt::TextSingleLine, kBlanks);
+  }
+  if (m_bShowPercent) {
+    const QString text = QString::asprintf("%.0f%%", static_cast<double>(m_nPos) * 100.0 / m_nUpper);
+    dc.setBackgroundMode(Qt::TransparentMode);
+    dc.setPen(toQColor(m_clrText));
+    dc.drawText(client, Qt::AlignCenter | Qt::TextSingleLine, text);
+  }
+}
+
+void CGradientProgressCtrl::DrawGradient(QPainter& target, const QRect& client, int filledWidth) {
+  CMemDC mem(target, client);
+  QPainter& dc = mem.dc();
+
+  const int r0 = platform::GetRValue(m_clrStart), g0 = platform::GetGValue(m_clrStart),
+            b0 = platform::GetBValue(m_clrStart);
+  const int dr = platform::GetRValue(m_clrEnd) - r0, dg = platform::GetGValue(m_clrEnd) - g0,
+            db = platform::GetBValue(m_clrEnd) - b0;
+  const int bands = std::max({std::abs(dr), std::abs(dg), std::abs(db)});
+  if (bands == 0) {
+    // Equal colours give no band: the bar shows its background.
+    dc.fillRect(client, toQColor(m_clrBkgnd));
+    return;
+  }
+  const float bandWidth = static_cast<float>(client.width()) / static_cast<float>(bands);
+  const float stepR = static_cast<float>(dr) / static_cast<float>(bands);
+  const float stepG = static_cast<float>(dg) / static_cast<float>(bands);
+  const float stepB = static_cast<float>(db) / static_cast<float>(bands);
+
+  for (int i = 0;; ++i) {
+    const int left = static_cast<int>(static_cast<float>(i) * bandWidth);
+    const int right = static_cast<int>(static_cast<float>(i + 1) * bandWidth);
+    const QColor colour(static_cast<int>(static_cast<float>(r0) + static_cast<float>(i) * stepR),
+                        static_cast<int>(static_cast<float>(g0) + static_cast<float>(i) * stepG),
+                        static_cast<int>(static_cast<float>(b0) + static_cast<float>(i) * stepB));
+    // Rectangles are right- and bottom-exclusive, as the fill of the platform draws them.
+    dc.fillRect(QRect(QPoint(left, 0), QPoint(right - 1, client.height())), colour);
+    if (filledWidth == 0) {
+      dc.fillRect(client, toQColor(m_clrBkgnd));
+      break;
+    }
+    if (right > filledWidth) {
+      dc.fillRect(QRect(QPoint(right, 0), QPoint(client.right(), client.height() - 1)),
+                  toQColor(m_clrBkgnd));
+      break;
+    }
+    if (i + 1 == bands) break;
+  }
+}
+
+}  // namespace vantor::widgets

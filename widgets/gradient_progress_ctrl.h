@@ -1,0 +1,67 @@
+// CGradientProgressCtrl: a progress bar that paints a colour gradient from m_clrStart at the
+// left edge to m_clrEnd at the right edge, uncovered from the left as the position grows; the
+// rest of the bar shows m_clrBkgnd, and the percentage may be written across the middle.
+//
+// Painting:
+//   position outside lower..upper   the whole bar in the button-face colour, no text
+//   otherwise                        filled width = trunc(float(pos / upper * width));
+//                                    bands = largest per-channel |end - start|; band i spans
+//                                    trunc(i * w) .. trunc((i + 1) * w) with w = float(width /
+//                                    bands), colour trunc(start + i * float(d / bands)); bands
+//                                    are drawn up to and including the one whose right edge
+//                                    passes the filled width, the rest is m_clrBkgnd
+//   filled width 0                   the bar is m_clrBkgnd
+//   start colour == end colour       the bar is m_clrBkgnd
+//   position == lower                46 blanks in m_clrBkgnd on m_clrBkgnd clear the text area
+//   m_bShowPercent                   "%.0f%%" of pos * 100 / upper in m_clrText, centred
+//
+// A change of position repaints at once (synchronously), since the download engine keeps the
+// panel's thread busy; setting the same position again paints nothing.
+#pragma once
+
+#include <QWidget>
+
+#include "platform/window_messages.h"
+
+namespace vantor::widgets {
+
+using platform::COLORREF;
+
+class CGradientProgressCtrl : public QWidget {
+ public:
+  explicit CGradientProgressCtrl(QWidget* parent = nullptr);
+
+  void SetRange(int lower, int upper);
+  void SetPos(int pos);
+  int GetPos() const { return m_nPos; }
+  void GetRange(int& lower, int& upper) const {
+    lower = m_nLower;
+    upper = m_nUpper;
+  }
+  // How many times the bar has painted itself (for the tests and the benchmark).
+  long paintCount() const { return paintCount_; }
+
+  int m_nLower = 0;
+  int m_nUpper = 100;
+  int m_nPos = 0;
+  COLORREF m_clrStart;
+  COLORREF m_clrEnd;
+  COLORREF m_clrBkgnd;
+  COLORREF m_clrText;
+  bool m_bShowPercent = false;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void OnPaint(QPainter& dc);
+  void DrawGradient(QPainter& dc, const QRect& client, int filledWidth);
+  void repaintNow();
+
+  long paintCount_ = 0;
+};
+
+// The system's button-face colour, as a COLORREF.
+COLORREF buttonFaceColour();
+
+}  // namespace vantor::widgets
