@@ -1,0 +1,84 @@
+#include "download/rz8usb/config.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace rz8usb {
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::optional<unsigned long> parseHex(const std::string& text, unsigned long max) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 16);
+  if (*end != '\0' || value > max || text[0] == '-' || text[0] == '+') return std::nullopt;
+  return value;
+}
+
+int positiveMs(const char* name, int fallback) {
+  const std::string text = env(name);
+  if (text.empty()) return fallback;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  return (*end == '\0' && value > 0 && value <= 3600000) ? int(value) : fallback;
+}
+
+}  // namespace
+
+std::optional<UsbId> parseUsbId(const std::string& text) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const auto vendor = parseHex(text.substr(0, colon), 0xffff);
+  const auto product = parseHex(text.substr(colon + 1), 0xffff);
+  if (!vendor || !product) return std::nullopt;
+  return UsbId{std::uint16_t(*vendor), std::uint16_t(*product)};
+}
+
+std::optional<std::uint8_t> parseEndpoint(const std::string& text) {
+  const std::string digits = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? text.substr(2) : text;
+  const auto value = parseHex(digits, 0xff);
+  if (!value) return std::nullopt;
+  return std::uint8_t(*value);
+}
+
+Config readConfig() {
+  Config c;
+  c.debug = !env("RZ8USB_DEBUG").empty() && env("RZ8USB_DEBUG") != "0";
+  const std::string backend = env("RZ8USB_BACKEND");
+  c.backend = backend.empty() || backend == "usb" ? Backend::Usb : backend == "sim" ? Backend::Sim : Backend::Unknown;
+  if (c.backend == Backend::Unknown) debugLog(c, "unknown RZ8USB_BACKEND '%s'", backend.c_str());
+  c.simDir = env("Q8NV_SIM_DIR");
+  c.device = kPlaceholderDevice;
+  if (const std::string id = env("RZ8USB_DEVICE"); !id.empty()) {
+    if (const auto parsed = parseUsbId(id)) {
+      c.device = *parsed;
+    } else {
+      debugLog(c, "RZ8USB_DEVICE '%s' is not VID:PID; using ffff:0001", id.c_str());
+    }
+  }
+  if (const std::string text = env("RZ8USB_INTERFACE"); !text.empty()) c.interface = std::atoi(text.c_str());
+  if (const std::string text = env("RZ8USB_PIPE00"); !text.empty()) c.pipe00 = parseEndpoint(text);
+  if (const std::string text = env("RZ8USB_PIPE01"); !text.empty()) c.pipe01 = parseEndpoint(text);
+  c.sendTimeoutMs = positiveMs("RZ8USB_SEND_TIMEOUT_MS", c.sendTimeoutMs);
+  c.recvTimeoutMs = positiveMs("RZ8USB_RECV_TIMEOUT_MS", c.recvTimeoutMs);
+  c.openTimeoutMs = positiveMs("RZ8USB_OPEN_TIMEOUT_MS", c.openTimeoutMs);
+  return c;
+}
+
+void debugLog(const Config& config, const char* format, ...) {
+  if (!config.debug) return;
+  std::fputs("librz8usb: ", stderr);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace rz8usb

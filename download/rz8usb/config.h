@@ -1,0 +1,41 @@
+// The library's settings, read from the environment at every call (see download/README.md).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace rz8usb {
+
+enum class Backend { Usb, Sim, Unknown };
+
+struct UsbId {
+  std::uint16_t vendor = 0;
+  std::uint16_t product = 0;
+};
+
+struct Config {
+  Backend backend = Backend::Usb;
+  std::string simDir;             // Q8NV_SIM_DIR
+  UsbId device;                   // RZ8USB_DEVICE
+  int interface = 0;              // RZ8USB_INTERFACE
+  std::optional<std::uint8_t> pipe00;  // RZ8USB_PIPE00
+  std::optional<std::uint8_t> pipe01;  // RZ8USB_PIPE01
+  int sendTimeoutMs = 2000;
+  int recvTimeoutMs = 500;
+  int openTimeoutMs = 2000;
+  bool debug = false;
+};
+
+inline constexpr UsbId kPlaceholderDevice{0xffff, 0x0001};
+
+Config readConfig();
+// "VID:PID" in hex; nullopt when malformed.
+std::optional<UsbId> parseUsbId(const std::string& text);
+// An endpoint address in hex ("0x81" or "81"); nullopt when malformed.
+std::optional<std::uint8_t> parseEndpoint(const std::string& text);
+
+// Says why a call failed, on standard error, when RZ8USB_DEBUG is set.
+void debugLog(const Config& config, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace rz8usb

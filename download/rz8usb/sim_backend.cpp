@@ -1,0 +1,60 @@
+#include "download/rz8usb/sim_backend.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "download/rz8usb/descriptor.h"
+
+namespace rz8usb {
+namespace {
+
+constexpr char kAccepted = '+';
+
+int fail(int fd) {
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+}  // namespace
+
+int simOpen(const Config& config, const char* endpoint) {
+  if (config.simDir.empty()) {
+    debugLog(config, "Q8NV_SIM_DIR is not set");
+    return -1;
+  }
+  const std::string path = config.simDir + "/" + endpoint;
+  sockaddr_un address{};
+  if (path.size() >= sizeof(address.sun_path)) {
+    debugLog(config, "socket path too long: %s", path.c_str());
+    return -1;
+  }
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    debugLog(config, "cannot connect to %s: %s", path.c_str(), std::strerror(errno));
+    return fail(fd);
+  }
+  // The simulator accepts an open with one '+' message, and refuses it by closing.
+  pollfd wait{fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&wait, 1, config.openTimeoutMs);
+  } while (ready < 0 && errno == EINTR);
+  char answer = 0;
+  if (ready != 1 || recv(fd, &answer, 1, MSG_DONTWAIT) != 1 || answer != kAccepted) {
+    debugLog(config, "%s: open refused or not answered", path.c_str());
+    return fail(fd);
+  }
+  if (!setTimeouts(fd, config.sendTimeoutMs, config.recvTimeoutMs)) return fail(fd);
+  return fd;
+}
+
+}  // namespace rz8usb

@@ -1,0 +1,256 @@
+#include "sim/simulator.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "sim/sockets.h"
+
+namespace vantor::sim {
+namespace {
+
+constexpr std::size_t kMessageCapacity = 1 << 20;  // above any socket buffer: never truncates
+constexpr std::size_t kConsoleChunk = 64;          // the host reads at most 64 bytes per read
+constexpr int kReadsPerTurn = 64;
+const char kOpenAccepted = '+';
+
+const char* endpointName(int index) {
+  static const char* kNames[] = {"control", "dev", "PIPE00", "PIPE01"};
+  return kNames[index];
+}
+
+}  // namespace
+
+Simulator::Simulator(SimOptions options)
+    : options_(std::move(options)),
+      flash_(options_.dir + "/flash"),
+      journal_(options_.dir + "/journal.log"),
+      present_(options_.present),
+      buffer_(kMessageCapacity) {}
+
+Simulator::~Simulator() {
+  for (auto& c : connections_) close(c.fd);
+  for (const auto& [endpoint, fd] : listeners_) {
+    close(fd);
+    unlink(path(endpointName(int(endpoint))).c_str());
+  }
+  if (!listeners_.empty()) unlink(path("ready").c_str());
+  if (signalFd_ >= 0) close(signalFd_);
+}
+
+bool Simulator::start() {
+  if (!journal_.ok()) {
+    std::fprintf(stderr, "q8nv-sim: cannot write %s: %s\n", path("journal.log").c_str(), std::strerror(errno));
+    return false;
+  }
+  for (Endpoint e : {Endpoint::Control, Endpoint::Dev, Endpoint::Pipe00, Endpoint::Pipe01}) {
+    const std::string where = path(endpointName(int(e)));
+    const int fd = listenAt(where, e == Endpoint::Control ? SOCK_STREAM : SOCK_SEQPACKET);
+    if (fd < 0) {
+      std::fprintf(stderr, "q8nv-sim: cannot listen on %s: %s\n", where.c_str(), std::strerror(errno));
+      return false;
+    }
+    listeners_[e] = fd;
+  }
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  signalFd_ = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+  signal(SIGPIPE, SIG_IGN);
+
+  started_ = std::chrono::steady_clock::now();
+  nextTick_ = started_;
+  const std::string readyPath = path("ready");
+  const std::string partial = readyPath + ".new";
+  if (std::FILE* f = std::fopen(partial.c_str(), "w")) {
+    std::fprintf(f, "%d\n", int(getpid()));
+    std::fclose(f);
+  }
+  if (std::rename(partial.c_str(), readyPath.c_str()) != 0) {
+    std::fprintf(stderr, "q8nv-sim: cannot write %s\n", readyPath.c_str());
+    return false;
+  }
+  std::printf("q8nv-sim: listening in %s\n", options_.dir.c_str());
+  std::fflush(stdout);
+  log(present_ ? "present" : "absent");
+  return true;
+}
+
+void Simulator::log(const std::string& text) const {
+  if (!options_.quiet) std::fprintf(stderr, "q8nv-sim: %s\n", text.c_str());
+}
+
+int Simulator::run() {
+  while (!quit_) {
+    std::vector<pollfd> fds;
+    std::vector<int> owners;  // index into connections_, or -1 - endpoint for listeners
+    fds.push_back({signalFd_, POLLIN, 0});
+    owners.push_back(-100);
+    for (const auto& [endpoint, fd] : listeners_) {
+      fds.push_back({fd, POLLIN, 0});
+      owners.push_back(-1 - int(endpoint));
+    }
+    for (std::size_t i = 0; i < connections_.size(); ++i) {
+      const auto& c = connections_[i];
+      const bool held = stalled_ && c.endpoint == Endpoint::Pipe00;
+      fds.push_back({c.fd, short(held ? 0 : POLLIN), 0});
+      owners.push_back(int(i));
+    }
+    int timeout = -1;
+    if (console_ && options_.consoleIntervalMs > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick_ - std::chrono::steady_clock::now());
+      timeout = int(std::max<long long>(0, left.count()));
+    }
+    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+      std::perror("q8nv-sim: poll");
+      return 1;
+    }
+    if (fds[0].revents != 0) {
+      log("signal received, ending");
+      break;
+    }
+    for (std::size_t i = 1; i < fds.size() && !quit_; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (owners[i] < 0) {
+        acceptOn(Endpoint(-1 - owners[i]));
+        continue;
+      }
+      Connection& c = connections_[std::size_t(owners[i])];
+      if (c.fd < 0) continue;  // ended by an unplug earlier in this turn
+      if (c.endpoint == Endpoint::Pipe00) readPipe00(c);
+      else if (c.endpoint == Endpoint::Control) readControl(c);
+      else drain(c);
+    }
+    connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
+                                      [](const Connection& c) { return c.fd < 0; }),
+                       connections_.end());
+    consoleTick();
+  }
+  return 0;
+}
+
+bool Simulator::openAllowed(Endpoint endpoint) {
+  if (endpoint == Endpoint::Control) return true;
+  if (!present_) return false;
+  const auto found = refused_.find(endpointName(int(endpoint)));
+  if (found == refused_.end()) return true;
+  if (found->second > 0 && --found->second == 0) refused_.erase(found);
+  return false;
+}
+
+void Simulator::acceptOn(Endpoint endpoint) {
+  for (;;) {
+    const int fd = acceptFrom(listeners_[endpoint], endpoint == Endpoint::Pipe00);
+    if (fd < 0) return;
+    if (!openAllowed(endpoint)) {
+      log(std::string("refused an open of ") + endpointName(int(endpoint)));
+      close(fd);
+      continue;
+    }
+    if (endpoint != Endpoint::Control && !sendMessage(fd, &kOpenAccepted, 1)) {
+      close(fd);
+      continue;
+    }
+    Connection c;
+    c.fd = fd;
+    c.endpoint = endpoint;
+    if (endpoint == Endpoint::Pipe00) c.transfer = std::make_unique<Transfer>(flash_);
+    if (endpoint == Endpoint::Pipe01 && console_) sendTo(fd, "Q8-NV console\r\n");
+    if (endpoint != Endpoint::Control) log(std::string("opened ") + endpointName(int(endpoint)));
+    connections_.push_back(std::move(c));
+  }
+}
+
+void Simulator::readPipe00(Connection& c) {
+  for (int turn = 0; turn < kReadsPerTurn && c.fd >= 0 && !stalled_; ++turn) {
+    const Received r = receiveMessage(c.fd, buffer_.data(), buffer_.size());
+    if (r.kind == Received::WouldBlock) return;
+    if (r.kind == Received::End) {
+      endConnection(c, false);
+      return;
+    }
+    const bool wasEmpty = c.transfer->kind() == Transfer::Kind::Empty;
+    c.transfer->onMessage(buffer_.data(), r.size);
+    if (wasEmpty && c.transfer->kind() == Transfer::Kind::Console) consoleOn();
+    if (unplugAfter_ >= 0) {
+      unplugAfter_ -= std::min<long long>(unplugAfter_, static_cast<long long>(r.size));
+      if (unplugAfter_ == 0) {
+        log("unplugged after the set byte count");
+        unplug();
+      }
+    }
+  }
+}
+
+void Simulator::drain(Connection& c) {
+  for (int turn = 0; turn < kReadsPerTurn; ++turn) {
+    const ssize_t n = recv(c.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+    if (n > 0) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    endConnection(c, false);  // end of the connection (a 0-byte message on dev/PIPE01 ends it too)
+    return;
+  }
+}
+
+void Simulator::endConnection(Connection& c, bool unplugged) {
+  if (c.transfer) {
+    journal_.append(c.transfer->journalLine(++transfers_, unplugged));
+    log("transfer " + std::to_string(transfers_) + (unplugged ? " cut by unplug" : " closed"));
+  } else if (c.endpoint != Endpoint::Control) {
+    log(std::string("closed ") + endpointName(int(c.endpoint)));
+  }
+  close(c.fd);
+  c.fd = -1;
+  c.transfer.reset();
+}
+
+void Simulator::unplug() {
+  present_ = false;
+  console_ = false;
+  unplugAfter_ = -1;
+  for (auto& c : connections_) {
+    if (c.fd >= 0 && c.endpoint != Endpoint::Control) endConnection(c, true);
+  }
+}
+
+void Simulator::consoleOn() {
+  if (console_) return;
+  console_ = true;
+  log("console request: console on");
+  nextTick_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.consoleIntervalMs);
+  sendConsole("Q8-NV console\r\n");
+}
+
+void Simulator::sendTo(int fd, const std::string& text) {
+  for (std::size_t at = 0; at < text.size(); at += kConsoleChunk) {
+    const std::size_t n = std::min(kConsoleChunk, text.size() - at);
+    if (!sendMessage(fd, text.data() + at, n)) return;  // a reader that does not read loses text
+  }
+}
+
+void Simulator::sendConsole(const std::string& text) {
+  if (!console_ || stalled_) return;
+  for (const auto& c : connections_) {
+    if (c.fd >= 0 && c.endpoint == Endpoint::Pipe01) sendTo(c.fd, text);
+  }
+}
+
+void Simulator::consoleTick() {
+  if (!console_ || options_.consoleIntervalMs <= 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextTick_) return;
+  nextTick_ = now + std::chrono::milliseconds(options_.consoleIntervalMs);
+  const auto up = std::chrono::duration_cast<std::chrono::seconds>(now - started_).count();
+  sendConsole("Q8-NV up " + std::to_string(up) + " s\r\n");
+}
+
+}  // namespace vantor::sim

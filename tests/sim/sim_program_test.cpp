@@ -1,0 +1,50 @@
+// q8nv-sim as a program: its help, its control client, its clean end.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/sim_process.h"
+
+namespace vantor::test {
+namespace {
+
+std::pair<int, std::string> run(const std::string& arguments) {
+  const std::string command = std::string(VANTOR_BIN_DIR) + "/q8nv-sim " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[256];
+  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  const int status = pipe != nullptr ? pclose(pipe) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(SimProgram, HelpAndUsageErrors) {
+  auto [status, out] = run("--help");
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("usage: q8nv-sim"), std::string::npos);
+  EXPECT_NE(out.find("unplug-after N"), std::string::npos);
+  std::tie(status, out) = run("--bogus");
+  EXPECT_EQ(status, 2);
+  std::tie(status, out) = run("--console-interval x");
+  EXPECT_EQ(status, 2);
+}
+
+TEST(SimProgram, ControlClientAndCleanEnd) {
+  SimProcess sim;
+  auto [status, out] = run("--dir " + sim.dir() + " ctl status");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.rfind("ok present=1", 0), 0u) << out;
+  std::tie(status, out) = run("--dir " + sim.dir() + " ctl refuse nothing");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out.rfind("error", 0), 0u) << out;
+  EXPECT_EQ(sim.stop(), 0);  // SIGTERM: a clean end that removes the sockets, keeps the journal
+  EXPECT_FALSE(std::filesystem::exists(sim.dir() + "/ready"));
+  EXPECT_FALSE(std::filesystem::exists(sim.dir() + "/PIPE00"));
+  EXPECT_TRUE(std::filesystem::exists(sim.dir() + "/journal.log"));
+}
+
+}  // namespace
+}  // namespace vantor::test

@@ -1,0 +1,83 @@
+// The simulator's small parts: SHA-256, the control parser, the journal line of a transfer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/control.h"
+#include "sim/sha256.h"
+#include "sim/transfer.h"
+
+namespace vantor::sim {
+namespace {
+
+TEST(Sha256, KnownDigests) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Sha256::hex(c.input.data(), c.input.size()), c.digest);
+}
+
+TEST(Sha256, PiecesGiveTheSameDigestAsTheWhole) {
+  std::string text(300, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = char(i * 37);
+  for (std::size_t split : {0, 1, 55, 56, 63, 64, 65, 200}) {
+    Sha256 h;
+    h.update(text.data(), split);
+    h.update(text.data() + split, text.size() - split);
+    EXPECT_EQ(h.finishHex(), Sha256::hex(text.data(), text.size())) << split;
+  }
+}
+
+TEST(ControlParser, AcceptsTheCommandsAndRejectsMalformedOnes) {
+  std::string error;
+  auto c = parseControl("refuse PIPE00 3", error);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->verb, ControlCommand::Refuse);
+  EXPECT_EQ(c->pipe, "PIPE00");
+  EXPECT_EQ(c->count, 3);
+  c = parseControl("refuse dev", error);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->count, -1);
+  c = parseControl("unplug-after 4096", error);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->verb, ControlCommand::UnplugAfter);
+  EXPECT_EQ(c->count, 4096);
+  c = parseControl("say a\\r\\nb\\\\c  d", error);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->text, "a\r\nb\\c  d");
+  for (const char* bad : {"", "jump", "unplug-after", "unplug-after -1", "unplug-after 12x", "refuse PIPE07",
+                          "refuse PIPE00 -2", "allow PIPE00 2", "present now"}) {
+    error.clear();
+    EXPECT_FALSE(parseControl(bad, error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+TEST(TransferJournal, RunsOfEqualWritesAreCompressed) {
+  FlashModel flash(testing::TempDir() + "/transfer-journal-flash");
+  Transfer t(flash);
+  std::vector<std::uint8_t> pre(20, 0);
+  pre[0] = '$';
+  pre[2] = 3;
+  pre[3] = 2;  // page 2
+  std::vector<std::uint8_t> chunk(2048, 7);
+  t.onMessage(pre.data(), pre.size());
+  for (int i = 0; i < 3; ++i) t.onMessage(chunk.data(), chunk.size());
+  t.onMessage(chunk.data(), 1);
+  t.onMessage(chunk.data(), 0);
+  const std::string line = t.journalLine(4, true);
+  EXPECT_NE(line.find("transfer=4 kind=download preamble=2400030200"), std::string::npos) << line;
+  EXPECT_NE(line.find(" writes=20,2048x3,1,0 payload=6145 "), std::string::npos) << line;
+  EXPECT_NE(line.find(" store=nand.bin@1024 end=unplugged"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace vantor::sim
