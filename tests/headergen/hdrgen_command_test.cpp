@@ -1,0 +1,104 @@
+// vantor hdrgen: the conversion from the command line, its output streams and exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_files.h"
+
+using vantor::test::Bytes;
+using vantor::test::readFile;
+using vantor::test::runProgram;
+
+namespace {
+
+const std::string kVantor = std::string(VANTOR_BIN_DIR) + "/vantor";
+
+vantor::test::RunResult hdrgen(std::vector<std::string> args) {
+  args.insert(args.begin(), {kVantor, "hdrgen"});
+  return runProgram(args);
+}
+
+}  // namespace
+
+TEST(HdrgenCommand, PrintsTheReportAndWritesTheDownloadFile) {
+  vantor::test::TempDir dir;
+  const std::string hex = dir.file("fw.hex");
+  vantor::test::writeFile(hex, vantor::test::hexRecord(0, 0x1000, {1, 2, 3}) + "\n:00000001FF\n");
+
+  // -C with its default offset 0x1000.
+  auto r = hdrgen({"-C", hex});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, " >> Checking Parameters :\r\n"
+                   " >> Convert flag\t\t\t[-C]\r\n"
+                   " >> Input Intel Hex/Bin File\t\t[" + hex + "]\r\n"
+                   " >> Output Bin File with Header\t[" + dir.file("fw.hdr") + "]\r\n"
+                   " >> Target/Offset Address\t\t[0x1000]\r\n"
+                   " >> Temp Bin Hex File\t\t[" + dir.file("fw.bin") + "][0x1400]\r\n"
+                   " >> All Process is Done !!!!\r\n");
+  Bytes file = readFile(dir.file("fw.hdr"));
+  ASSERT_EQ(file.size(), 1024u + 0x400);
+  EXPECT_EQ(file[1], 1);  // USB
+  EXPECT_EQ(vantor::test::le32(file, 3), 0x1000u);
+  EXPECT_EQ(file[1024], 1);
+
+  // -I downloads to 0x0; UART port.
+  r = hdrgen({"-I", hex, "--port", "uart"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("[0x0]\r\n"), std::string::npos);
+  file = readFile(dir.file("fw.hdr"));
+  EXPECT_EQ(file[1], 0);
+  EXPECT_EQ(vantor::test::le32(file, 3), 0u);
+  EXPECT_EQ(file[1024 + 0x1000], 1);
+
+  // -S with NAND at a given address.
+  vantor::test::writeFile(dir.file("db.raw"), Bytes(70, 9));
+  r = hdrgen({"-S", dir.file("db.raw"), "--flash", "nand", "--address", "0x20000"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  file = readFile(dir.file("db.hdr"));
+  EXPECT_EQ(file[2], 3);
+  EXPECT_EQ(vantor::test::le32(file, 3), 0x20000u);
+}
+
+TEST(HdrgenCommand, FailuresGoToStandardErrorWithStatusOne) {
+  vantor::test::TempDir dir;
+  vantor::test::writeFile(dir.file("fw.hex"), vantor::test::hexRecord(0, 0, {1}) + "\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-C", dir.file("fw.hex"), "--address", "0x1100"},
+       " >> Download_Target_Address Check Error ..Exit.\r\n"},
+      {{"-C", dir.file("fw.hex"), "--address", "1000"},
+       " >> Enter the Hexdecimal String As Parameter....\r\n"},
+      {{"-N", dir.file("missing.raw")}, "Error opening input file.\n"},
+      {{"-N", ""}, " >> Cannot open file!\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const auto r = hdrgen(c.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out.find(c.err), std::string::npos);
+  }
+}
+
+TEST(HdrgenCommand, UsageErrors) {
+  const std::vector<std::string> cases[] = {
+      {"fw.hex"},                               // no option
+      {"-C", "-N", "fw.hex"},                   // two options
+      {"-C"},                                   // no input
+      {"-C", "a.hex", "b.hex"},                 // two inputs
+      {"-I", "fw.hex", "--address", "0x1000"},  // -I always uses 0x0
+      {"-C", "fw.hex", "--port", "usb2"},
+      {"-S", "fw.hex", "--flash", "nor"},
+      {"-C", "fw.hex", "--address"},
+      {"-X", "fw.hex"},
+  };
+  for (const auto& args : cases) {
+    const auto r = hdrgen(args);
+    EXPECT_EQ(r.exitCode, 2) << args.front();
+    EXPECT_NE(r.err.find("usage: vantor hdrgen"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+}

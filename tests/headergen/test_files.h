@@ -1,0 +1,52 @@
+// Files and processes for the conversion tests: a temporary folder removed at the end, whole
+// files read and written as bytes, a program run with its output captured.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantor::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& text);
+void writeFile(const std::string& path, const Bytes& bytes);
+Bytes readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+// Deterministic bytes that are not all alike.
+Bytes patternBytes(std::size_t count, std::uint32_t seed);
+
+// One Intel HEX record line (without line end), with its checksum.
+std::string hexRecord(std::uint8_t type, std::uint16_t address, const Bytes& data);
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with arguments (no shell); its standard output and error are captured.
+RunResult runProgram(const std::vector<std::string>& argv);
+
+// True when a program of that name is on the PATH.
+bool haveTool(const std::string& name);
+
+// The 32-bit little-endian field at `at`.
+std::uint32_t le32(const Bytes& bytes, std::size_t at);
+
+}  // namespace vantor::test
