@@ -1,13 +1,154 @@
-#include <cstdio>
+// vantor voice: the voice conversion job from the command line. Each WAV file is looked at as
+// the voice data panel looks at a file it lists (stereo test, sampling rate), then the same job
+// runs with the panel's defaults unless an option says otherwise. The job's messages go to
+// standard error, a progress bar too when that is a terminal, and the output paths to standard
+// output.
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "cli/args.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
+#include "common/archive_exception.h"
+#include "common/message_boxes.h"
+#include "common/path_helpers.h"
+#include "common/voice_panel_notify.h"
+#include "common/wave_sample_rate.h"
+#include "voicegen/voice_conversion_job.h"
+#include "voicegen/voice_package_writer.h"
+#include "voicegen/voice_start_address.h"
+#include "voicegen/wave_stereo_check.h"
 
 namespace vantor::cli {
+namespace {
 
-int runVoice(int, char**) {
-  std::fprintf(stderr, "vantor voice: not available in this build yet\n");
-  return kExitFailed;
+using voicegen::VoiceJobSettings;
+
+class StderrBoxes : public common::MessageBoxes {
+ public:
+  void showMessage(const std::string& text) override {
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    std::fprintf(stderr, "%s%s\n", atLineStart_ ? "" : "\n", line.c_str());
+  }
+  bool atLineStart_ = true;
+};
+
+// Stands in for the voice data panel: draws the progress bar and remembers the end.
+class TerminalPanel : public common::VoicePanelTarget {
+ public:
+  explicit TerminalPanel(StderrBoxes& boxes) : boxes_(boxes), bar_(::isatty(STDERR_FILENO) == 1) {}
+  bool post(std::uint32_t w, std::int32_t l) override {
+    if (w == voicegen::VOICE_JOB_FINISHED) {
+      finishedFiles = l;
+      if (bar_) std::fprintf(stderr, "\n");
+      boxes_.atLineStart_ = true;
+    } else if (w == voicegen::VOICE_JOB_PROGRESS && bar_) {
+      const int filled = l < 0 ? 0 : (l > 100 ? 40 : static_cast<int>(l) * 40 / 100);
+      std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
+                   40 - filled, "", static_cast<int>(l));
+      std::fflush(stderr);
+      boxes_.atLineStart_ = false;
+    }
+    return true;
+  }
+  std::atomic<int> finishedFiles{-1};
+
+ private:
+  StderrBoxes& boxes_;
+  bool bar_;
+};
+
+int usage(const std::string& message) {
+  std::fprintf(stderr, "vantor voice: %s\n", message.c_str());
+  printCommandHelp(*findCommand("voice"), true);
+  return kExitUsage;
+}
+
+// "path", "path:4" or "path:3" into the path and its bits per code.
+void splitBits(const std::string& arg, std::string& path, std::string& nbit) {
+  nbit = "4";
+  path = arg;
+  if (arg.size() > 2 && arg[arg.size() - 2] == ':' && (arg.back() == '3' || arg.back() == '4')) {
+    nbit = arg.substr(arg.size() - 1);
+    path = arg.substr(0, arg.size() - 2);
+  }
+}
+
+// Adds one WAV file as the panel lists it; false (after a message) when it cannot be listed.
+bool addWave(const std::string& arg, VoiceJobSettings& settings) {
+  std::string path, nbit;
+  splitBits(arg, path, nbit);
+  path = std::filesystem::absolute(path).lexically_normal().string();
+  const std::optional<bool> stereo = voicegen::IsStereoWave(path);
+  if (!stereo) {
+    std::fprintf(stderr, "vantor voice: cannot open %s\n", path.c_str());
+    return false;
+  }
+  if (*stereo) {
+    std::fprintf(stderr, "%s\n", voicegen::stereoMessage(common::GetPathFileName(path, true)).c_str());
+    return false;
+  }
+  try {
+    settings.FreqTexts.push_back(std::to_string(common::ReadWaveSampleRate(path)));
+  } catch (const common::ArchiveException& e) {
+    std::fprintf(stderr, "vantor voice: %s: %s\n", path.c_str(), e.what());
+    return false;
+  }
+  settings.WavPaths.push_back(path);
+  settings.NbitTexts.push_back(nbit);
+  return true;
+}
+
+}  // namespace
+
+int runVoice(int argc, char** argv) {
+  const Args args(argc, argv,
+                  {{"--address", true}, {"--flash", true}, {"--port", true},
+                   {"--save-freq-nbit", false}, {"--keep-temp", false}, {"--output", true}});
+  if (!args.ok()) return usage(args.error());
+  if (args.positional().empty()) return usage("no WAV file given");
+
+  VoiceJobSettings settings;
+  const std::string flash = args.value("--flash").value_or("serial");
+  const std::string port = args.value("--port").value_or("usb");
+  if (flash != "serial" && flash != "nand") return usage("--flash takes serial or nand");
+  if (port != "usb" && port != "uart") return usage("--port takes usb or uart");
+  settings.FlashNand = flash == "nand" ? 1 : 0;
+  settings.PortUart = port == "uart" ? 1 : 0;
+  settings.SaveFreqNbit = args.has("--save-freq-nbit") ? 1 : 0;
+  settings.TempFileClean = args.has("--keep-temp") ? 0 : 1;
+  settings.OutputName = args.value("--output").value_or(settings.OutputName);
+  if (settings.OutputName.empty()) return usage("--output needs a file name");
+
+  const std::string addressText = args.value("--address").value_or("0");
+  if (!voicegen::ParseVoiceStartAddress(addressText)) {
+    std::fprintf(stderr, "%s\n", voicegen::voiceAddressMessage(addressText).c_str());
+    return kExitUsage;
+  }
+  for (const std::string& arg : args.positional()) {
+    if (!addWave(arg, settings)) return kExitFailed;
+  }
+
+  auto boxes = std::make_shared<StderrBoxes>();
+  auto panel = std::make_shared<TerminalPanel>(*boxes);
+  common::g_hVoicePanelWnd.set(panel);
+  voicegen::VoiceConversionJob job(boxes);
+  const bool started = job.startWithAddressText(settings, addressText);
+  const int result = started ? job.wait() : 0;
+  common::g_hVoicePanelWnd.clear();
+  if (result != 1) return kExitFailed;
+
+  const voicegen::VoiceOutputPaths out = voicegen::voiceOutputPaths(
+      voicegen::encodedPathOf(settings.WavPaths.back()), settings.OutputName);
+  std::printf("%d file(s) converted\npackage: %s\ntable: %s\n", panel->finishedFiles.load(),
+              out.package.c_str(), out.table.c_str());
+  return kExitOk;
 }
 
 }  // namespace vantor::cli

@@ -1,0 +1,63 @@
+// The voice conversion job: encodes every WAV file of its settings with the codec library
+// (loaded once for the whole job, so the codec's state carries from one file to the next),
+// then writes the voice data package and its table source file beside the last file's
+// encoded file. It reports to the voice data panel only by PostToVoicePanel notifications
+// (VOICE_JOB_ENABLE_OK, VOICE_JOB_PROGRESS, VOICE_JOB_FINISHED) and shows its failures
+// through a MessageBoxes, so the panel, the command line and the tests drive the same job.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "codec/codec_library.h"
+#include "common/message_boxes.h"
+#include "voicegen/voice_job_settings.h"
+
+namespace vantor::voicegen {
+
+inline constexpr const char* kNoWavFilesMessage = "No Wav Files";
+inline constexpr const char* kNoEncoderMessage = "TAVO Encoder does not exist!";
+inline constexpr const char* kJobRunningMessage =
+    "A voice conversion job is still running.\nWait until it has finished.";
+
+// The encoded file of a WAV file: its path with the extension "enc", in the same letter case.
+std::string encodedPathOf(const std::string& wavPath);
+
+// The job itself, run on the calling thread: 1 after a complete package, 0 after a failure.
+// `codecLibrary` is the library's file name (normally found by the loader's search).
+int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
+                       common::MessageBoxes& boxes,
+                       const std::string& codecLibrary = codec::CodecLibrary::kFileName);
+
+// Starts the job on a worker thread. One job runs at a time in the process: a second start
+// while one runs is refused with kJobRunningMessage.
+class VoiceConversionJob {
+ public:
+  explicit VoiceConversionJob(std::shared_ptr<common::MessageBoxes> boxes,
+                              std::string codecLibrary = codec::CodecLibrary::kFileName);
+  // A job still running is left to finish on its own (its later notifications are lost when
+  // its panel has gone).
+  ~VoiceConversionJob();
+  VoiceConversionJob(const VoiceConversionJob&) = delete;
+  VoiceConversionJob& operator=(const VoiceConversionJob&) = delete;
+
+  // Copies `settings` and `start` and starts the worker; false when refused.
+  bool start(const VoiceJobSettings& settings, std::uint32_t start);
+  // As start(), with the panel's "Address" text; a text that is no hexadecimal number is
+  // refused with a message before anything is written.
+  bool startWithAddressText(const VoiceJobSettings& settings, const std::string& addressText);
+  // Waits for the worker started last; its result (1 complete, 0 failed), -1 when none ran.
+  int wait();
+
+  static bool running();
+
+ private:
+  std::shared_ptr<common::MessageBoxes> boxes_;
+  std::string codecLibrary_;
+  std::thread worker_;
+  std::shared_ptr<int> result_;
+};
+
+}  // namespace vantor::voicegen

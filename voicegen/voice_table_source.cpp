@@ -1,0 +1,68 @@
+#include "voicegen/voice_table_source.h"
+
+#include <cstdio>
+
+namespace vantor::voicegen {
+
+std::string EscapeCString(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char octal[5];
+      std::snprintf(octal, sizeof octal, "\\%03o", c);
+      out += octal;
+    } else if (c == '?' && i > 0 && text[i - 1] == '?') {
+      out += "\\?";  // no trigraph can form
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string tableEnumHead() { return "enum {\n"; }
+
+std::string tableEnumLine(const std::string& title, bool last) {
+  return "\t" + title + (last ? "\n" : ",\n");
+}
+
+std::string tableFileInfoHead() {
+  return "};\n\n"
+         "const struct _FileInfo {\n"
+         "\tchar         *FileName;\n"
+         "\tunsigned int  Fs;\n"
+         "\tunsigned char Nbit;\n"
+         "} FileInfo[] = {\n";
+}
+
+std::string tableFileInfoLine(std::size_t index, const std::string& title,
+                              const std::string& fsText, const std::string& nbitText, bool last) {
+  char head[32];
+  std::snprintf(head, sizeof head, "\t/*%3zu*/ { ", index);
+  return head + ("\"" + EscapeCString(title) + ".wav\", ") + fsText + ", " + nbitText +
+         (last ? " }\n" : " },\n");
+}
+
+std::string tableFilePosHead() {
+  return "};\n\n"
+         "const unsigned char FilePos[] = {\n"
+         "\t      //addrh addrm addrl sizeh sizem sizel\n";
+}
+
+std::string tableFilePosLine(std::size_t index, std::uint32_t address, std::uint32_t size,
+                             bool last) {
+  char line[96];
+  std::snprintf(line, sizeof line, "\t/*%3zu*/ 0x%02x, 0x%02x, 0x%02x, 0x%02x, 0x%02x, 0x%02x%s",
+                index, (address >> 16) & 0xff, (address >> 8) & 0xff, address & 0xff,
+                (size >> 16) & 0xff, (size >> 8) & 0xff, size & 0xff, last ? "\n" : ",\n");
+  return line;
+}
+
+std::string tableEnd() { return "};\n"; }
+
+}  // namespace vantor::voicegen
