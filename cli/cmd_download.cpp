@@ -1,13 +1,74 @@
+// vantor download [--fw F] [--db F] [--voice F] [--font F]: the download engine on a terminal.
+#include <array>
 #include <cstdio>
+#include <string>
 
+#include "cli/args.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
+#include "cli/download_console_panel.h"
+#include "download/download_engine.h"
+#include "download/usb_transport.h"
 
 namespace vantor::cli {
+namespace {
 
-int runDownload(int, char**) {
-  std::fprintf(stderr, "vantor download: not available in this build yet\n");
-  return kExitFailed;
+using download::SlotOutcome;
+
+// What the command line adds for outcomes the panel shows no message for.
+std::string outcomeNote(int slot, SlotOutcome outcome, const std::string& path) {
+  const std::string label = slotLabel(slot);
+  switch (outcome) {
+    case SlotOutcome::NotOpened: return label + ": cannot open " + path;
+    case SlotOutcome::FileUnreadable: return label + ": cannot read " + path + " whole";
+    case SlotOutcome::PreambleFailed: return label + ": the 20-byte preamble was not accepted";
+    case SlotOutcome::PayloadFailed: return label + ": the transfer failed; the device stopped taking data";
+    case SlotOutcome::NotReached: return label + ": not sent";
+    default: return {};
+  }
+}
+
+}  // namespace
+
+int runDownload(int argc, char** argv) {
+  const Args args(argc, argv,
+                  {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}});
+  const Command& self = *findCommand("download");
+  if (!args.ok() || !args.positional().empty()) {
+    std::fprintf(stderr, "vantor download: %s\n",
+                 args.ok() ? ("unexpected argument " + args.positional().front()).c_str()
+                           : args.error().c_str());
+    printCommandHelp(self, true);
+    return kExitUsage;
+  }
+  static const char* const kOptions[download::kSlotCount] = {"--fw", "--db", "--voice", "--font"};
+  std::array<std::string, download::kSlotCount> paths;
+  bool any = false;
+  for (int slot = 0; slot < download::kSlotCount; ++slot) {
+    paths[static_cast<std::size_t>(slot)] = args.value(kOptions[slot]).value_or("");
+    if (args.has(kOptions[slot]) && paths[static_cast<std::size_t>(slot)].empty()) {
+      std::fprintf(stderr, "vantor download: %s needs a file\n", kOptions[slot]);
+      return kExitUsage;
+    }
+    any = any || !paths[static_cast<std::size_t>(slot)].empty();
+  }
+  if (!any) {
+    std::fprintf(stderr, "vantor download: nothing to download\n");
+    printCommandHelp(self, true);
+    return kExitUsage;
+  }
+
+  download::LibraryUsbTransport transport;
+  const bool present = download::probeDevice(transport);
+  DownloadConsolePanel panel(paths, present);
+  const download::DownloadResult result = download::DownloadEngine(panel, transport).run();
+
+  for (int slot = 0; slot < download::kSlotCount; ++slot) {
+    const std::string note =
+        outcomeNote(slot, result.slots[static_cast<std::size_t>(slot)], paths[static_cast<std::size_t>(slot)]);
+    if (!note.empty()) panel.note(note);
+  }
+  return result.anyFailed() ? kExitFailed : kExitOk;
 }
 
 }  // namespace vantor::cli

@@ -1,0 +1,260 @@
+// The download engine against a recording panel and a fake USB transport.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <new>
+
+#include "download/download_engine.h"
+#include "download/status_lines.h"
+#include "tests/download/fakes.h"
+
+namespace vantor::test {
+namespace {
+
+using download::DownloadEngine;
+using download::SlotOutcome;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+class EngineTest : public ::testing::Test {
+ protected:
+  Transcript log;
+  RecordingPanel panel{log};
+  FakeTransport usb{log};
+  TempDir dir;
+
+  // Writes a file for a slot and returns its bytes.
+  std::vector<std::uint8_t> put(int slot, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = dir.file("slot" + std::to_string(slot) + ".hdr");
+    writeFile(path, bytes);
+    panel.paths[slot] = path;
+    return bytes;
+  }
+
+  download::DownloadResult run() { return DownloadEngine(panel, usb).run(); }
+
+  // The transcript after the start (the post, the button and the bar resets).
+  Transcript body() const {
+    return Transcript(log.begin() + 10, log.end());
+  }
+  std::vector<std::string> matching(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& e : log) {
+      if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    }
+    return out;
+  }
+};
+
+const Transcript kStart = {"post 0 0",    "button off",  "range 0 0..100", "pos 0 0",
+                           "range 1 0..100", "pos 1 0",  "range 2 0..100", "pos 2 0",
+                           "range 3 0..100", "pos 3 0"};
+
+TEST_F(EngineTest, OneSlotWholeCommandInOrder) {
+  const auto file = put(2, makeDownloadFile(4097, 1, 3, 0x10));
+  const auto result = run();
+
+  Transcript expected = kStart;
+  for (const char* e :
+       {"line -> port: USB", "line -> flash memory: NAND", "line -> start address: 0x00002000",
+        "line -> file size: 4097 bytes", "line -> Time : 2026/3/7/9/5/0 ", "open PIPE00",
+        "write 20", "write 2048", "send 4 51", "write 2048", "send 4 102", "write 1", "send 4 102",
+        "close", "button on", "post 0 1"}) {
+    expected.push_back(e);
+  }
+  EXPECT_THAT(log, ElementsAreArray(expected));
+  EXPECT_EQ(result.slots[2], SlotOutcome::Sent);
+  EXPECT_FALSE(result.anyFailed());
+
+  // The device got bytes 0..19 and everything from byte 1024.
+  std::vector<std::uint8_t> want(file.begin(), file.begin() + 20);
+  want.insert(want.end(), file.begin() + 1024, file.end());
+  ASSERT_EQ(usb.delivered.size(), 1u);
+  EXPECT_EQ(usb.delivered[0], want);
+}
+
+struct ProgressCase {
+  std::size_t payload;
+  std::vector<std::size_t> writes;  // after the preamble
+  std::vector<std::string> progress;
+};
+
+TEST_F(EngineTest, ProgressValuesAndChunking) {
+  const ProgressCase cases[] = {
+      {0, {0}, {"send 2 0"}},
+      {150, {150}, {"send 2 150"}},
+      {250, {250}, {"send 2 125"}},
+      {4097, {2048, 2048, 1}, {"send 2 51", "send 2 102", "send 2 102"}},
+      {10000, {2048, 2048, 2048, 2048, 1808}, {"send 2 20", "send 2 40", "send 2 61", "send 2 81",
+                                               "send 2 100"}},
+      {2048, {2048}, {"send 2 102"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("payload " + std::to_string(c.payload));
+    log.clear();
+    usb.sizes.clear();
+    usb.delivered.clear();
+    put(0, makeDownloadFile(c.payload));
+    run();
+    std::vector<std::size_t> expected{20};
+    expected.insert(expected.end(), c.writes.begin(), c.writes.end());
+    ASSERT_EQ(usb.sizes.size(), 1u);
+    EXPECT_EQ(usb.sizes[0], expected);
+    EXPECT_EQ(matching("send"), c.progress);
+  }
+}
+
+TEST(StatusLines, FieldsOfTheRecord) {
+  struct Case {
+    std::uint8_t port, kind;
+    std::uint32_t address;
+    std::int32_t size;
+    std::array<const char*, 4> lines;
+  };
+  const Case cases[] = {
+      {1, 1, 0x10, 100, {"-> port: USB", "-> flash memory: e-flash", "-> start address: 0x00000010",
+                         "-> file size: 100 bytes"}},
+      {0, 2, 0xDEADBEEF, 0, {"-> port: UART", "-> flash memory: Serial",
+                             "-> start address: 0xdeadbeef", "-> file size: 0 bytes"}},
+      {7, 3, 0x10, -1, {"-> port: USB", "-> flash memory: NAND", "-> start address: 0x00002000",
+                        "-> file size: -1 bytes"}},
+      // NAND pages beyond 32 bits of bytes: kept to 32 bits.
+      {1, 3, 0x00FFFFFF, 5, {"-> port: USB", "-> flash memory: NAND",
+                             "-> start address: 0xfffffe00", "-> file size: 5 bytes"}},
+      // No text for other kinds: the line before repeats; 0x83 is negative, so not NAND.
+      {0, 0, 0x10, 1, {"-> port: UART", "-> port: UART", "-> start address: 0x00000010",
+                       "-> file size: 1 bytes"}},
+      {1, 0x83, 0x10, 1, {"-> port: USB", "-> port: USB", "-> start address: 0x00000010",
+                          "-> file size: 1 bytes"}},
+  };
+  for (const auto& c : cases) {
+    format::DownloadHeader h;
+    h.port = c.port;
+    h.flashKind = c.kind;
+    h.startAddress = c.address;
+    h.size = c.size;
+    const auto lines = download::slotStatusLines(h, {2031, 12, 31, 23, 59, 58});
+    EXPECT_THAT(lines, ElementsAre(c.lines[0], c.lines[1], c.lines[2], c.lines[3],
+                                   "-> Time : 2031/12/31/23/59/58 "));
+  }
+}
+
+TEST_F(EngineTest, UartPortByteStillGoesOverUsb) {
+  put(0, makeDownloadFile(10, /*port=*/0));
+  EXPECT_EQ(run().slots[0], SlotOutcome::Sent);
+  EXPECT_EQ(matching("line -> port").front(), "line -> port: UART");
+  EXPECT_THAT(matching("open"), ElementsAre("open PIPE00"));
+  EXPECT_EQ(usb.sizes[0], (std::vector<std::size_t>{20, 10}));
+}
+
+TEST_F(EngineTest, BadHeadersSkipOnlyTheirSlot) {
+  auto bad = makeDownloadFile(100);
+  bad[0] = '#';
+  put(0, bad);
+  put(1, makeDownloadFile(100));
+  put(2, std::vector<std::uint8_t>(14, '$'));  // one byte short of the record
+  put(3, makeDownloadFile(100));
+  const auto result = run();
+
+  EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::NoHeader, SlotOutcome::Sent,
+                                        SlotOutcome::FileReadError, SlotOutcome::Sent));
+  EXPECT_TRUE(result.anyFailed());
+  // "No HDR file!" comes first, then slot 1 is logged and sent.
+  const Transcript b = body();
+  EXPECT_EQ(b.front(), "box No HDR file!");
+  EXPECT_EQ(b[1], "line -> port: USB");
+  const auto readError = std::find(b.begin(), b.end(), "box File read error!");
+  ASSERT_NE(readError, b.end());
+  EXPECT_EQ(*(readError - 1), "close");  // after slot 1's transfer
+  EXPECT_EQ(usb.delivered.size(), 2u);
+  EXPECT_EQ(log.back(), "post 0 1");
+}
+
+TEST_F(EngineTest, AllPathsEmptyOrMissing) {
+  panel.paths[1] = dir.file("no-such-file.hdr");
+  panel.paths[3] = dir.path().string();  // a folder is no file
+  const auto result = run();
+  Transcript expected = kStart;
+  expected.push_back("button on");
+  expected.push_back("post 0 1");
+  EXPECT_EQ(log, expected);
+  EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::Unused, SlotOutcome::NotOpened,
+                                        SlotOutcome::Unused, SlotOutcome::NotOpened));
+  EXPECT_EQ(panel.presenceReads, 0);
+}
+
+TEST_F(EngineTest, NoDeviceEndsTheCommandAfterTheSlotsLines) {
+  put(0, makeDownloadFile(10));
+  put(1, makeDownloadFile(10));
+  put(2, makeDownloadFile(10));
+  put(3, makeDownloadFile(10));
+  panel.presence = {true, false};  // changed while slot 0 was going (inside a box, say)
+  const auto result = run();
+
+  EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::Sent, SlotOutcome::NoDevice,
+                                        SlotOutcome::NotReached, SlotOutcome::NotReached));
+  EXPECT_EQ(panel.presenceReads, 2);
+  EXPECT_THAT(matching("open"), ElementsAre("open PIPE00"));
+  EXPECT_EQ(matching("line").size(), 10u);
+  // Slot 1's lines, then the box, the button, and nothing more: no closing post.
+  const Transcript tail(log.end() - 3, log.end());
+  EXPECT_THAT(tail, ElementsAre("line -> Time : 2026/3/7/9/5/0 ", "box USB disconnect!\n\nCheck USB!",
+                                "button on"));
+}
+
+TEST_F(EngineTest, PipeThatCannotBeOpenedSkipsOnlyThatSlot) {
+  put(0, makeDownloadFile(10));
+  put(1, makeDownloadFile(10));
+  usb.refuseOpens = 1;
+  const auto result = run();
+  EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::PipeNotOpened, SlotOutcome::Sent,
+                                        SlotOutcome::Unused, SlotOutcome::Unused));
+  EXPECT_EQ(matching("error-box"), (std::vector<std::string>{"error-box Can't open USB device.\n"}));
+  EXPECT_THAT(matching("open"), ElementsAre("open PIPE00", "open PIPE00"));
+}
+
+TEST_F(EngineTest, FileShorterThanItsHeaderAreaIsSkippedWithoutWrites) {
+  auto shortFile = makeDownloadFile(0);
+  shortFile.resize(1023);
+  put(0, shortFile);
+  put(1, makeDownloadFile(0));  // exactly 1024 bytes: preamble and one empty write
+  const auto result = run();
+  EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::TooShort, SlotOutcome::Sent,
+                                        SlotOutcome::Unused, SlotOutcome::Unused));
+  const auto boxes = matching("box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_THAT(boxes[0], HasSubstr("File too short!"));
+  EXPECT_THAT(boxes[0], HasSubstr("1023 bytes"));
+  ASSERT_EQ(usb.sizes.size(), 2u);
+  EXPECT_TRUE(usb.sizes[0].empty());
+  EXPECT_EQ(usb.sizes[1], (std::vector<std::size_t>{20, 0}));
+  EXPECT_EQ(matching("send"), (std::vector<std::string>{"send 3 0"}));
+}
+
+TEST_F(EngineTest, NoBufferForTheFileIsLoggedAndTheSlotDropped) {
+  // A sparse file far beyond memory: no buffer of its size can be had.
+  constexpr std::size_t kHuge = std::size_t{1} << 40;
+  {
+    std::unique_ptr<std::uint8_t[]> probe(new (std::nothrow) std::uint8_t[kHuge]);
+    if (probe) GTEST_SKIP() << "this machine hands out a 1 TiB buffer";
+  }
+  const std::string huge = dir.file("huge.hdr");
+  writeFile(huge, makeDownloadFile(0));
+  std::filesystem::resize_file(huge, kHuge);
+  panel.paths[0] = huge;
+  put(1, makeDownloadFile(10));
+  const auto result = run();
+
+  EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::NoMemory, SlotOutcome::Sent,
+                                        SlotOutcome::Unused, SlotOutcome::Unused));
+  EXPECT_THAT(matching("line [ERROR"),
+              ElementsAre("line [ERROR:Memory Allocation Fail:(1099511627776)]\n"));
+  ASSERT_EQ(usb.sizes.size(), 2u);
+  EXPECT_TRUE(usb.sizes[0].empty());
+  EXPECT_THAT(matching("box"), ElementsAre());
+}
+
+}  // namespace
+}  // namespace vantor::test

@@ -1,0 +1,50 @@
+#include "tests/download/fakes.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "format/download_header.h"
+
+namespace vantor::test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vantor-dl-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::uint8_t> makeDownloadFile(std::size_t payload, std::uint8_t port,
+                                           std::uint8_t kind, std::uint32_t address,
+                                           unsigned seed) {
+  format::DownloadHeader header;
+  header.port = port;
+  header.flashKind = kind;
+  header.startAddress = address;
+  header.size = static_cast<std::int32_t>(payload);
+  header.blockCount = 1;
+  const auto area = format::serialize(header);
+  std::vector<std::uint8_t> bytes(area.begin(), area.end());
+  // Bytes 15..19 go out with the preamble and bytes 20..1023 never do: mark them all.
+  for (std::size_t i = format::kRecordSize; i < format::kHeaderAreaSize; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(0xA0 + i % 7);
+  }
+  for (std::size_t i = 0; i < payload; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>((i * 131 + seed * 17 + i / 251) & 0xFF));
+  }
+  return bytes;
+}
+
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace vantor::test
