@@ -18,7 +18,7 @@ class QtEnvironment : public testing::Environment {
 
  private:
   int argc_ = 1;
-  char name_[16] = "widgets_test";
+  char name_[16] = "vantor_test";
   char* argv_[2] = {name_, nullptr};
   QApplication* app_ = nullptr;
 };
