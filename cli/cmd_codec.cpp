@@ -1,13 +1,72 @@
+// vantor codec encode|decode: runs the codec library on pairs of files, all in one load of the
+// library, so that its state carries from one file to the next as in a voice job.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "cli/args.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
+#include "codec/codec_library.h"
 
 namespace vantor::cli {
+namespace {
 
-int runCodec(int, char**) {
-  std::fprintf(stderr, "vantor codec: not available in this build yet\n");
-  return kExitFailed;
+// The codec's failure reports go to standard error.
+void printReport(char* text, int) {
+  std::fputs(text, stderr);
+  std::free(text);
+}
+
+int usage(const char* problem) {
+  std::fprintf(stderr, "vantor codec: %s\n", problem);
+  printCommandHelp(*findCommand("codec"), true);
+  return kExitUsage;
+}
+
+}  // namespace
+
+int runCodec(int argc, char** argv) {
+  Args args(argc, argv, {{"-4", false}, {"-3", false}, {"-2", false}});
+  if (!args.ok()) return usage(args.error().c_str());
+  const auto& words = args.positional();
+  if (words.empty() || (words[0] != "encode" && words[0] != "decode")) {
+    return usage("say encode or decode");
+  }
+  const bool encode = words[0] == "encode";
+  std::string option = "-4";
+  for (const auto& [name, value] : args.given()) option = name;
+  if (!encode && option == "-2") return usage("decode takes -4 or -3");
+  if (words.size() < 3 || (words.size() - 1) % 2 != 0) return usage("give pairs of IN OUT");
+
+  std::string error;
+  auto library = codec::CodecLibrary::load(error);
+  if (!library) {
+    std::fprintf(stderr, "vantor codec: cannot load %s: %s\n", codec::CodecLibrary::kFileName, error.c_str());
+    return kExitFailed;
+  }
+  if ((encode ? library->encoder() : library->decoder()) == nullptr) {
+    std::fprintf(stderr, "vantor codec: %s has no %s\n", codec::CodecLibrary::kFileName,
+                 encode ? "Encoder" : "Decoder");
+    return kExitFailed;
+  }
+
+  const size_t pairs = (words.size() - 1) / 2;
+  for (size_t k = 0; k < pairs; ++k) {
+    const std::string& in = words[1 + 2 * k];
+    const std::string& out = words[2 + 2 * k];
+    const int result = encode ? library->encode(option, in, out, printReport)
+                              : library->decode(option, in, out, printReport);
+    if (result != 0) {
+      std::fprintf(stderr, "vantor codec: %s failed (%d); %zu of %zu files done\n", in.c_str(), result, k, pairs);
+      return kExitFailed;
+    }
+    // The decoder has just written "N-bit decoding..." to this line.
+    std::printf(encode ? "[%zu/%zu] %s -> %s\n" : " [%zu/%zu] %s -> %s\n", k + 1, pairs, in.c_str(), out.c_str());
+    std::fflush(stdout);
+  }
+  return kExitOk;
 }
 
 }  // namespace vantor::cli

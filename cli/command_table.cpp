@@ -26,7 +26,12 @@ const Command kCommands[] = {
      "BMP ...",
      "Turns BMP pictures into an image data package and its C source table.\n", runImage},
     {"codec", "codec encode [-4|-3|-2] IN OUT [IN OUT ...] | codec decode [-4|-3] IN OUT [IN OUT ...]",
-     "Runs the voice codec library on files, in one load of the library.\n", runCodec},
+     "Runs the voice codec library (libtavo100.so) on pairs of files, in one load of the library,\n"
+     "so the codec state carries from one file to the next as in a voice job.\n"
+     "  -4   4-bit ADPCM (default)\n"
+     "  -3   3-bit ADPCM\n"
+     "  -2   12-bit linear code words (encode only)\n",
+     runCodec},
 };
 
 }  // namespace
