@@ -1,6 +1,6 @@
 #include "codec/adpcm_block.h"
 
-#include "codec/adpcm_core.h"
+#include "codec/adpcm_fast.h"
 
 namespace tavo100 {
 
@@ -8,11 +8,9 @@ uint8_t* encodeScaled(AdpcmState& state, BitPacker& packer, Coding coding, const
                       size_t n, uint8_t* out) {
   switch (coding) {
     case Coding::Adpcm4:
-      for (size_t k = 0; k < n; ++k) out = packer.put(Encode4Bit(state, x[k]), 4, out);
-      break;
+      return encodeRun<4>(state, packer, x, n, out);
     case Coding::Adpcm3:
-      for (size_t k = 0; k < n; ++k) out = packer.put(Encode3Bit(state, x[k]), 3, out);
-      break;
+      return encodeRun<3>(state, packer, x, n, out);
     case Coding::Linear12:
       for (size_t k = 0; k < n; ++k) out = packer.put((x[k] >> 4) & 0xFFF, 12, out);
       break;
