@@ -1,0 +1,225 @@
+// The voice conversion job with a stand-in codec library: steps, notifications and failures.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/voice_panel_notify.h"
+#include "voicegen/voice_conversion_job.h"
+#include "voicegen/voice_package_writer.h"
+#include "voicegen/voice_start_address.h"
+#include "voice_test_support.h"
+
+namespace vantor::voicegen {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+const std::string kFakeCodec = std::string(FAKE_CODEC_DIR) + "/libtavo100.so";
+const std::string kNoEncoderCodec = std::string(FAKE_CODEC_NOENC_DIR) + "/libtavo100.so";
+
+const char* const kFakeVariables[] = {"FAKE_TAVO_FAIL_AT", "FAKE_TAVO_RESULT", "FAKE_TAVO_NO_OUTPUT_AT",
+                                      "FAKE_TAVO_DELAY_MS", "FAKE_TAVO_LOG"};
+
+class VoiceJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* v : kFakeVariables) ::unsetenv(v);
+    common::g_hVoicePanelWnd.set(panel_);
+  }
+  void TearDown() override {
+    common::g_hVoicePanelWnd.clear();
+    for (const char* v : kFakeVariables) ::unsetenv(v);
+  }
+
+  // Adds a stand-in WAV file of `size` bytes; the stand-in codec makes size / 4 bytes of it.
+  void addWav(const std::string& relative, std::size_t size, const char* nbit = "4") {
+    const std::string path = dir_ / relative;
+    writeBytes(path, Bytes(size, 0x55));
+    settings_.WavPaths.push_back(path);
+    settings_.FreqTexts.push_back("8000");
+    settings_.NbitTexts.push_back(nbit);
+  }
+  std::string encodedOf(std::size_t i) const { return encodedPathOf(settings_.WavPaths[i]); }
+  int run(const std::string& codec = kFakeCodec, std::uint32_t start = 0) {
+    return RunVoiceConversion(settings_, start, boxes_, codec);
+  }
+  std::vector<std::string> messages() const { return boxes_.messages(); }
+
+  TempDir dir_;
+  VoiceJobSettings settings_;
+  RecordingBoxes boxes_;
+  std::shared_ptr<RecordingPanel> panel_ = std::make_shared<RecordingPanel>();
+};
+
+TEST_F(VoiceJobTest, OneFileReportsTheProgressSteps) {
+  addWav("a/one.wav", 400);
+  ASSERT_EQ(run(), 1);
+  EXPECT_TRUE(messages().empty());
+  const std::vector<Post> expected = {{2, 0},  {1, 0},   {1, 80}, {1, 85},
+                                      {1, 90}, {1, 100}, {0, 1},  {2, 1}};
+  EXPECT_EQ(panel_->posts(), expected);
+}
+
+TEST_F(VoiceJobTest, EncodesEachFileInOneLoadAndPacksItBesideTheLastFile) {
+  const std::string log = dir_ / "codec.log";
+  ::setenv("FAKE_TAVO_LOG", log.c_str(), 1);
+  addWav("first/One.WAV", 400, "4");
+  addWav("first/two.wav", 804, "3");
+  addWav("second/Three.Wav", 40, "4");
+  settings_.TempFileClean = 0;
+  ASSERT_EQ(run(), 1);
+
+  // The argument vector: count 4, the paths unchanged, the encoded path in the same case,
+  // no window for the codec's texts.
+  std::string expectedLog;
+  for (std::size_t i = 0; i < 3; ++i) {
+    expectedLog += "4|Encode|-" + settings_.NbitTexts[i] + "|" + settings_.WavPaths[i] + "|" +
+                   encodedOf(i) + "|null|0|null\n";
+  }
+  EXPECT_EQ(readText(log), expectedLog);
+  EXPECT_TRUE(fs::exists(dir_ / "first/One.enc"));
+
+  // Outputs in the last file's folder only; the stand-in's call numbers run on through the job.
+  EXPECT_FALSE(fs::exists(dir_ / "first/TAVO_DATA.HDR"));
+  const Bytes p = readBytes(dir_ / "second/TAVO_DATA.HDR");
+  Bytes streams = pattern(100, 37);
+  append(streams, pattern(201, 74));
+  append(streams, pattern(10, 111));
+  const std::size_t tableLength = 6 * 3 + 2;
+  ASSERT_GE(p.size(), 1024 + tableLength + streams.size());
+  EXPECT_EQ(Bytes(p.begin() + 1024 + tableLength, p.begin() + 1024 + tableLength + streams.size()),
+            streams);
+  EXPECT_EQ(p.size() % 64, 0u);
+  EXPECT_TRUE(fs::exists(dir_ / "second/TAVO_DATA.h"));
+
+  const std::vector<Post> progress = {{1, 0}, {1, 26}, {1, 53}};
+  const auto posts = panel_->posts();
+  EXPECT_EQ(std::vector<Post>(posts.begin() + 1, posts.begin() + 4), progress);
+  EXPECT_EQ(posts.size(), 1u + 3 + 4 * 3 + 2);
+
+  // A new job loads the codec afresh: its numbering starts again.
+  ASSERT_EQ(run(), 1);
+  EXPECT_EQ(readBytes(encodedOf(0)), pattern(100, 37));
+}
+
+TEST_F(VoiceJobTest, TempFileCleanDeletesTheEncodedFiles) {
+  addWav("a/one.wav", 400);
+  addWav("b/two.wav", 400);
+  settings_.TempFileClean = 1;
+  ASSERT_EQ(run(), 1);
+  EXPECT_FALSE(fs::exists(encodedOf(0)));
+  EXPECT_FALSE(fs::exists(encodedOf(1)));
+  EXPECT_TRUE(fs::exists(dir_ / "b/TAVO_DATA.HDR"));
+}
+
+TEST_F(VoiceJobTest, EmptyListChangesNothing) {
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(messages(), std::vector<std::string>{"No Wav Files"});
+  EXPECT_TRUE(panel_->posts().empty());  // OK keeps its state
+}
+
+TEST_F(VoiceJobTest, MissingCodecOrEncoderWritesNothing) {
+  addWav("a/one.wav", 400);
+  for (const std::string& codec : {dir_ / "nowhere/libtavo100.so", kNoEncoderCodec}) {
+    RecordingBoxes boxes;
+    auto panel = std::make_shared<RecordingPanel>();
+    common::g_hVoicePanelWnd.set(panel);
+    EXPECT_EQ(RunVoiceConversion(settings_, 0, boxes, codec), 0);
+    EXPECT_EQ(boxes.messages(), std::vector<std::string>{"TAVO Encoder does not exist!"});
+    EXPECT_EQ(panel->posts(), (std::vector<Post>{{2, 0}}));  // OK stays disabled
+    EXPECT_FALSE(fs::exists(encodedOf(0)));
+    EXPECT_FALSE(fs::exists(dir_ / "a/TAVO_DATA.HDR"));
+  }
+}
+
+TEST_F(VoiceJobTest, CodecFailureOnTheThirdOfFiveFiles) {
+  ::setenv("FAKE_TAVO_FAIL_AT", "3", 1);
+  ::setenv("FAKE_TAVO_RESULT", "-7", 1);
+  for (int i = 0; i < 5; ++i) addWav("a/f" + std::to_string(i) + ".wav", 400);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Internal Error; -7"});
+  EXPECT_TRUE(fs::exists(encodedOf(0)));
+  EXPECT_TRUE(fs::exists(encodedOf(1)));
+  EXPECT_FALSE(fs::exists(encodedOf(2)));
+  EXPECT_FALSE(fs::exists(dir_ / "a/TAVO_DATA.HDR"));
+  EXPECT_FALSE(fs::exists(dir_ / "a/TAVO_DATA.h"));
+  EXPECT_EQ(panel_->posts(), (std::vector<Post>{{2, 0}, {1, 0}, {1, 16}}));
+}
+
+TEST_F(VoiceJobTest, OutputsThatCannotBeCreated) {
+  addWav("a/one.wav", 400);
+  settings_.TempFileClean = 1;
+  settings_.OutputName = "missing_folder/TAVO_DATA.HDR";
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Tmp File could not be opened !\n"});
+  EXPECT_TRUE(fs::exists(encodedOf(0)));
+
+  // The table source path is taken by a folder: the package stays, empty.
+  settings_.OutputName = "TAVO_DATA.HDR";
+  fs::create_directories(dir_ / "a/TAVO_DATA.h");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages().back(), "Tmp File could not be opened !\n");
+  EXPECT_EQ(fs::file_size(dir_ / "a/TAVO_DATA.HDR"), 0u);
+  EXPECT_TRUE(fs::exists(encodedOf(0)));
+  for (const Post& p : panel_->posts()) EXPECT_NE(p.first, VOICE_JOB_FINISHED);
+}
+
+TEST_F(VoiceJobTest, EncodedFileMissingAfterTheCodecCall) {
+  ::setenv("FAKE_TAVO_NO_OUTPUT_AT", "2", 1);
+  addWav("a/one.wav", 400);
+  addWav("a/two.wav", 400);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Tmp File could not be opened !\n"});
+  // Both outputs stay as far as written: the table has its first enumeration line.
+  EXPECT_EQ(readText(dir_ / "a/TAVO_DATA.h"), crlf("enum {\n\tONE,\n"));
+  EXPECT_TRUE(fs::exists(dir_ / "a/TAVO_DATA.HDR"));
+  EXPECT_TRUE(fs::exists(encodedOf(0)));
+}
+
+TEST_F(VoiceJobTest, WriteErrorIsReportedAndLeavesNoPackage) {
+  addWav("a/one.wav", 4000);
+  fs::create_symlink("/dev/full", dir_ / "a/TAVO_DATA.HDR");
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("Could not write"), std::string::npos) << messages()[0];
+  EXPECT_NE(messages()[0].find("TAVO_DATA.HDR"), std::string::npos);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "a/TAVO_DATA.HDR")));
+  EXPECT_FALSE(fs::exists(dir_ / "a/TAVO_DATA.h"));
+  for (const Post& p : panel_->posts()) EXPECT_NE(p.first, VOICE_JOB_FINISHED);
+}
+
+TEST_F(VoiceJobTest, WorkerRefusesASecondJobAndKeepsItsOwnCopyOfTheSettings) {
+  ::setenv("FAKE_TAVO_DELAY_MS", "300", 1);
+  addWav("a/one.wav", 400);
+  auto boxes = std::make_shared<RecordingBoxes>();
+  VoiceConversionJob job(boxes, kFakeCodec);
+  VoiceConversionJob other(boxes, kFakeCodec);
+  ASSERT_TRUE(job.startWithAddressText(settings_, "0x1000"));
+  // The panel changes the radios and refills the list while the job runs.
+  settings_.FlashNand = 1;
+  settings_.PortUart = 1;
+  settings_.WavPaths.push_back(dir_ / "a/other.wav");
+  EXPECT_TRUE(VoiceConversionJob::running());
+  EXPECT_FALSE(other.start(settings_, 0));
+  EXPECT_EQ(job.wait(), 1);
+  EXPECT_FALSE(VoiceConversionJob::running());
+  EXPECT_EQ(boxes->messages(), std::vector<std::string>{kJobRunningMessage});
+
+  const Bytes p = readBytes(dir_ / "a/TAVO_DATA.HDR");
+  ASSERT_GE(p.size(), 15u);
+  EXPECT_EQ(p[1], 1);  // USB
+  EXPECT_EQ(p[2], 2);  // Serial
+  EXPECT_EQ(p[4], 0x10);
+  EXPECT_EQ(p[1024], 1);  // one file
+
+  EXPECT_FALSE(job.startWithAddressText(settings_, "xyz"));
+  EXPECT_EQ(boxes->messages().back(), voiceAddressMessage("xyz"));
+}
+
+}  // namespace
+}  // namespace vantor::voicegen

@@ -1,0 +1,139 @@
+// Helpers of the voice generator tests: a scratch folder, file bytes, recorders standing in for
+// the voice data panel and its message boxes, and a way to run the command line.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/message_boxes.h"
+#include "common/voice_panel_notify.h"
+
+namespace vantor::voicegen::test {
+
+using Bytes = std::vector<std::uint8_t>;
+using Post = std::pair<std::uint32_t, std::int32_t>;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantor_voice_XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const std::string& path, const Bytes& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// n bytes whose value j is (seed + j) & 0xff.
+inline Bytes pattern(std::size_t n, int seed) {
+  Bytes b(n);
+  for (std::size_t j = 0; j < n; ++j) b[j] = static_cast<std::uint8_t>(seed + static_cast<int>(j));
+  return b;
+}
+
+inline void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// "\n" line ends as the table source file writes them.
+inline std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+class RecordingBoxes : public common::MessageBoxes {
+ public:
+  void showMessage(const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back(text);
+  }
+  std::vector<std::string> messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+class RecordingPanel : public common::VoicePanelTarget {
+ public:
+  bool post(std::uint32_t w, std::int32_t l) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    posts_.emplace_back(w, l);
+    return true;
+  }
+  std::vector<Post> posts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return posts_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Post> posts_;
+};
+
+inline std::string shellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct CommandResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `args` in `dir` with `env` ("NAME=value" words) put in front; a guard time-out of
+// 120 s turns a hang into a failure.
+inline CommandResult runCommand(const std::string& dir, const std::vector<std::string>& env,
+                                const std::vector<std::string>& args) {
+  const std::string outFile = dir + "/.cmd_out", errFile = dir + "/.cmd_err";
+  std::string line = "cd " + shellQuote(dir) + " && env";
+  for (const auto& e : env) line += " " + shellQuote(e);
+  line += " timeout 120";
+  for (const auto& a : args) line += " " + shellQuote(a);
+  line += " >" + shellQuote(outFile) + " 2>" + shellQuote(errFile);
+  CommandResult r;
+  const int raw = std::system(line.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = readText(outFile);
+  r.err = readText(errFile);
+  std::filesystem::remove(outFile);
+  std::filesystem::remove(errFile);
+  return r;
+}
+
+}  // namespace vantor::voicegen::test
