@@ -1,0 +1,165 @@
+#include "download/rz8usb/libusb_host.h"
+
+#include <libusb.h>
+
+#include <mutex>
+#include <optional>
+
+namespace rz8usb {
+namespace {
+
+// The process's libusb context, made on first use and kept: the library is never unloaded.
+libusb_context* context(std::string& error) {
+  static libusb_context* shared = [] {
+    libusb_context* made = nullptr;
+    return libusb_init(&made) == 0 ? made : nullptr;
+  }();
+  if (shared == nullptr) error = "libusb cannot start";
+  return shared;
+}
+
+// The attached device with the ids (a new reference), or nullptr.
+libusb_device* findDevice(libusb_context* ctx, UsbId id) {
+  libusb_device** list = nullptr;
+  const ssize_t count = libusb_get_device_list(ctx, &list);
+  libusb_device* found = nullptr;
+  for (ssize_t i = 0; i < count && found == nullptr; ++i) {
+    libusb_device_descriptor d{};
+    if (libusb_get_device_descriptor(list[i], &d) == 0 && d.idVendor == id.vendor && d.idProduct == id.product) {
+      found = libusb_ref_device(list[i]);
+    }
+  }
+  if (count >= 0) libusb_free_device_list(list, 1);
+  return found;
+}
+
+// One open device with its interface claimed, shared by the pipes open at the same time.
+struct SharedDevice {
+  libusb_device_handle* handle = nullptr;
+  int interface = 0;
+  ~SharedDevice() {
+    libusb_release_interface(handle, interface);
+    libusb_close(handle);
+  }
+};
+
+std::mutex g_deviceMutex;
+std::weak_ptr<SharedDevice> g_device;  // the one in use, while a pipe holds it
+
+std::shared_ptr<SharedDevice> openShared(libusb_context* ctx, const Config& config, std::string& error) {
+  std::lock_guard<std::mutex> lock(g_deviceMutex);
+  libusb_device* device = findDevice(ctx, config.device);
+  if (device == nullptr) {
+    error = "device not attached";
+    return nullptr;
+  }
+  auto current = g_device.lock();
+  if (current && libusb_get_device(current->handle) == device && current->interface == config.interface) {
+    libusb_unref_device(device);
+    return current;
+  }
+  libusb_device_handle* handle = nullptr;
+  const int opened = libusb_open(device, &handle);
+  libusb_unref_device(device);
+  if (opened != 0) {
+    error = std::string("cannot open the device: ") + libusb_error_name(opened);
+    return nullptr;
+  }
+  libusb_set_auto_detach_kernel_driver(handle, 1);
+  if (const int claimed = libusb_claim_interface(handle, config.interface); claimed != 0) {
+    error = std::string("cannot claim the interface: ") + libusb_error_name(claimed);
+    libusb_close(handle);
+    return nullptr;
+  }
+  auto shared = std::make_shared<SharedDevice>();
+  shared->handle = handle;
+  shared->interface = config.interface;
+  g_device = shared;
+  return shared;
+}
+
+// The first bulk endpoint of the interface in the direction, or nullopt.
+std::optional<std::uint8_t> firstBulkEndpoint(libusb_device_handle* handle, int interface, bool in) {
+  libusb_config_descriptor* configuration = nullptr;
+  if (libusb_get_active_config_descriptor(libusb_get_device(handle), &configuration) != 0) return std::nullopt;
+  std::optional<std::uint8_t> found;
+  for (int i = 0; i < configuration->bNumInterfaces && !found; ++i) {
+    const libusb_interface& candidates = configuration->interface[i];
+    if (candidates.num_altsetting < 1 || candidates.altsetting[0].bInterfaceNumber != interface) continue;
+    const libusb_interface_descriptor& alt = candidates.altsetting[0];
+    for (int e = 0; e < alt.bNumEndpoints && !found; ++e) {
+      const libusb_endpoint_descriptor& ep = alt.endpoint[e];
+      const bool isBulk = (ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) == LIBUSB_TRANSFER_TYPE_BULK;
+      const bool isIn = (ep.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_IN;
+      if (isBulk && isIn == in) found = ep.bEndpointAddress;
+    }
+  }
+  libusb_free_config_descriptor(configuration);
+  return found;
+}
+
+class LibusbLink : public UsbLink {
+ public:
+  LibusbLink(std::shared_ptr<SharedDevice> device, std::uint8_t endpoint)
+      : device_(std::move(device)), endpoint_(endpoint) {}
+
+  TransferResult bulkOut(const std::uint8_t* data, std::size_t size, int timeoutMs) override {
+    static std::uint8_t none = 0;
+    int done = 0;
+    const int rc = libusb_bulk_transfer(device_->handle, endpoint_,
+                                        size > 0 ? const_cast<std::uint8_t*>(data) : &none,
+                                        static_cast<int>(size), &done, static_cast<unsigned>(timeoutMs));
+    last_ = rc;
+    if (rc == 0 && static_cast<std::size_t>(done) == size) return TransferResult::Ok;
+    return rc == LIBUSB_ERROR_TIMEOUT ? TransferResult::TimedOut : TransferResult::Failed;
+  }
+
+  TransferResult bulkIn(std::uint8_t* buffer, std::size_t capacity, std::size_t& received,
+                        int timeoutMs) override {
+    int done = 0;
+    const int rc = libusb_bulk_transfer(device_->handle, endpoint_, buffer, static_cast<int>(capacity), &done,
+                                        static_cast<unsigned>(timeoutMs));
+    last_ = rc;
+    received = static_cast<std::size_t>(done);
+    if (rc == 0 || (rc == LIBUSB_ERROR_TIMEOUT && done > 0)) return TransferResult::Ok;
+    return rc == LIBUSB_ERROR_TIMEOUT ? TransferResult::TimedOut : TransferResult::Failed;
+  }
+
+  const char* lastError() const override { return libusb_error_name(last_); }
+
+ private:
+  std::shared_ptr<SharedDevice> device_;
+  std::uint8_t endpoint_;
+  int last_ = 0;
+};
+
+}  // namespace
+
+bool libusbDeviceAttached(const Config& config, std::string& error) {
+  libusb_context* ctx = context(error);
+  if (ctx == nullptr) return false;
+  libusb_device* device = findDevice(ctx, config.device);
+  if (device == nullptr) {
+    error = "device not attached";
+    return false;
+  }
+  libusb_unref_device(device);
+  return true;
+}
+
+std::shared_ptr<UsbLink> libusbOpenLink(const Config& config, PumpDirection direction, std::string& error) {
+  libusb_context* ctx = context(error);
+  if (ctx == nullptr) return nullptr;
+  auto device = openShared(ctx, config, error);
+  if (!device) return nullptr;
+  const bool in = direction == PumpDirection::In;
+  std::optional<std::uint8_t> endpoint = in ? config.pipe01 : config.pipe00;
+  if (!endpoint) endpoint = firstBulkEndpoint(device->handle, config.interface, in);
+  if (!endpoint) {
+    error = in ? "no bulk IN endpoint" : "no bulk OUT endpoint";
+    return nullptr;
+  }
+  return std::make_shared<LibusbLink>(std::move(device), *endpoint);
+}
+
+}  // namespace rz8usb

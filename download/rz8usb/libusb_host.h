@@ -1,0 +1,23 @@
+// The real device through libusb-1.0: finding it by vendor and product id, and links to the
+// bulk endpoints of its interface. One libusb context serves the process; pipes open at the
+// same time share one device handle and one claim of the interface.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "download/rz8usb/config.h"
+#include "download/rz8usb/pump.h"
+#include "download/rz8usb/usb_link.h"
+
+namespace rz8usb {
+
+// Whether a device with the configured ids is attached.
+bool libusbDeviceAttached(const Config& config, std::string& error);
+
+// The link to "PIPE00" (Out: RZ8USB_PIPE00 or the first bulk OUT endpoint) or "PIPE01" (In:
+// RZ8USB_PIPE01 or the first bulk IN endpoint) of the configured interface; nullptr with
+// `error` set when the device or endpoint is not there or cannot be claimed.
+std::shared_ptr<UsbLink> libusbOpenLink(const Config& config, PumpDirection direction, std::string& error);
+
+}  // namespace rz8usb
