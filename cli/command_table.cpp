@@ -16,7 +16,18 @@ const Command kCommands[] = {
      "  --font F   the Font slot\n",
      runDownload},
     {"hdrgen", "hdrgen -C|-I|-N|-S|-M INPUT [--address TEXT] [--port usb|uart] [--flash serial|nand]",
-     "Converts an Intel HEX or binary firmware build into a download file.\n", runHdrgen},
+     "Converts an Intel HEX or binary firmware build into a download file named after INPUT\n"
+     "with its last three characters replaced by \"hdr\" (the HEX options also leave the flat\n"
+     "image, \"bin\" in their place).\n"
+     "  -C              Intel HEX, payload from the image at the offset (default 0x1000)\n"
+     "  -I              Intel HEX, the whole image, download address 0x0\n"
+     "  -N              binary, the whole file, to the code area (default 0x0)\n"
+     "  -S              binary, the whole file, to the external flash (default 0x0)\n"
+     "  -M              binary, payload from the file at the offset (default 0x1000)\n"
+     "  --address TEXT  offset or download address, \"0x\" and hexadecimal digits\n"
+     "  --port P        usb (default) or uart\n"
+     "  --flash F       serial (default) or nand, for -S\n",
+     runHdrgen},
     {"voice",
      "voice [--address HEX] [--flash serial|nand] [--port usb|uart] [--save-freq-nbit] "
      "[--keep-temp] [--output NAME] WAV[:3|:4] ...",
