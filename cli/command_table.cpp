@@ -31,7 +31,15 @@ const Command kCommands[] = {
     {"voice",
      "voice [--address HEX] [--flash serial|nand] [--port usb|uart] [--save-freq-nbit] "
      "[--keep-temp] [--output NAME] WAV[:3|:4] ...",
-     "Compresses WAV files into a voice data package and its C source table.\n", runVoice},
+     "Compresses WAV files into a voice data package and its C source table, written in the\n"
+     "folder of the last WAV file. Each WAV is coded with 4 bits per code, or 3 with WAV:3.\n"
+     "  --address HEX      device start address of the data (default 0)\n"
+     "  --flash serial|nand  flash kind (default serial)\n"
+     "  --port usb|uart    download port, decides the size rounding (default usb)\n"
+     "  --save-freq-nbit   position table entries also carry the rate and bits per code\n"
+     "  --keep-temp        keep each encoded .enc file beside its WAV file\n"
+     "  --output NAME      the package's file name (default TAVO_DATA.HDR)\n",
+     runVoice},
     {"image",
      "image [--address HEX] [--flash serial|nand] [--port usb|uart] [--keep-temp] [--output NAME] "
      "BMP ...",
