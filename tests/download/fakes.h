@@ -44,6 +44,7 @@ class RecordingPanel : public download::DownloadPanel {
   int presenceReads = 0;
   int pauses = 0;
   bool logPauses = true;
+  bool realPauses = false;  // also sleep, as the panel would
   download::LocalTime time{2026, 3, 7, 9, 5, 0};
 
   std::string slotPath(int slot) const override { return paths[slot]; }
@@ -76,6 +77,7 @@ class RecordingPanel : public download::DownloadPanel {
   download::LocalTime localTime() const override { return time; }
   void pause(int milliseconds) override {
     ++pauses;
+    if (realPauses) DownloadPanel::pause(milliseconds);
     if (logPauses) log_.push_back("pause " + std::to_string(milliseconds));
   }
 
