@@ -21,9 +21,9 @@ constexpr std::uint32_t kAddressAlignment = 512;
 // 32-bit number.
 constexpr std::uint64_t kLargestPayload = 0x7FFFFC00;
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string textOf(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
-std::string format(const char* pattern, ...) {
+std::string textOf(const char* pattern, ...) {
   va_list args;
   va_start(args, pattern);
   va_list copy;
@@ -50,6 +50,9 @@ class Conversion {
     report_(line, ReportKind::Failure);
     return ConversionStatus::Stopped;
   }
+  ConversionStatus refuseOverwrite(const std::string& path) {
+    return stop(textOf(" >> Input file would be overwritten [%s] ..Exit.\r\n", path.c_str()));
+  }
   ConversionStatus fatal(const char* line) {
     report_(line, ReportKind::Failure);
     return ConversionStatus::Fatal;
@@ -71,28 +74,25 @@ ConversionStatus Conversion::run() {
   outputPath_ = outputPathFor(in_.inputPath);
 
   progress(" >> Checking Parameters :\r\n");
-  progress(format(" >> Convert flag\t\t\t[%s]\r\n", std::string(optionText(in_.option)).c_str()));
-  progress(format(" >> Input Intel Hex/Bin File\t\t[%s]\r\n", in_.inputPath.c_str()));
-  progress(format(" >> Output Bin File with Header\t[%s]\r\n", outputPath_.c_str()));
-  progress(format(" >> Target/Offset Address\t\t[%s]\r\n", in_.addressText.c_str()));
+  progress(textOf(" >> Convert flag\t\t\t[%s]\r\n", std::string(optionText(in_.option)).c_str()));
+  progress(textOf(" >> Input Intel Hex/Bin File\t\t[%s]\r\n", in_.inputPath.c_str()));
+  progress(textOf(" >> Output Bin File with Header\t[%s]\r\n", outputPath_.c_str()));
+  progress(textOf(" >> Target/Offset Address\t\t[%s]\r\n", in_.addressText.c_str()));
 
   if (!hasHexPrefix(in_.addressText)) {
     return stop(" >> Enter the Hexdecimal String As Parameter....\r\n");
   }
   address_ = addressValue(in_.addressText);
 
-  for (const std::string* derived : {&imagePath_, &outputPath_}) {
-    if (derived == &imagePath_ && !in_.convert) continue;
-    if (sameFile(in_.inputPath, *derived)) {
-      return stop(format(" >> Input file would be overwritten [%s] ..Exit.\r\n", derived->c_str()));
-    }
-  }
+  // The input ending in "bin" (HEX options) or "hdr" would be destroyed by what it gives.
+  if (in_.convert && sameFile(in_.inputPath, imagePath_)) return refuseOverwrite(imagePath_);
+  if (sameFile(in_.inputPath, outputPath_)) return refuseOverwrite(outputPath_);
 
   sourcePath_ = in_.inputPath;
   if (in_.convert) {
     const ImageFileResult image = buildImageFile(in_.inputPath, imagePath_);
     if (!image.ok()) return stop(image.failure);
-    progress(format(" >> Temp Bin Hex File\t\t[%s][0x%x]\r\n", imagePath_.c_str(), image.length));
+    progress(textOf(" >> Temp Bin Hex File\t\t[%s][0x%x]\r\n", imagePath_.c_str(), image.length));
     sourcePath_ = imagePath_;
   }
 
@@ -107,7 +107,7 @@ ConversionStatus Conversion::run() {
       writeDownloadFile(source.get(), static_cast<std::uint64_t>(info.st_size), output.get());
   if (status != ConversionStatus::Done) return status;
   if (std::fclose(output.release()) != 0) {
-    return stop(format(" >> Cannot write output file [%s] ..Exit.\r\n", outputPath_.c_str()));
+    return stop(textOf(" >> Cannot write output file [%s] ..Exit.\r\n", outputPath_.c_str()));
   }
   progress(" >> All Process is Done !!!!\r\n");
   return ConversionStatus::Done;
@@ -136,14 +136,14 @@ ConversionStatus Conversion::writeDownloadFile(std::FILE* source, std::uint64_t 
     return stop(" >> Input file too large for a download file ..Exit.\r\n");
   }
   if (std::fseek(source, static_cast<long>(offset), SEEK_SET) != 0) {
-    return stop(format(" >> Cannot read input file [%s] ..Exit.\r\n", sourcePath_.c_str()));
+    return stop(textOf(" >> Cannot read input file [%s] ..Exit.\r\n", sourcePath_.c_str()));
   }
   if (!format::writeHeaderGenFile(source, output, static_cast<std::int32_t>(length), address_,
                                   kind, in_.port)) {
-    return stop(format(" >> Cannot write output file [%s] ..Exit.\r\n", outputPath_.c_str()));
+    return stop(textOf(" >> Cannot write output file [%s] ..Exit.\r\n", outputPath_.c_str()));
   }
   if (std::ferror(source)) {
-    return stop(format(" >> Cannot read input file [%s] ..Exit.\r\n", sourcePath_.c_str()));
+    return stop(textOf(" >> Cannot read input file [%s] ..Exit.\r\n", sourcePath_.c_str()));
   }
   return ConversionStatus::Done;
 }
