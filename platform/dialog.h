@@ -47,6 +47,9 @@ class CDialog : public QDialog {
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
   HWND GetSafeHwnd() { return window_.get(); }
+  // Ends the window handle early: a panel whose workers outlive its fields calls it first in
+  // its destructor, so their messages are refused from then on.
+  void DestroyMessageWindow() { window_.reset(); }
   QWidget* GetDlgItem(int id) const;
   template <typename W>
   W* item(int id) const {

@@ -32,6 +32,17 @@ class QtFileDialogs : public FileDialogService {
     if (path.isEmpty()) return std::nullopt;
     return path.toLocal8Bit().toStdString();
   }
+
+  std::optional<std::vector<std::string>> openFiles(QWidget* owner, const std::string& title,
+                                                    const std::string& filter) override {
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        owner, QString::fromStdString(title), QString(),
+        QString::fromStdString(qtFilterFromClassic(filter)));
+    if (paths.isEmpty()) return std::nullopt;
+    std::vector<std::string> out;
+    for (const QString& path : paths) out.push_back(path.toLocal8Bit().toStdString());
+    return out;
+  }
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -30,6 +31,16 @@ class FileDialogService {
   // Open-file dialog for an existing file. `filter` is in the classic form
   // "Description|pattern|...||". Returns the chosen full path, or nothing when cancelled.
   virtual std::optional<std::string> openFile(QWidget* owner, const std::string& filter) = 0;
+  // Open-file dialog in which several existing files may be chosen, with its title. Returns
+  // the chosen full paths in the dialog's order, or nothing when cancelled. By default the
+  // single-file dialog.
+  virtual std::optional<std::vector<std::string>> openFiles(QWidget* owner, const std::string& title,
+                                                            const std::string& filter) {
+    (void)title;
+    std::optional<std::string> one = openFile(owner, filter);
+    if (!one) return std::nullopt;
+    return std::vector<std::string>{*one};
+  }
 };
 
 struct UiServices {

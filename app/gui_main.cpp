@@ -1,0 +1,36 @@
+// vantor-gui: the panels. `vantor` without a command runs it with the same arguments.
+//   vantor-gui              the main panel
+//   vantor-gui --simulate   the main panel wired to a freshly started device simulator
+#include <QApplication>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "app/rs232_test_app.h"
+#include "app/simulator_session.h"
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a vanished device must not end the program
+  bool simulate = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--simulate") == 0) {
+      simulate = true;
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("usage: vantor [--simulate]\n"
+                  "  opens the main panel; --simulate wires it to a fresh device simulator\n");
+      return 0;
+    } else {
+      std::fprintf(stderr, "vantor: unknown option '%s' (usage: vantor [--simulate])\n", argv[i]);
+      return 2;
+    }
+  }
+  vantor::app::SimulatorSession simulator;
+  if (simulate && !simulator.start()) {
+    std::fprintf(stderr, "vantor: %s\n", simulator.error().c_str());
+    return 1;
+  }
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Vantor"));
+  vantor::app::theApp.InitInstance();
+  return 0;
+}

@@ -1,0 +1,18 @@
+// CRS232TestApp: the application object. It builds the main panel without a parent, makes it
+// the main window and runs it modally; when the panel closes, the program ends.
+#pragma once
+
+#include "app/rs232_test_dlg.h"
+
+namespace vantor::app {
+
+class CRS232TestApp {
+ public:
+  // Runs the main panel until it closes. Returns FALSE: no further message loop runs.
+  platform::BOOL InitInstance(PanelOptions options = PanelOptions());
+  CRS232TestDlg* m_pMainWnd = nullptr;
+};
+
+extern CRS232TestApp theApp;
+
+}  // namespace vantor::app

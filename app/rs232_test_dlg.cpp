@@ -1,0 +1,299 @@
+#include "app/rs232_test_dlg.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "app/about_dlg.h"
+#include "app/main_window.h"
+#include "app/pictures.h"
+#include "app/resource_ids.h"
+#include "app/tool_panels.h"
+#include "download/download_engine.h"
+#include "platform/bitmap_button.h"
+#include "platform/text_edit.h"
+#include "widgets/gradient_progress_ctrl.h"
+
+namespace vantor::app {
+
+using platform::LPARAM;
+using platform::LRESULT;
+using platform::UINT;
+using platform::WPARAM;
+
+std::atomic<platform::HWND> g_hMainWnd{nullptr};
+
+namespace {
+
+struct BrowseSlot {
+  int button;
+  const char* filter;
+  const char* suffix;
+};
+constexpr BrowseSlot kBrowse[download::kSlotCount] = {
+    {IDC_FW_BROWSE, "HDR(Q8*Re.hdr) |Q8*Re.hdr||", " Selected F/W !!"},
+    {IDC_DB_BROWSE, "HDR(Db*Re.hdr) |Db*Re.hdr||", " Selected GSP DB!!"},
+    {IDC_VOICE_BROWSE, "HDR(Vo*Re.hdr) |Vo*Re.hdr||", " Selected Voice!!"},
+    {IDC_FONT_BROWSE, "HDR(Font*Re.hdr) |Font*Re.hdr||", " Selected Font!!"},
+};
+
+QLineEdit* pathEdit() {
+  auto* e = new QLineEdit;
+  e->setReadOnly(true);
+  return e;
+}
+
+QPushButton* button(const char* caption) { return new QPushButton(QString::fromLatin1(caption)); }
+QLabel* label(const char* caption) { return new QLabel(QString::fromLatin1(caption)); }
+
+}  // namespace
+
+CRS232TestDlg::CRS232TestDlg(PanelOptions options)
+    : CDialog(363, 363, 9, options.ui),
+      m_dlgSetCom(options.ui),
+      m_comm(options.comPorts),
+      options_(std::move(options)),
+      transport_(options_.transport ? options_.transport : &libraryTransport_) {
+  setWindowTitle(QStringLiteral("Q8-NV (Downloader)"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowIcon(applicationIcon());
+  buildControls();
+}
+
+CRS232TestDlg::~CRS232TestDlg() {
+  // Workers first: no message reaches the panel from now on, and the console reader, which
+  // works on the panel's flags, has ended before they go. Its pending read returns within the
+  // library's receive time-out. The serial link is closed by m_comm's destructor.
+  platform::HWND mine = GetSafeHwnd();
+  g_hMainWnd.compare_exchange_strong(mine, nullptr);
+  DestroyMessageWindow();
+  m_bStopConsole = true;
+  if (m_consoleThread.joinable()) m_consoleThread.join();
+  if (m_bSerialConnected) m_comm.ClosePort();
+}
+
+void CRS232TestDlg::buildControls() {
+  addControl(IDC_HEADER_GEN, button("DB.binTOHDR"), 6, 13, 77, 14);
+  addControl(IDC_RESET, button("Reset"), 263, 6, 50, 21);
+  m_usbButton = addControl(IDC_USB_STATUS, new platform::CBitmapButton(QStringLiteral("USB")), 316, 6, 40, 21);
+  m_usbButton->setEnabled(false);
+  addControl(-1, new QGroupBox, 6, 30, 350, 326);
+
+  addControl(-1, label("F/W :"), 21, 47, 19, 8);
+  addControl(IDC_FW_PATH, pathEdit(), 47, 39, 213, 20);
+  addControl(IDC_FW_BROWSE, button("F/W Browse"), 284, 37, 61, 21);
+  m_progress[0] = addControl(IDC_FW_PROGRESS, new widgets::CGradientProgressCtrl, 46, 61, 300, 14);
+
+  addControl(-1, label("GPS DB :"), 13, 89, 30, 12);
+  addControl(IDC_DB_PATH, pathEdit(), 47, 82, 213, 19);
+  addControl(IDC_DB_BROWSE, button("DB Browse"), 285, 79, 61, 21);
+  m_progress[1] = addControl(IDC_DB_PROGRESS, new widgets::CGradientProgressCtrl, 47, 103, 300, 14);
+
+  addControl(-1, label("Voice : "), 19, 130, 26, 14);
+  addControl(IDC_VOICE_PATH, pathEdit(), 48, 126, 214, 18);
+  addControl(IDC_VOICE_BROWSE, button("Vo BROWSE"), 285, 123, 61, 20);
+  m_progress[2] = addControl(IDC_VOICE_PROGRESS, new widgets::CGradientProgressCtrl, 46, 145, 300, 14);
+
+  addControl(-1, label("Font :"), 21, 173, 19, 8);
+  addControl(IDC_FONT_PATH, pathEdit(), 46, 167, 213, 20);
+  addControl(IDC_FONT_BROWSE, button("Font Browse"), 284, 165, 61, 21);
+  m_progress[3] = addControl(IDC_FONT_PROGRESS, new widgets::CGradientProgressCtrl, 47, 189, 300, 14);
+
+  addControl(IDC_DOWNLOAD, button("Download"), 27, 218, 310, 40);
+  addControl(-1, label("Status Monitor Window:"), 17, 260, 77, 8);
+  m_statusList = addControl(IDC_STATUS_LIST, new QListWidget, 6, 273, 350, 83);
+
+  // Created hidden, parked in tiny sizes near the lower right corner.
+  constexpr bool hidden = false;
+  addControl(IDC_USB_OK, label("USB: OK"), 357, 357, 1, 1, hidden);
+  addControl(IDC_READ_USB, button("Read USB"), 357, 358, 1, 1, hidden);
+  addControl(IDC_SELECT_IMAGE_FILES, button("Select Imgae Files"), 358, 357, 1, 1, hidden);
+  addControl(-1, new QGroupBox(QStringLiteral("STEP. 2")), 358, 358, 1, 1, hidden);
+  addControl(-1, label("BaudRate :"), 359, 357, 1, 1, hidden);
+  addControl(IDC_CONNECT, button("Connect"), 359, 358, 1, 1, hidden);
+  m_speedCombo = addControl(IDC_COM_SPEED, new QComboBox, 360, 357, 1, 1, hidden);
+  m_portCombo = addControl(IDC_COM_PORT, new QComboBox, 360, 358, 1, 1, hidden);
+  addControl(-1, label("COM Port :"), 361, 357, 1, 1, hidden);
+  addControl(-1, label("Console Output : "), 361, 358, 1, 1, hidden);
+  m_console = addControl(IDC_CONSOLE, new platform::CTextEdit, 362, 357, 1, 1, hidden);
+  addControl(IDC_EDIT_1026, new QLineEdit, 362, 358, 1, 1, hidden);
+  addControl(IDC_BUTTON4, button("Button4"), 361, 359, 1, 1, hidden);
+
+  QObject::connect(m_portCombo, &QComboBox::activated, this, [this] { OnSelchangeComPort(); });
+  QObject::connect(m_speedCombo, &QComboBox::activated, this, [this] { OnSelchangeComSpeed(); });
+}
+
+void CRS232TestDlg::DoDataExchange(platform::CDataExchange* pDX) {
+  platform::DDX_Text(pDX, IDC_FW_PATH, m_strFwPath);
+  platform::DDX_Text(pDX, IDC_DB_PATH, m_strDbPath);
+  platform::DDX_Text(pDX, IDC_VOICE_PATH, m_strVoicePath);
+  platform::DDX_Text(pDX, IDC_FONT_PATH, m_strFontPath);
+}
+
+platform::BOOL CRS232TestDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  SetUsbFace(IDB_USB_ABSENT_B);
+  m_usbButton->SizeToContent();
+
+  // The window's menus: the About item (when string 101 is not empty) and the tool panels
+  // that no control of the panel opens.
+  QMenu* tools = menu(QStringLiteral("&Tools"));
+  addMenuCommand(tools, QStringLiteral("&Header Generation..."), IDC_HEADER_GEN);
+  addMenuCommand(tools, QStringLiteral("&Voice Data..."), ID_VOICE_DATA_PANEL);
+  addMenuCommand(tools, QStringLiteral("&Image Files..."), IDC_SELECT_IMAGE_FILES);
+  if (!options_.aboutMenuText.empty()) {
+    QMenu* help = menu(QStringLiteral("&Help"));
+    QAction* about = help->addAction(QString::fromStdString(options_.aboutMenuText));
+    QObject::connect(about, &QAction::triggered, this,
+                     [this] { WindowProc(platform::WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
+  }
+
+  for (widgets::CGradientProgressCtrl* bar : m_progress) {
+    bar->SetRange(0, 100);
+    bar->SetPos(0);
+    bar->m_clrStart = platform::RGB(0, 0, 0);
+    bar->m_clrEnd = platform::RGB(0, 0, 255);
+    bar->m_clrText = platform::RGB(255, 255, 255);
+    bar->m_bShowPercent = true;
+  }
+
+  EnableDlgItem(IDC_DOWNLOAD, true);
+  EnableDlgItem(IDC_READ_USB, false);
+  setWindowIcon(applicationIcon());
+  InitSerialSettings();
+  SetTimer(kPresenceTimer, kPollFastMs);
+  g_hMainWnd = GetSafeHwnd();
+  return platform::TRUE;
+}
+
+LRESULT CRS232TestDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case platform::WM_PANEL_UPDATE:
+      return OnPanelUpdate(wParam, lParam);
+    case platform::WM_COMM_TEXT:
+      return OnCommText();
+    case platform::WM_TIMER:
+      OnTimer(static_cast<unsigned>(wParam));
+      return 0;
+    case platform::WM_SYSCOMMAND:
+      OnSysCommand(static_cast<unsigned>(wParam));
+      return 0;
+    default:
+      return CDialog::WindowProc(msg, wParam, lParam);
+  }
+}
+
+void CRS232TestDlg::OnCommand(int id) {
+  switch (id) {
+    case IDC_RESET: OnReset(); break;
+    case IDC_FW_BROWSE: OnBrowse(0); break;
+    case IDC_DB_BROWSE: OnBrowse(1); break;
+    case IDC_VOICE_BROWSE: OnBrowse(2); break;
+    case IDC_FONT_BROWSE: OnBrowse(3); break;
+    case IDC_DOWNLOAD: OnDownload(); break;
+    case IDC_HEADER_GEN: runHeaderGenPanel(*this); break;
+    case IDC_SELECT_IMAGE_FILES: runImageFilesPanel(*this); break;
+    case ID_VOICE_DATA_PANEL: runVoiceDataPanel(*this); break;
+    case IDC_READ_USB: OnReadUsb(); break;
+    case IDC_CONNECT: OnConnect(); break;
+    default: break;  // the status list, the path edits and the USB button: nothing
+  }
+}
+
+void CRS232TestDlg::OnSysCommand(unsigned id) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg about(services());
+    about.DoModal();
+  }
+}
+
+std::string* CRS232TestDlg::slotField(int slot) {
+  switch (slot) {
+    case 0: return &m_strFwPath;
+    case 1: return &m_strDbPath;
+    case 2: return &m_strVoicePath;
+    case 3: return &m_strFontPath;
+    default: return nullptr;
+  }
+}
+
+void CRS232TestDlg::OnReset() {
+  m_statusList->clear();
+  for (int slot = 0; slot < download::kSlotCount; ++slot) slotField(slot)->clear();
+  for (widgets::CGradientProgressCtrl* bar : m_progress) bar->SetPos(0);
+  m_console->SetWindowText("");
+  UpdateData(platform::FALSE);
+  platform::PostMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 0, 0);
+}
+
+void CRS232TestDlg::OnBrowse(int slot) {
+  std::string* path = slotField(slot);
+  path->clear();
+  if (const auto chosen = services().files->openFile(this, kBrowse[slot].filter)) {
+    *path = *chosen;
+    appendStatusLine(*path + kBrowse[slot].suffix);
+    EnableDlgItem(IDC_DOWNLOAD, true);
+  }
+  UpdateData(platform::FALSE);
+}
+
+void CRS232TestDlg::OnDownload() {
+  download::DownloadEngine engine(*this, *transport_);
+  engine.run();
+}
+
+LRESULT CRS232TestDlg::OnPanelUpdate(WPARAM wParam, LPARAM lParam) {
+  if (wParam == download::kUpdateDownloadButton) {
+    EnableDlgItem(IDC_DOWNLOAD, lParam != 0);
+    UpdateData(platform::FALSE);
+  } else if (wParam == download::kUpdateConsoleText) {
+    char* block = reinterpret_cast<char*>(lParam);
+    if (m_console->GetWindowTextLength() > kConsoleLimit) m_console->SetWindowText("");
+    if (block) m_console->AppendAtEnd(block);
+    std::free(block);
+  } else if (wParam >= 2 && wParam <= 5) {
+    m_progress[wParam - 2]->SetPos(static_cast<int>(lParam));
+  }
+  return 0;
+}
+
+// ---- The download engine's view of the panel ----
+
+std::string CRS232TestDlg::slotPath(int slot) const {
+  return *const_cast<CRS232TestDlg*>(this)->slotField(slot);
+}
+
+void CRS232TestDlg::appendStatusLine(const std::string& line) {
+  m_statusList->addItem(QString::fromLocal8Bit(line.c_str()));
+}
+
+void CRS232TestDlg::messageBox(const std::string& text) { AfxMessageBox(text); }
+
+void CRS232TestDlg::errorBox(const std::string& text) {
+  MessageBox(text, "Error", platform::MB_ICONINFORMATION);
+}
+
+void CRS232TestDlg::enableDownloadButton(bool enable) { EnableDlgItem(IDC_DOWNLOAD, enable); }
+
+void CRS232TestDlg::setProgressRange(int slot, int lower, int upper) {
+  m_progress[slot]->SetRange(lower, upper);
+}
+
+void CRS232TestDlg::setProgressPos(int slot, int position) { m_progress[slot]->SetPos(position); }
+
+void CRS232TestDlg::postPanelUpdate(int code, long value) {
+  platform::PostMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, static_cast<WPARAM>(code), value);
+}
+
+void CRS232TestDlg::sendPanelUpdate(int code, long value) {
+  platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, static_cast<WPARAM>(code), value);
+}
+
+}  // namespace vantor::app

@@ -1,0 +1,132 @@
+// CRS232TestDlg: the main panel, "Q8-NV (Downloader)". The operator picks up to four download
+// files (F/W, GPS DB, Voice, Font), presses Download (the download engine) and watches the
+// device's presence on the USB status button. It also carries the device console (Read USB)
+// and the serial console, both created hidden.
+//
+// WM_PANEL_UPDATE (always returns 0):
+//   wParam 0      Download button enabled when lParam is non-zero, disabled when 0; then the
+//                 controls are refreshed from the panel's data
+//   wParam 1      lParam is a malloc'ed NUL-terminated text, now the panel's: appended to the
+//                 console edit (emptied first when it holds more than 16384 characters), freed
+//   wParam 2..5   the bar of slot wParam - 2 set to position lParam
+// WM_COMM_TEXT: the serial port's line buffer is appended to the console edit (never emptied).
+// WM_TIMER 1: the presence poll. WM_SYSCOMMAND 16: the About box.
+#pragma once
+
+#include <QImage>
+#include <array>
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "app/set_com_dlg.h"
+#include "download/download_panel.h"
+#include "download/usb_transport.h"
+#include "platform/dialog.h"
+#include "serial/comm.h"
+
+class QListWidget;
+class QComboBox;
+
+namespace vantor::platform {
+class CBitmapButton;
+class CTextEdit;
+}  // namespace vantor::platform
+namespace vantor::widgets {
+class CGradientProgressCtrl;
+}
+
+namespace vantor::app {
+
+struct PanelOptions {
+  platform::UiServices ui = platform::defaultUiServices();
+  // The USB transfer library as the poll, Read USB and the download engine use it; nullptr:
+  // librz8usb.so, loaded around each call.
+  download::UsbTransport* transport = nullptr;
+  serial::ComPortMap comPorts = serial::ComPortMap::fromMachine();
+  // String resource 101: the About item of the window's menu; empty leaves the menu without it.
+  std::string aboutMenuText = "Maxel Information(&A)...";
+};
+
+class CRS232TestDlg : public platform::CDialog, public download::DownloadPanel {
+ public:
+  explicit CRS232TestDlg(PanelOptions options = PanelOptions());
+  ~CRS232TestDlg() override;
+
+  platform::BOOL OnInitDialog() override;
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
+                               platform::LPARAM lParam) override;
+  void OnCommand(int id) override;
+
+  // Commands.
+  void OnReset();
+  void OnBrowse(int slot);
+  void OnDownload();
+  void OnTimer(unsigned id);
+  void OnReadUsb();
+  void OnSelchangeComPort();
+  void OnSelchangeComSpeed();
+  void OnConnect();
+  void OnSysCommand(unsigned id);
+  platform::LRESULT OnPanelUpdate(platform::WPARAM wParam, platform::LPARAM lParam);
+  platform::LRESULT OnCommText();
+
+  // The download engine's view of the panel.
+  std::string slotPath(int slot) const override;
+  void appendStatusLine(const std::string& line) override;
+  void messageBox(const std::string& text) override;
+  void errorBox(const std::string& text) override;
+  void enableDownloadButton(bool enable) override;
+  void setProgressRange(int slot, int lower, int upper) override;
+  void setProgressPos(int slot, int position) override;
+  void postPanelUpdate(int code, long value) override;
+  void sendPanelUpdate(int code, long value) override;
+  bool usbPresent() const override { return m_bUsbPresent.load(); }
+
+  // Panel data.
+  std::string m_strFwPath, m_strDbPath, m_strVoicePath, m_strFontPath;
+  std::array<widgets::CGradientProgressCtrl*, download::kSlotCount> m_progress{};
+  std::atomic<bool> m_bUsbPresent{false};
+  std::atomic<bool> m_bReaderRunning{false};
+  bool m_bBlinkPhase = false;
+  CSetComDlg m_dlgSetCom;  // the serial settings record (m_nPort, m_nSpeed)
+  serial::CComm m_comm;
+  bool m_bSerialConnected = false;
+
+  // What the panel shows, for the tests.
+  QListWidget* statusList() const { return m_statusList; }
+  platform::CTextEdit* console() const { return m_console; }
+  platform::CBitmapButton* usbButton() const { return m_usbButton; }
+  int usbFace() const { return m_nUsbFace; }
+  QComboBox* portCombo() const { return m_portCombo; }
+  QComboBox* speedCombo() const { return m_speedCombo; }
+
+ protected:
+  void DoDataExchange(platform::CDataExchange* pDX) override;
+
+ private:
+  friend int UsbConsoleThread(CRS232TestDlg* dlg);
+
+  void buildControls();
+  void InitSerialSettings();
+  void SetUsbFace(int id);
+  std::string* slotField(int slot);
+
+  PanelOptions options_;
+  download::LibraryUsbTransport libraryTransport_;
+  download::UsbTransport* transport_;
+  QListWidget* m_statusList = nullptr;
+  platform::CTextEdit* m_console = nullptr;
+  platform::CBitmapButton* m_usbButton = nullptr;
+  QComboBox* m_portCombo = nullptr;
+  QComboBox* m_speedCombo = nullptr;
+  int m_nUsbFace = 0;
+  std::atomic<bool> m_bStopConsole{false};
+  std::thread m_consoleThread;
+};
+
+// The device console reader: reads "PIPE01" while the device is present and posts what it
+// reads to the panel (WM_PANEL_UPDATE code 1). Ends with 1.
+int UsbConsoleThread(CRS232TestDlg* dlg);
+
+}  // namespace vantor::app
