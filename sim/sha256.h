@@ -1,4 +1,4 @@
-// SHA-256 (FIPS 180-4), incremental: the simulator hashes payloads as they arrive.
+// SHA-256, incremental: the simulator hashes payloads as they arrive (OpenSSL's libcrypto).
 #pragma once
 
 #include <array>
@@ -11,6 +11,10 @@ namespace vantor::sim {
 class Sha256 {
  public:
   Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
   void update(const void* data, std::size_t length);
   // The digest of everything given so far; the object must not be updated afterwards.
   std::array<std::uint8_t, 32> finish();
@@ -19,11 +23,7 @@ class Sha256 {
   static std::string hex(const void* data, std::size_t length);
 
  private:
-  void block(const std::uint8_t* p);
-  std::array<std::uint32_t, 8> h_;
-  std::array<std::uint8_t, 64> buffer_{};
-  std::size_t used_ = 0;
-  std::uint64_t total_ = 0;
+  void* context_;  // EVP_MD_CTX
 };
 
 }  // namespace vantor::sim

@@ -101,7 +101,7 @@ int Simulator::run() {
     }
     for (std::size_t i = 0; i < connections_.size(); ++i) {
       const auto& c = connections_[i];
-      const bool held = stalled_ && c.endpoint == Endpoint::Pipe00;
+      const bool held = c.unplugged || (stalled_ && c.endpoint == Endpoint::Pipe00);
       fds.push_back({c.fd, short(held ? 0 : POLLIN), 0});
       owners.push_back(int(i));
     }
@@ -125,7 +125,11 @@ int Simulator::run() {
         continue;
       }
       Connection& c = connections_[std::size_t(owners[i])];
-      if (c.fd < 0) continue;  // ended by an unplug earlier in this turn
+      if (c.fd < 0) continue;
+      if (c.unplugged) {
+        if ((fds[i].revents & (POLLHUP | POLLERR)) != 0) endConnection(c, true);  // the host closed it
+        continue;
+      }
       if (c.endpoint == Endpoint::Pipe00) readPipe00(c);
       else if (c.endpoint == Endpoint::Control) readControl(c);
       else drain(c);
@@ -171,7 +175,7 @@ void Simulator::acceptOn(Endpoint endpoint) {
 }
 
 void Simulator::readPipe00(Connection& c) {
-  for (int turn = 0; turn < kReadsPerTurn && c.fd >= 0 && !stalled_; ++turn) {
+  for (int turn = 0; turn < kReadsPerTurn && c.fd >= 0 && !c.unplugged && !stalled_; ++turn) {
     const Received r = receiveMessage(c.fd, buffer_.data(), buffer_.size());
     if (r.kind == Received::WouldBlock) return;
     if (r.kind == Received::End) {
@@ -205,7 +209,7 @@ void Simulator::endConnection(Connection& c, bool unplugged) {
   if (c.transfer) {
     journal_.append(c.transfer->journalLine(++transfers_, unplugged));
     log("transfer " + std::to_string(transfers_) + (unplugged ? " cut by unplug" : " closed"));
-  } else if (c.endpoint != Endpoint::Control) {
+  } else if (c.endpoint != Endpoint::Control && !c.unplugged) {
     log(std::string("closed ") + endpointName(int(c.endpoint)));
   }
   close(c.fd);
@@ -218,8 +222,21 @@ void Simulator::unplug() {
   console_ = false;
   unplugAfter_ = -1;
   for (auto& c : connections_) {
-    if (c.fd >= 0 && c.endpoint != Endpoint::Control) endConnection(c, true);
+    if (c.fd >= 0 && c.endpoint != Endpoint::Control && !c.unplugged) cut(c);
   }
+}
+
+// Like a vanished USB device: what the host still writes fails (EPIPE), what it reads never
+// comes (its reads fail at their time-out), and nothing more arrives. The connection is held
+// until the host closes it, so the host never reads an end of stream.
+void Simulator::cut(Connection& c) {
+  if (c.transfer) {
+    journal_.append(c.transfer->journalLine(++transfers_, true));
+    log("transfer " + std::to_string(transfers_) + " cut by unplug");
+    c.transfer.reset();
+  }
+  shutdown(c.fd, SHUT_RD);
+  c.unplugged = true;
 }
 
 void Simulator::consoleOn() {
@@ -240,7 +257,7 @@ void Simulator::sendTo(int fd, const std::string& text) {
 void Simulator::sendConsole(const std::string& text) {
   if (!console_ || stalled_) return;
   for (const auto& c : connections_) {
-    if (c.fd >= 0 && c.endpoint == Endpoint::Pipe01) sendTo(c.fd, text);
+    if (c.fd >= 0 && c.endpoint == Endpoint::Pipe01 && !c.unplugged) sendTo(c.fd, text);
   }
 }
 

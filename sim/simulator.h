@@ -41,6 +41,7 @@ class Simulator {
     Endpoint endpoint = Endpoint::Control;
     std::unique_ptr<Transfer> transfer;  // Pipe00
     std::string pending;                 // Control: bytes of an unfinished line
+    bool unplugged = false;  // cut by an unplug: held, silent, until the host closes it
   };
 
   void acceptOn(Endpoint endpoint);
@@ -51,6 +52,7 @@ class Simulator {
   std::string apply(const ControlCommand& command);
   void unplug();
   void endConnection(Connection& c, bool unplugged);
+  void cut(Connection& c);
   void consoleOn();
   void sendConsole(const std::string& text);
   void sendTo(int fd, const std::string& text);

@@ -5,6 +5,8 @@
 namespace vantor::sim {
 namespace {
 
+constexpr std::size_t kFlushSize = 256 * 1024;
+
 std::uint32_t le32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
          std::uint32_t(p[3]) << 24;
@@ -50,16 +52,25 @@ void Transfer::onMessage(const std::uint8_t* data, std::size_t size) {
     havePreamble_ = true;
     return;
   }
-  if (kind() == Kind::Download && size > 0) {
-    const std::uint8_t flashKind = preamble_[2];
-    const std::uint64_t offset = FlashModel::byteOffset(flashKind, le32(&preamble_[3])) + payloadLength_;
-    if (!flash_.write(flashKind, offset, data, size)) storeFailed_ = true;
-  }
   hash_.update(data, size);
   payloadLength_ += size;
+  if (kind() == Kind::Download) {
+    pending_.insert(pending_.end(), data, data + size);
+    if (pending_.size() >= kFlushSize) flush();
+  }
+}
+
+void Transfer::flush() {
+  if (pending_.empty()) return;
+  const std::uint8_t flashKind = preamble_[2];
+  const std::uint64_t start = payloadLength_ - pending_.size();
+  const std::uint64_t offset = FlashModel::byteOffset(flashKind, le32(&preamble_[3])) + start;
+  if (!flash_.write(flashKind, offset, pending_.data(), pending_.size())) storeFailed_ = true;
+  pending_.clear();
 }
 
 std::string Transfer::journalLine(int number, bool unplugged) {
+  flush();
   std::string writes;
   for (const auto& [size, count] : writes_) {
     if (!writes.empty()) writes += ',';

@@ -1,6 +1,6 @@
 // One transfer on PIPE00, from the open to the close: the first message is the preamble, every
-// later one payload. A download's payload goes into the flash model as it arrives; at the end the
-// transfer gives its journal line.
+// later one payload. A download's payload goes into the flash model in large pieces as it
+// arrives, all of it by the time the transfer gives its journal line.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,8 @@ class Transfer {
   void onMessage(const std::uint8_t* data, std::size_t size);
 
   Kind kind() const;
-  // The journal line (without line end); the transfer must not take messages afterwards.
+  // The journal line (without line end), after the payload is all in the flash model; the
+  // transfer must not take messages afterwards.
   std::string journalLine(int number, bool unplugged);
 
   static constexpr std::size_t kPreambleSize = 20;
@@ -38,6 +39,8 @@ class Transfer {
   std::uint64_t payloadLength_ = 0;
   Sha256 hash_;
   bool storeFailed_ = false;
+  std::vector<std::uint8_t> pending_;  // payload not yet written to the flash model
+  void flush();
 };
 
 const char* kindName(Transfer::Kind kind);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -47,13 +48,18 @@ TEST(SimConsole, RequestThenTextUntilUnplugged) {
   EXPECT_EQ(sim.status()["console"], "1");
 
   sim.unplug();
-  // Reads end: end of stream or failures, never a hang, and no more text.
+  // Like a vanished device: no more text, and reads fail at their time-out rather than hang
+  // or report an endless end of stream. Text already queued may still be read first.
   const auto start = std::chrono::steady_clock::now();
   char buffer[64];
   ssize_t n;
   while ((n = read(in, buffer, sizeof buffer)) > 0) {
     ASSERT_LT(std::chrono::steady_clock::now() - start, 5s);
   }
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(read(in, buffer, sizeof buffer), -1);
+  EXPECT_EQ(write(out, &request, 1), -1);
+  EXPECT_EQ(errno, EPIPE);
   close(in);
   close(out);
   const auto t = sim.waitForTransfers(1).at(0);

@@ -94,8 +94,9 @@ TEST(SimFaults, UnplugNowFailsReadersAndWriters) {
     bool failed = false;
     for (int i = 0; i < 1000 && !failed; ++i) failed = write(out, chunk.data(), chunk.size()) < 0;
     EXPECT_TRUE(failed);
+    EXPECT_EQ(errno, EPIPE);
     char buffer[64];
-    EXPECT_LE(read(in, buffer, sizeof buffer), 0);
+    EXPECT_EQ(read(in, buffer, sizeof buffer), -1);  // at the receive time-out, never an end of stream
     return 0;
   });
   close(out);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -58,6 +59,8 @@ SimProcess::SimProcess(const Options& options) : dir_(makeTempDir()) {
   pid_ = fork();
   if (pid_ < 0) throw failure("fork failed");
   if (pid_ == 0) {
+    // A test that dies leaves no simulator behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The simulator's own stdout line is not wanted in test output.
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, STDOUT_FILENO);
@@ -155,7 +158,14 @@ std::string SimProcess::command(const std::string& line) {
     while (recv(fd, &c, 1, 0) == 1 && c != '\n') reply += c;
   }
   close(fd);
-  if (reply.rfind("ok", 0) != 0) throw failure("'" + line + "' answered '" + reply + "'");
+  if (reply.rfind("ok", 0) != 0) {
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      throw failure("q8nv-sim has ended (status " + std::to_string(status) + ") before '" + line + "'");
+    }
+    throw failure("'" + line + "' answered '" + reply + "'");
+  }
   return reply;
 }
 
