@@ -101,8 +101,10 @@ int Simulator::run() {
     }
     for (std::size_t i = 0; i < connections_.size(); ++i) {
       const auto& c = connections_[i];
-      const bool held = c.unplugged || (stalled_ && c.endpoint == Endpoint::Pipe00);
-      fds.push_back({c.fd, short(held ? 0 : POLLIN), 0});
+      const bool stalledPipe = stalled_ && c.endpoint == Endpoint::Pipe00;
+      // A stalled pipe whose host has closed would report its hang-up on every turn.
+      const int fd = stalledPipe && c.hungUpWhileStalled ? -1 : c.fd;
+      fds.push_back({fd, short(c.unplugged || stalledPipe ? 0 : POLLIN), 0});
       owners.push_back(int(i));
     }
     int timeout = -1;
@@ -128,6 +130,10 @@ int Simulator::run() {
       if (c.fd < 0) continue;
       if (c.unplugged) {
         if ((fds[i].revents & (POLLHUP | POLLERR)) != 0) endConnection(c, true);  // the host closed it
+        continue;
+      }
+      if (c.endpoint == Endpoint::Pipe00 && stalled_) {
+        if ((fds[i].revents & (POLLHUP | POLLERR)) != 0) c.hungUpWhileStalled = true;
         continue;
       }
       if (c.endpoint == Endpoint::Pipe00) readPipe00(c);

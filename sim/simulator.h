@@ -42,6 +42,7 @@ class Simulator {
     std::unique_ptr<Transfer> transfer;  // Pipe00
     std::string pending;                 // Control: bytes of an unfinished line
     bool unplugged = false;  // cut by an unplug: held, silent, until the host closes it
+    bool hungUpWhileStalled = false;  // the host closed during a stall: read it after resume
   };
 
   void acceptOn(Endpoint endpoint);

@@ -145,6 +145,22 @@ TEST(SimFaults, StallMakesWritesFailAtTheTimeOutThenResumes) {
   EXPECT_EQ(t.payloadLength, sent - 20 + 2048);
 }
 
+TEST(SimFaults, TransferClosedDuringAStallIsTakenWholeAfterResume) {
+  SimProcess::Options options;
+  options.sendTimeoutMs = 100;
+  SimProcess sim(options);
+  const int fd = libOpenFile("PIPE00");
+  ASSERT_GE(fd, 0);
+  sim.stall();
+  const std::size_t sent = withinGuard([fd] { return writeUntilFailure(fd, 64u << 20); });
+  close(fd);
+  EXPECT_EQ(sim.status()["transfers"], "0");  // nothing read while stalled
+  sim.resume();
+  const auto t = sim.waitForTransfers(1).at(0);
+  EXPECT_EQ(t.end, "closed");
+  EXPECT_EQ(t.payloadLength, sent - 20);
+}
+
 TEST(SimFaults, ReadWithoutConsoleTimesOut) {
   SimProcess::Options options;
   options.recvTimeoutMs = 100;
