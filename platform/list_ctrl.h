@@ -1,0 +1,54 @@
+// A list view in report mode (the framework's CListCtrl): columns with headings, rows of texts,
+// several rows selectable, full-row selection, headings that can be dragged to another place,
+// and a tip with the whole text of a cut-off item. Rows and columns are counted from 0;
+// columns keep their index when the operator drags their headings.
+#pragma once
+
+#include <QTreeWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vantor::platform {
+
+inline constexpr int LVCFMT_LEFT = 0;
+inline constexpr int LVCFMT_RIGHT = 1;
+
+class CListCtrl : public QTreeWidget {
+ public:
+  explicit CListCtrl(QWidget* parent = nullptr);
+
+  // Appends a column with its heading, alignment and width in pixels; returns its index.
+  int InsertColumn(int index, const std::string& heading, int format, int width);
+  int GetColumnCount() const { return columnCount(); }
+
+  // Inserts a row at `index` (clamped to the end) with `text` in column 0; returns its index.
+  int InsertItem(int index, const std::string& text);
+  int GetItemCount() const { return topLevelItemCount(); }
+  bool DeleteItem(int row);
+  void DeleteAllItems() { clear(); }
+  bool SetItemText(int row, int column, const std::string& text);
+  // Empty for a row or column that does not exist.
+  std::string GetItemText(int row, int column) const;
+
+  // The selected rows in ascending order.
+  std::vector<int> GetSelectedRows() const;
+  int GetSelectedCount() const { return static_cast<int>(GetSelectedRows().size()); }
+  // Sets or clears the selected and focused marks of a row.
+  void SetItemState(int row, bool selected, bool focused);
+  bool IsItemSelected(int row) const;
+  // The row that holds the focus mark, or -1.
+  int GetFocusedRow() const;
+
+  // The row and column hit by a double click (row -1 when it hit no row).
+  void onDoubleClick(std::function<void(int row, int column)> handler) { doubleClick_ = std::move(handler); }
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+
+ private:
+  std::function<void(int, int)> doubleClick_;
+};
+
+}  // namespace vantor::platform
