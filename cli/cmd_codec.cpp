@@ -2,7 +2,9 @@
 // library, so that its state carries from one file to the next as in a voice job.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/args.h"
@@ -39,6 +41,13 @@ int runCodec(int argc, char** argv) {
   for (const auto& [name, value] : args.given()) option = name;
   if (!encode && option == "-2") return usage("decode takes -4 or -3");
   if (words.size() < 3 || (words.size() - 1) % 2 != 0) return usage("give pairs of IN OUT");
+  for (size_t k = 1; k + 1 < words.size(); k += 2) {
+    // Creating OUT would empty IN before it is read.
+    std::error_code ec;
+    if (std::filesystem::equivalent(words[k], words[k + 1], ec)) {
+      return usage(("input and output are the same file: " + words[k]).c_str());
+    }
+  }
 
   std::string error;
   auto library = codec::CodecLibrary::load(error);

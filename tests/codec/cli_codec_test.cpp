@@ -60,6 +60,10 @@ TEST_F(CodecCommand, ReportsFailuresAndUsage) {
                {"codec decode -2 a b"}, {"codec encode -9 a b"}};
   for (const auto& c : usage) EXPECT_EQ(run(c.arguments), 2) << c.arguments;
 
+  const std::string wav = write("keep.wav", WavBuilder().fmt(1, 1, 16).chunk("data", pcm16Bytes({1, 2})).bytes());
+  EXPECT_EQ(run("codec encode " + wav + " " + path("./keep.wav")), 2);
+  EXPECT_EQ(read(wav).size(), 48u);  // untouched
+
   // No library on the search path: a clear failure, not a crash.
   const std::string lonely = path("bin");
   std::filesystem::create_directories(lonely);

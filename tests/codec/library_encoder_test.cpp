@@ -203,6 +203,24 @@ TEST_F(Encoder, ReportsUnopenableFilesWithTheInputPath) {
   EXPECT_EQ(lib->encode("-4", path("missing.wav"), path("out.enc")), -1);
 }
 
+// A full disk is a failure, not a success with a short file; the next call starts clean.
+TEST_F(Encoder, ReportsWhatCouldNotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::vector<int16_t> samples = speechLikeSignal(20001);
+  const std::string in = write("in.pcm", pcm16Bytes(samples));
+  auto lib = load();
+  EXPECT_EQ(lib->encode("-3", in, "/dev/full", captureReport), -1);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(lib->decode("-4", in, "/dev/full", captureReport), -1);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(reports(), (std::vector<std::string>{"/dev/full file could not be written.\n",
+                                                 "/dev/full file could not be written.\n"}));
+  ASSERT_EQ(lib->encode("-4", write("one.pcm", pcm16Bytes({1000})), path("one.enc")), 0);
+  const auto one = read(path("one.enc"));  // the code in the low nibble, no stale bits before it
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0] & 0xF0, 0);
+}
+
 TEST_F(Encoder, CutsLongReportsTo511Characters) {
   const std::string in = path(std::string(600, 'p') + ".wav");
   auto lib = load();
