@@ -18,10 +18,9 @@ struct Row {
   int16_t dq[Count + 1];          // reconstructed magnitude of each index
 };
 
-// The same as in the core, usable while the tables are built.
+// The core's log value of a magnitude, usable while the tables are built.
 constexpr int logOf(int m) {
-  int e = 0;
-  while (e < 14 && (m >> 1) >= (1 << e)) ++e;
+  const int e = (m >> 1) == 0 ? 0 : 32 - __builtin_clz(static_cast<unsigned>(m >> 1));
   return (e << 7) + (((m << 7) >> e) & 0x7F);
 }
 
@@ -31,19 +30,22 @@ constexpr int16_t reconstructed(int logMagnitude, int q) {
   return static_cast<int16_t>(((128 + (dql & 127)) << 8) >> (15 - ((dql >> 7) & 15)));
 }
 
-// Smallest magnitude whose log value minus q is not below level (log values grow with m).
+// Reached only when a table entry is wrong, which stops the build.
+inline void tableEntryIsWrong() {}
+
+// Smallest magnitude m with logOf(m) - q >= level. Within exponent e (m in [2^e, 2^(e+1)))
+// the log value is (e << 7) + floor(m * 128 / 2^e) - 128, which gives m directly.
 constexpr uint16_t reach(int level, int q) {
-  if (logOf(32767) - q < level) return kNever;
-  int lo = 0, hi = 32767;
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (logOf(mid) - q >= level) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
+  const int target = level + q;
+  if (target > logOf(32767)) return kNever;
+  int m = 0;
+  if (target > 0) {
+    const int e = target >> 7 == 0 ? 1 : target >> 7;
+    const int mant = target >> 7 == 0 ? 0 : target & 127;
+    m = (((128 + mant) << e) + 127) >> 7;
   }
-  return static_cast<uint16_t>(lo);
+  if (logOf(m) < target || (m > 0 && logOf(m - 1) >= target)) tableEntryIsWrong();
+  return static_cast<uint16_t>(m);
 }
 
 template <int Count>
