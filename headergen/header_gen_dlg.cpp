@@ -1,0 +1,249 @@
+#include "headergen/header_gen_dlg.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdio>
+
+#include "headergen/conversion.h"
+#include "headergen/header_gen_dlg_widgets.h"
+#include "platform/plain_radio_button.h"
+
+namespace vantor::headergen {
+namespace {
+
+using platform::CPlainRadioButton;
+
+constexpr unsigned kDefaultOffset = 0x1000;
+constexpr const char* kOffsetCaption = "Step 3. Offset";
+constexpr const char* kAddressCaption = "Step 3. Download Address";
+constexpr const char* kFileFilter = "All File(*.*) |*.*||";
+
+struct OptionRow {
+  Option option;
+  int radio;
+  bool addressEnabled;
+  bool flashEnabled;
+  const char* step3;
+  bool convert;
+};
+
+constexpr OptionRow kOptions[] = {
+    {Option::C, IDC_HG_OPTION_C, true, false, kOffsetCaption, true},
+    {Option::I, IDC_HG_OPTION_I, false, false, kAddressCaption, true},
+    {Option::N, IDC_HG_OPTION_N, true, false, kAddressCaption, false},
+    {Option::S, IDC_HG_OPTION_S, true, true, kAddressCaption, false},
+    {Option::M, IDC_HG_OPTION_M, true, false, kOffsetCaption, false},
+};
+
+const OptionRow& rowOf(Option option) {
+  for (const OptionRow& row : kOptions) {
+    if (row.option == option) return row;
+  }
+  return kOptions[0];
+}
+
+std::string offsetLine(const char* pattern, unsigned offset) {
+  char line[96];
+  std::snprintf(line, sizeof line, pattern, offset);
+  return line;
+}
+
+// The report line an option announces itself with.
+std::string reportLineOf(Option option, unsigned shownOffset) {
+  switch (option) {
+    case Option::C:
+      return offsetLine(" >> IHX 2 BIN Conversion\t[Enable] With Offset 0x%X\r\n", shownOffset);
+    case Option::I:
+      return " >> IHX 2 BIN Conversion\t[Enable] Without Offset\r\n";
+    case Option::N:
+    case Option::S:
+      return " >> IHX 2 BIN Conversion\t[Disable]\r\n";
+    case Option::M:
+      return offsetLine(" >> IHX 2 BIN Conversion\t[Disable] With Offset 0x%X\r\n", shownOffset);
+  }
+  return {};
+}
+
+std::string hexText(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+}  // namespace
+
+CHeaderGenDlg::CHeaderGenDlg(platform::UiServices services) : CDialog(350, 250, 8, services) {
+  setWindowTitle(QStringLiteral("Header Generation"));
+  m_strReport = reportLineOf(Option::C, kDefaultOffset);
+  m_strAddress = hexText(kDefaultOffset);
+  m_strStep3 = kOffsetCaption;
+  buildControls();
+}
+
+void CHeaderGenDlg::buildControls() {
+  auto group = [this](int id, const char* caption, int x, int y, int cx, int cy) {
+    return addControl(id, new QGroupBox(QString::fromLatin1(caption)), x, y, cx, cy);
+  };
+  auto radioButton = [this](int id, const char* caption, int x, int y, int cx, int cy) {
+    addControl(id, new CPlainRadioButton(QString::fromLatin1(caption)), x, y, cx, cy);
+  };
+  // Group boxes first, so the controls inside them lie above them.
+  group(-1, "Step 1. File selection", 7, 7, 336, 34);
+  group(-1, "Step 2. Option", 7, 44, 218, 68);
+  group(IDC_HG_STEP3, kOffsetCaption, 229, 44, 113, 34);
+  group(-1, "Step 4. Start convert", 229, 79, 113, 34);
+  group(-1, "Flash Select", 7, 219, 82, 24);
+  group(-1, "Port Select", 105, 219, 82, 24);
+
+  auto* path = addControl(IDC_HG_INPUT_PATH, new PathLabel, 13, 20, 267, 10);
+  path->setText(QString());
+  addControl(IDC_HG_FILE_OPEN, new QPushButton(QStringLiteral("File Open")), 285, 18, 50, 14);
+  radioButton(IDC_HG_OPTION_C, "-C Convert to Binary data With Offset. [Code Area]", 13, 54, 182, 10);
+  radioButton(IDC_HG_OPTION_I, "-I Convert to Binary data Without Offset.[Code Area]", 13, 65, 189, 10);
+  radioButton(IDC_HG_OPTION_N, "-N Don't Convert to Binary data.[Code Area]", 13, 76, 159, 10);
+  radioButton(IDC_HG_OPTION_S, "-S Don't Convert to Binary data.[External Flash Area]", 13, 87, 187, 10);
+  radioButton(IDC_HG_OPTION_M, "-M Don't Convert to Binary data With Offset.[Code Area]", 13, 98, 199, 10);
+  addControl(IDC_HG_ADDRESS, new QLineEdit, 235, 58, 99, 12);
+  addControl(IDC_HG_CONVERT, new QPushButton(QStringLiteral("Convert")), 236, 91, 100, 16);
+  addControl(-1, new QLabel(QStringLiteral("Report:")), 12, 119, 26, 8);
+  m_report = addControl(IDC_HG_REPORT, new ReportEdit, 7, 129, 336, 87);
+  radioButton(IDC_HG_SERIAL, "Serial", 15, 230, 33, 10);
+  radioButton(IDC_HG_NAND, "NAND", 52, 230, 35, 10);
+  radioButton(IDC_HG_USB, "USB", 113, 230, 29, 10);
+  radioButton(IDC_HG_UART, "UART", 147, 230, 34, 10);
+  auto* end = addControl(IDC_HG_END, new QPushButton(QStringLiteral("End")), 249, 223, 94, 20);
+  end->setDefault(true);
+}
+
+CPlainRadioButton* CHeaderGenDlg::radio(int id) const { return item<CPlainRadioButton>(id); }
+
+void CHeaderGenDlg::DoDataExchange(platform::CDataExchange* pDX) {
+  platform::DDX_Text(pDX, IDC_HG_INPUT_PATH, m_strInputPath);
+  platform::DDX_Text(pDX, IDC_HG_ADDRESS, m_strAddress);
+  auto* step3 = item<QGroupBox>(IDC_HG_STEP3);
+  if (pDX->m_bSaveAndValidate) {
+    m_strReport = m_report->text();
+    m_strStep3 = step3->title().toLocal8Bit().toStdString();
+  } else {
+    m_report->setText(m_strReport);
+    step3->setTitle(QString::fromLocal8Bit(m_strStep3.c_str()));
+  }
+}
+
+platform::BOOL CHeaderGenDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  for (const OptionRow& row : kOptions) radio(row.radio)->SetCheck(row.option == Option::C);
+  radio(IDC_HG_SERIAL)->SetCheck(true);
+  radio(IDC_HG_NAND)->SetCheck(false);
+  radio(IDC_HG_USB)->SetCheck(true);
+  radio(IDC_HG_UART)->SetCheck(false);
+  EnableDlgItem(IDC_HG_SERIAL, false);
+  EnableDlgItem(IDC_HG_NAND, false);
+  return platform::TRUE;
+}
+
+void CHeaderGenDlg::OnCommand(int id) {
+  switch (id) {
+    case IDC_HG_FILE_OPEN: OnFileOpen(); break;
+    case IDC_HG_CONVERT: OnConvert(); break;
+    case IDC_HG_OPTION_C: OnOption(Option::C); break;
+    case IDC_HG_OPTION_I: OnOption(Option::I); break;
+    case IDC_HG_OPTION_N: OnOption(Option::N); break;
+    case IDC_HG_OPTION_S: OnOption(Option::S); break;
+    case IDC_HG_OPTION_M: OnOption(Option::M); break;
+    case IDC_HG_SERIAL: OnSerial(); break;
+    case IDC_HG_NAND: OnNand(); break;
+    case IDC_HG_USB: OnUsb(); break;
+    case IDC_HG_UART: OnUart(); break;
+    case IDC_HG_END: OnOK(); break;
+    default: break;
+  }
+}
+
+void CHeaderGenDlg::OnOption(Option option) {
+  const OptionRow& chosen = rowOf(option);
+  for (const OptionRow& row : kOptions) radio(row.radio)->SetCheck(row.option == option);
+  EnableDlgItem(IDC_HG_SERIAL, chosen.flashEnabled);
+  EnableDlgItem(IDC_HG_NAND, chosen.flashEnabled);
+  item<QLineEdit>(IDC_HG_ADDRESS)->setText(QString::fromLatin1(defaultAddressText(option).data(),
+                                                               static_cast<qsizetype>(defaultAddressText(option).size())));
+  UpdateData(platform::TRUE);
+  m_option = option;
+  m_bConvert = chosen.convert;
+  if (option == Option::C) {
+    m_nShownOffset = kDefaultOffset;
+  } else if (option == Option::M) {
+    unsigned offset = 0;
+    if (std::sscanf(m_strAddress.c_str(), "0x%x", &offset) == 1) m_nShownOffset = offset;
+  } else {
+    m_nShownOffset = 0;
+  }
+  m_strReport += reportLineOf(option, m_nShownOffset);
+  m_strStep3 = chosen.step3;
+  EnableDlgItem(IDC_HG_ADDRESS, chosen.addressEnabled);
+  showReportEnd();
+}
+
+void CHeaderGenDlg::OnSerial() {
+  radio(IDC_HG_SERIAL)->SetCheck(true);
+  radio(IDC_HG_NAND)->SetCheck(false);
+}
+
+void CHeaderGenDlg::OnNand() {
+  radio(IDC_HG_NAND)->SetCheck(true);
+  radio(IDC_HG_SERIAL)->SetCheck(false);
+}
+
+void CHeaderGenDlg::OnUsb() {
+  radio(IDC_HG_USB)->SetCheck(true);
+  radio(IDC_HG_UART)->SetCheck(false);
+}
+
+void CHeaderGenDlg::OnUart() {
+  radio(IDC_HG_UART)->SetCheck(true);
+  radio(IDC_HG_USB)->SetCheck(false);
+}
+
+void CHeaderGenDlg::OnFileOpen() {
+  UpdateData(platform::TRUE);
+  if (const std::optional<std::string> chosen = services().files->openFile(this, kFileFilter)) {
+    m_strInputPath = *chosen;
+    m_strReport += *chosen + " Selected ...\r\n";
+  }
+  showReportEnd();
+}
+
+void CHeaderGenDlg::OnConvert() {
+  UpdateData(platform::TRUE);
+  ConversionInputs inputs;
+  inputs.inputPath = m_strInputPath;
+  inputs.option = m_option;
+  inputs.convert = m_bConvert;
+  inputs.addressText = m_strAddress;
+  inputs.port = radio(IDC_HG_UART)->GetCheck() ? format::DownloadPort::Uart : format::DownloadPort::Usb;
+  inputs.flash = radio(IDC_HG_NAND)->GetCheck() ? FlashSelection::Nand : FlashSelection::Serial;
+  // A source or download file that cannot be opened ends the conversion like any other
+  // failure: its line goes to the report and the panel stays open.
+  convert(inputs, [this](std::string_view line, ReportKind) { appendReport(std::string(line)); });
+}
+
+void CHeaderGenDlg::OnOK() {
+  UpdateData(platform::TRUE);
+  accept();
+}
+
+void CHeaderGenDlg::appendReport(const std::string& line) {
+  // Text typed into the report since the last change stays.
+  m_strReport = m_report->text();
+  m_strReport += line;
+  showReportEnd();
+}
+
+void CHeaderGenDlg::showReportEnd() {
+  UpdateData(platform::FALSE);
+  m_report->scrollToEnd();
+}
+
+}  // namespace vantor::headergen

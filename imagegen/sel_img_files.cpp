@@ -1,0 +1,282 @@
+#include "imagegen/sel_img_files.h"
+
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QValidator>
+#include <cstdio>
+
+#include "common/path_helpers.h"
+#include "imagegen/convert_images_job.h"
+#include "imagegen/sel_img_preview.h"
+#include "platform/check_exchange.h"
+#include "platform/list_ctrl.h"
+#include "platform/plain_radio_button.h"
+
+namespace vantor::imagegen {
+namespace {
+
+using platform::CPlainRadioButton;
+
+constexpr const char* kImageFilter = "Image(*.bmp)|*.bmp|All File(*.*)|*.*|";
+constexpr int kColName = 0;
+constexpr int kColSize = 1;
+constexpr int kColDir = 2;
+
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+QLabel* label(const char* caption, Qt::Alignment align = Qt::AlignLeft) {
+  auto* l = new QLabel(QString::fromLatin1(caption));
+  l->setAlignment(align | Qt::AlignVCenter);
+  return l;
+}
+
+// The length of a regular file that can be opened for reading, or -1.
+long long readableLength(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (file == nullptr) return -1;
+  struct stat info {};
+  const bool ok = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+  std::fclose(file);
+  return ok ? static_cast<long long>(info.st_size) : -1;
+}
+
+}  // namespace
+
+CSelImgFiles::CSelImgFiles(platform::UiServices services) : CDialog(546, 282, 8, services) {
+  setWindowTitle(QStringLiteral("Select Image Files"));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  buildControls();
+}
+
+CSelImgFiles::~CSelImgFiles() {
+  // The window goes first, so nothing the job sends or posts reaches the panel any more; the
+  // job ends on its own at its next picture or wait.
+  DestroyMessageWindow();
+  if (m_link) m_link->requestStop();
+  if (m_worker.joinable()) m_worker.detach();
+}
+
+void CSelImgFiles::buildControls() {
+  addControl(-1, new QGroupBox(QStringLiteral("Flash Select")), 452, 26, 54, 40);
+  addControl(-1, new QGroupBox(QStringLiteral("Port Select")), 452, 82, 54, 40);
+
+  addControl(IDC_SI_ADD_FILES, new QPushButton(QStringLiteral("AddFiles")), 146, 7, 40, 12);
+  addControl(IDC_SI_DELETE, new QPushButton(QStringLiteral("Delete")), 198, 7, 40, 12);
+  addControl(IDC_SI_MOVE_UP, new QPushButton(QStringLiteral("MoveUp")), 250, 7, 40, 12);
+  addControl(IDC_SI_MOVE_DOWN, new QPushButton(QStringLiteral("MoveDown")), 302, 7, 40, 12);
+  m_btnOk = addControl(IDC_SI_OK, new QPushButton(QStringLiteral("OK")), 354, 7, 40, 12);
+  m_btnOk->setDefault(true);
+  addControl(IDC_SI_CANCEL, new QPushButton(QStringLiteral("Cancel")), 406, 7, 40, 12);
+  addControl(-1, label("Address"), 101, 0, 27, 8);
+  addControl(-1, label("0x", Qt::AlignRight), 91, 10, 9, 8);
+  auto* address = addControl(IDC_SI_ADDRESS, new QLineEdit, 101, 8, 33, 12);
+  address->setValidator(new UpperCaseValidator(address));
+  addControl(-1, label("Source Wave Files:"), 7, 10, 62, 8);
+  m_list = addControl(IDC_SI_LIST, new platform::CListCtrl, 7, 26, 439, 221);
+  m_progress = addControl(IDC_SI_PROGRESS, new QProgressBar, 7, 253, 439, 7);
+  m_progress->setTextVisible(false);
+  m_preview = addControl(IDC_SI_PREVIEW, new SelImgPreview, 452, 172, 15, 13);
+  m_btnSerial = addControl(IDC_SI_SERIAL, new CPlainRadioButton(QStringLiteral("Serial")), 460, 39, 33, 10);
+  m_btnNand = addControl(IDC_SI_NAND, new CPlainRadioButton(QStringLiteral("NAND")), 460, 52, 35, 10);
+  m_btnUsb = addControl(IDC_SI_USB, new CPlainRadioButton(QStringLiteral("USB")), 460, 95, 29, 10);
+  m_btnUart = addControl(IDC_SI_UART, new CPlainRadioButton(QStringLiteral("UART")), 460, 108, 34, 10);
+  addControl(IDC_SI_TEMP_CLEAN, new QCheckBox(QStringLiteral("Temp file clean")), 7, 267, 63, 10);
+  addControl(-1, label("Display speed:"), 98, 268, 48, 8);
+  auto* speed = addControl(IDC_SI_DISPLAY_SPEED, new QLineEdit, 146, 266, 51, 12);
+  speed->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), speed));
+  addControl(-1, label("Output file name:"), 235, 268, 57, 8);
+  addControl(IDC_SI_OUTPUT, new QLineEdit, 293, 266, 125, 12);
+}
+
+void CSelImgFiles::DoDataExchange(platform::CDataExchange* pDX) {
+  platform::DDX_Text(pDX, IDC_SI_ADDRESS, m_strAddress);
+  platform::DDX_Text(pDX, IDC_SI_DISPLAY_SPEED, m_strDisplaySpeed);
+  platform::DDX_Check(pDX, IDC_SI_TEMP_CLEAN, m_bTempFileClean);
+  platform::DDX_Text(pDX, IDC_SI_OUTPUT, m_strOutputFile);
+}
+
+platform::BOOL CSelImgFiles::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_list->InsertColumn(kColName, "Name", platform::LVCFMT_LEFT, 150);
+  m_list->InsertColumn(kColSize, "Size", platform::LVCFMT_RIGHT, 70);
+  m_list->InsertColumn(kColDir, "Dir", platform::LVCFMT_LEFT, 350);
+  m_progress->setRange(0, 100);
+  m_progress->setValue(0);
+  m_btnSerial->SetCheck(true);
+  m_btnUsb->SetCheck(true);
+  m_btnNand->SetCheck(false);
+  m_btnUart->SetCheck(false);
+  UpdateData(platform::FALSE);
+  return platform::TRUE;
+}
+
+platform::LRESULT CSelImgFiles::WindowProc(platform::UINT msg, platform::WPARAM wParam,
+                                           platform::LPARAM lParam) {
+  if (msg == WM_IMAGE_JOB) {
+    OnJobMessage(wParam, lParam);
+    return 0;
+  }
+  return CDialog::WindowProc(msg, wParam, lParam);
+}
+
+void CSelImgFiles::OnCommand(int id) {
+  switch (id) {
+    case IDC_SI_OK: OnOK(); break;
+    case IDC_SI_CANCEL: reject(); break;
+    case IDC_SI_ADD_FILES: OnAddFiles(); break;
+    case IDC_SI_DELETE: OnDelete(); break;
+    case IDC_SI_MOVE_UP: OnMoveUp(); break;
+    case IDC_SI_MOVE_DOWN: OnMoveDown(); break;
+    case IDC_SI_SERIAL: OnSerial(); break;
+    case IDC_SI_NAND: OnNand(); break;
+    case IDC_SI_USB: OnUsb(); break;
+    case IDC_SI_UART: OnUart(); break;
+    default: break;
+  }
+}
+
+void CSelImgFiles::keyPressEvent(QKeyEvent* e) {
+  // Enter outside a push button is OK (which starts the job), Esc is Cancel.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+      dynamic_cast<QPushButton*>(focusWidget()) == nullptr) {
+    if (m_btnOk->isEnabled()) OnOK();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void CSelImgFiles::OnAddFiles() {
+  UpdateData(platform::TRUE);
+  if (const auto chosen = services().files->openFiles(this, "Select Image Files", kImageFilter)) {
+    for (const std::string& path : *chosen) {
+      const long long length = readableLength(path);
+      if (length < 0) {
+        AfxMessageBox(path + " : File could not be opened.");
+        break;
+      }
+      const int row = m_list->InsertItem(m_list->GetItemCount(), common::GetPathFileName(path, true));
+      m_list->SetItemText(row, kColSize, std::to_string(length));
+      m_list->SetItemText(row, kColDir, path);
+    }
+  }
+  UpdateData(platform::FALSE);
+}
+
+void CSelImgFiles::OnDelete() {
+  const std::vector<int> rows = m_list->GetSelectedRows();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_list->DeleteItem(*it);
+}
+
+void CSelImgFiles::SwapRows(int a, int b) {
+  if (a == b) return;
+  // Whole texts: a path cut short would name another picture.
+  for (int column = 0; column < m_list->GetColumnCount(); ++column) {
+    const std::string textA = m_list->GetItemText(a, column);
+    const std::string textB = m_list->GetItemText(b, column);
+    m_list->SetItemText(a, column, textB);
+    m_list->SetItemText(b, column, textA);
+  }
+}
+
+void CSelImgFiles::OnMoveUp() {
+  for (int row : m_list->GetSelectedRows()) {
+    if (row == 0) break;
+    SwapRows(row - 1, row);
+    m_list->SetItemState(row - 1, true, true);
+    m_list->SetItemState(row, false, false);
+  }
+  m_list->setFocus();
+}
+
+void CSelImgFiles::OnMoveDown() {
+  const std::vector<int> rows = m_list->GetSelectedRows();
+  const int count = m_list->GetItemCount();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    if (*it == count - 1) break;
+    SwapRows(*it + 1, *it);
+    m_list->SetItemState(*it + 1, true, true);
+    m_list->SetItemState(*it, false, false);
+  }
+  m_list->setFocus();
+}
+
+void CSelImgFiles::OnSerial() {
+  m_btnSerial->SetCheck(true);
+  m_btnNand->SetCheck(false);
+}
+
+void CSelImgFiles::OnNand() {
+  m_btnNand->SetCheck(true);
+  m_btnSerial->SetCheck(false);
+}
+
+void CSelImgFiles::OnUsb() {
+  m_btnUsb->SetCheck(true);
+  m_btnUart->SetCheck(false);
+}
+
+void CSelImgFiles::OnUart() {
+  m_btnUart->SetCheck(true);
+  m_btnUsb->SetCheck(false);
+}
+
+void CSelImgFiles::OnOK() {
+  // One job at a time: OK is pressed again before the job has disabled it.
+  if (m_link && !m_link->finished()) return;
+  UpdateData(platform::TRUE);
+  ImageJobInputs inputs;
+  for (int row = 0; row < m_list->GetItemCount(); ++row) inputs.pictures.push_back(m_list->GetItemText(row, kColDir));
+  inputs.address = m_strAddress;
+  inputs.displaySpeed = m_strDisplaySpeed;
+  inputs.tempFileClean = m_bTempFileClean != 0;
+  inputs.outputFile = m_strOutputFile;
+  inputs.nand = m_btnNand->GetCheck();
+  inputs.uart = m_btnUart->GetCheck();
+  if (m_worker.joinable()) m_worker.join();  // the job before has ended
+  m_link = std::make_shared<SelImgJobLink>(GetSafeHwnd(), std::move(inputs), m_preview->background());
+  m_worker = std::thread([link = m_link] { link->markFinished(ConvertImagesThread(*link)); });
+}
+
+void CSelImgFiles::OnJobMessage(platform::WPARAM code, platform::LPARAM value) {
+  switch (code) {
+    case kJobEnableOk:
+      m_btnOk->setEnabled(value != 0);
+      break;
+    case kJobProgress:
+      m_progress->setValue(static_cast<int>(value));
+      break;
+    case kJobMessage:
+      AfxMessageBox(reinterpret_cast<const JobMessage*>(value)->text);
+      break;
+    case kJobShowPicture:
+    case kJobDrawRecord: {
+      std::unique_ptr<QImage> picture(reinterpret_cast<QImage*>(value));
+      m_preview->SetImage(picture ? *picture : QImage());
+      break;
+    }
+    case kJobEraseRecord:
+      m_preview->EraseArea(static_cast<int>(value >> 16) & 0xFFFF, static_cast<int>(value & 0xFFFF));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace vantor::imagegen

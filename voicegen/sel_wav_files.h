@@ -1,0 +1,133 @@
+// CSelWavFiles: the voice data panel (dialog 132, "TAVO Data Generation"). The operator lists
+// the WAV files of a voice data package, orders them, chooses the bits per code of each file
+// and the package options, and starts the voice conversion job with OK.
+//
+// The list (1020) has five columns: "Name", "Freq", "N bit Comp", "Size", "Dir". A new row
+// shows "4" bits; a stereo file (channel count 2 at offset 22) or one shorter than 24 bytes is
+// refused with a message and not listed; a file that cannot be opened or whose sampling rate
+// cannot be read is reported by name, ends the adding and leaves no row.
+//
+// On opening the list shows the files of the last job started (VoiceJobSettings keeps them);
+// a file that can no longer be read is left out with a message. The options always start as
+// Serial, USB, "Temp file clean" ticked and "Freq, N bit Comp save" not ticked.
+//
+// WM_VOICE_JOB_NOTIFY from the job: 0 finished (end message, then the panel closes as by OK),
+// 1 progress, 2 OK enable. The flash and port radios write VoiceJobSettings at once.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/dialog.h"
+#include "voicegen/voice_conversion_job.h"
+#include "voicegen/wave_info.h"
+
+namespace vantor::platform {
+class CBitmapButton;
+class CListCtrl;
+class CPlainRadioButton;
+}  // namespace vantor::platform
+namespace vantor::widgets {
+class CGradientProgressCtrl;
+}
+class QPushButton;
+
+namespace vantor::voicegen {
+
+class SelWavJobBoxes;
+class SelWavNotifyTarget;
+
+inline constexpr int IDD_SEL_WAV_FILES = 132;
+inline constexpr int IDC_SW_OK = 1;
+inline constexpr int IDC_SW_CANCEL = 2;
+inline constexpr int IDC_SW_PROGRESS = 1014;
+inline constexpr int IDC_SW_DELETE = 1017;
+inline constexpr int IDC_SW_LIST = 1020;
+inline constexpr int IDC_SW_MOVE_UP = 1021;
+inline constexpr int IDC_SW_MOVE_DOWN = 1022;
+inline constexpr int IDC_SW_ADD_FILES = 1024;
+inline constexpr int IDC_SW_ADDRESS = 1026;
+inline constexpr int IDC_SW_OUTPUT = 1035;
+inline constexpr int IDC_SW_NAND = 1038;
+inline constexpr int IDC_SW_TEMP_CLEAN = 1039;
+inline constexpr int IDC_SW_FREQ_NBIT_SAVE = 1040;
+inline constexpr int IDC_SW_NBIT_CHANGE = 1052;
+inline constexpr int IDC_SW_SERIAL = 1053;
+inline constexpr int IDC_SW_UART = 1055;
+inline constexpr int IDC_SW_USB = 1056;
+
+// List columns.
+inline constexpr int kColName = 0;
+inline constexpr int kColFreq = 1;
+inline constexpr int kColNbit = 2;
+inline constexpr int kColSize = 3;
+inline constexpr int kColDir = 4;
+
+class CSelWavFiles : public platform::CDialog {
+ public:
+  // `codecLibrary`: the codec library the job loads (by name, through the loader's search).
+  explicit CSelWavFiles(platform::UiServices services = platform::defaultUiServices(),
+                        std::string codecLibrary = codec::CodecLibrary::kFileName);
+  ~CSelWavFiles() override;
+
+  platform::BOOL OnInitDialog() override;
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
+                               platform::LPARAM lParam) override;
+  void OnCommand(int id) override;
+
+  // How AddWaveItem ended.
+  enum class AddResult { Added, Refused, Failed };
+  AddResult AddWaveItem(CWaveInfo& info);
+  void SwapRows(int a, int b);
+  void MoveRowsUp(int step);
+  void MoveRowsDown(int step);
+
+  void OnAddFiles();
+  void OnDelete();
+  void OnMoveUp() { MoveRowsUp(1); }
+  void OnMoveDown() { MoveRowsDown(1); }
+  void OnNbitChange();
+  void OnFreqNbitSave();
+  void OnListDblClk(int row, int column);
+  void OnSerial();
+  void OnNand();
+  void OnUsb();
+  void OnUart();
+  void OnStartJob();
+  void OnCancel() { reject(); }
+  platform::LRESULT OnVoiceJobNotify(platform::WPARAM wParam, platform::LPARAM lParam);
+
+  // Members bound to the controls.
+  platform::CListCtrl* m_listWave = nullptr;
+  platform::CBitmapButton* m_btnDelete = nullptr;
+  platform::CBitmapButton* m_btnMoveUp = nullptr;
+  platform::CBitmapButton* m_btnMoveDown = nullptr;
+  std::string m_strAddress = "0";
+  widgets::CGradientProgressCtrl* m_progress = nullptr;
+  int m_bTempFileClean = 1;
+  int m_bFreqNbitSave = 0;
+  QPushButton* m_btnNbitChange = nullptr;
+  std::string m_strOutputFile = "TAVO_DATA.HDR";
+  platform::CPlainRadioButton* m_btnSerial = nullptr;
+  platform::CPlainRadioButton* m_btnNand = nullptr;
+  platform::CPlainRadioButton* m_btnUart = nullptr;
+  platform::CPlainRadioButton* m_btnUsb = nullptr;
+  QPushButton* m_btnOk = nullptr;
+
+  // The job this panel starts (waitable by tests).
+  VoiceConversionJob& job() { return *m_job; }
+
+ protected:
+  void DoDataExchange(platform::CDataExchange* pDX) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void buildControls();
+  void toggleNbit(int row);
+
+  std::shared_ptr<SelWavJobBoxes> m_jobBoxes;
+  std::shared_ptr<SelWavNotifyTarget> m_notifyTarget;
+  std::unique_ptr<VoiceConversionJob> m_job;
+};
+
+}  // namespace vantor::voicegen
