@@ -102,7 +102,7 @@ SlotOutcome DownloadEngine::transfer(int slot) {
     return SlotOutcome::TooShort;
   }
 
-  const std::uint8_t* bytes = file.bytes.get();
+  const std::uint8_t* bytes = file.bytes.data();
   const long long payload = static_cast<long long>(file.length - format::kHeaderAreaSize);
   long long step = payload / kProgressScale;
   if (step == 0) step = 1;

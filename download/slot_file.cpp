@@ -1,11 +1,13 @@
 #include "download/slot_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 namespace vantor::download {
 namespace {
@@ -52,6 +54,37 @@ RecordRead readRecord(const std::string& path) {
   return result;
 }
 
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    reset();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void FileBytes::reset() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+bool FileBytes::allocate(std::size_t size) {
+  reset();
+  if (size == 0) return true;
+  // An anonymous mapping: refused, like any allocation, when the system cannot commit that much.
+  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) return false;
+  // Files run to many megabytes: large pages spare the reading tens of thousands of page faults.
+  if (size >= kLargePage) ::madvise(data, size, MADV_HUGEPAGE);
+  data_ = static_cast<std::uint8_t*>(data);
+  size_ = size;
+  return true;
+}
+
 WholeFile readWholeFile(const std::string& path) {
   WholeFile result;
   const int fd = openRegular(path);
@@ -64,14 +97,12 @@ WholeFile readWholeFile(const std::string& path) {
   }
   result.fileSize = static_cast<long long>(st.st_size);
   const auto size = static_cast<std::size_t>(st.st_size);
-  // Uninitialised on purpose: every byte used is read from the file first.
-  result.bytes.reset(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]);
-  if (!result.bytes) {
+  if (!result.bytes.allocate(size)) {
     ::close(fd);
     result.status = WholeFile::Status::NoMemory;
     return result;
   }
-  const long long n = readUpTo(fd, result.bytes.get(), size);
+  const long long n = readUpTo(fd, result.bytes.data(), size);
   ::close(fd);
   if (n < 0) {
     result.bytes.reset();

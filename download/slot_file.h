@@ -18,6 +18,30 @@ struct RecordRead {
 };
 RecordRead readRecord(const std::string& path);
 
+// A buffer holding a copy of a file's bytes, released on destruction. Later changes to the file
+// (a rewrite, a truncation) do not reach it.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes() { reset(); }
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  // A buffer of `size` bytes, contents undefined; false when no buffer of that size can be had.
+  bool allocate(std::size_t size);
+  std::uint8_t* data() { return data_; }
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  void reset();
+
+ private:
+  static constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // The whole file in one buffer of the file's size.
 struct WholeFile {
   enum class Status {
@@ -29,7 +53,7 @@ struct WholeFile {
   Status status = Status::CannotOpen;
   long long fileSize = 0;  // the size the file had when it was opened
   std::size_t length = 0;  // bytes actually read
-  std::unique_ptr<std::uint8_t[]> bytes;
+  FileBytes bytes;
 };
 WholeFile readWholeFile(const std::string& path);
 
