@@ -10,6 +10,7 @@
 #include "imagegen/image_source_table.h"
 #include "imagegen/job_files.h"
 #include "imagegen/job_settings.h"
+#include "imagegen/picture_read_ahead.h"
 
 namespace vantor::imagegen {
 namespace {
@@ -58,12 +59,14 @@ class ConvertImagesJob {
     return true;
   }
 
-  // Reads, shows and codes each picture into its record file.
+  // Reads, shows and codes each picture into its record file. The pictures are decoded a little
+  // ahead on another thread.
   bool passOne() {
+    PictureReadAhead pictures(in_.pictures);
     for (std::size_t i = 0; i < n_; ++i) {
       if (panel_.stopRequested()) return false;
       const std::string& path = in_.pictures[i];
-      const Picture picture = readPictureFile(path);
+      const Picture picture = pictures.next();
       switch (picture.status) {
         case PictureStatus::Ok:
           break;
@@ -84,22 +87,19 @@ class ConvertImagesJob {
                     " runs, more than the 21845 an image record holds: " + path);
       }
       const std::string recordPath = recordFilePath(path);
-      if (!writeWholeFile(recordPath, serializeRecord(picture.width, picture.height, runs))) {
-        return fail("Record file could not be written: " + recordPath);
-      }
+      records_.push_back(serializeRecord(picture.width, picture.height, runs));
+      if (!writeWholeFile(recordPath, records_.back())) return fail("Record file could not be written: " + recordPath);
       panel_.wait(10);
       panel_.setProgress(progressOf(45, i, n_, 0));
     }
     return true;
   }
 
-  // Lengths of all record files, reporting progress after each; nullopt when one cannot be opened.
-  std::optional<std::vector<std::uint32_t>> recordLengths(double base) {
+  // Lengths of all records, reporting progress after each.
+  std::vector<std::uint32_t> recordLengths(double base) {
     std::vector<std::uint32_t> lengths;
     for (std::size_t i = 0; i < n_; ++i) {
-      const auto length = readableFileLength(recordFilePath(in_.pictures[i]));
-      if (!length) return std::nullopt;
-      lengths.push_back(*length);
+      lengths.push_back(static_cast<std::uint32_t>(records_[i].size()));
       panel_.setProgress(progressOf(5, i, n_, base));
     }
     return lengths;
@@ -111,17 +111,14 @@ class ConvertImagesJob {
     if (!table_.create(tablePath)) return fail(kTmpFileFailed);
 
     const auto enumLengths = recordLengths(45);
-    if (!enumLengths) return fail(kTmpFileFailed);
     std::vector<TablePicture> named;
-    for (std::size_t i = 0; i < n_; ++i) named.push_back({in_.pictures[i], (*enumLengths)[i]});
+    for (std::size_t i = 0; i < n_; ++i) named.push_back({in_.pictures[i], enumLengths[i]});
     table_.write(textModeBytes(enumText(named)));
     for (std::size_t i = 0; i < n_; ++i) panel_.setProgress(progressOf(5, i, n_, 50));
     table_.write(textModeBytes(fileInfoText(in_.pictures)));
     table_.write(textModeBytes(filePosOpening()));
 
-    const auto lengths = recordLengths(55);
-    if (!lengths) return fail(kTmpFileFailed);
-    const ImagePackageLayout layout({address_, in_.nand, in_.uart}, *lengths);
+    const ImagePackageLayout layout({address_, in_.nand, in_.uart}, recordLengths(55));
     if (!layout.fitsHeader()) return fail("The image data package is too large for a download file");
     data_.write(format::serialize(layout.header()));
     data_.write(layout.positionTable());
@@ -145,16 +142,13 @@ class ConvertImagesJob {
   bool passThree(const ImagePackageLayout& layout) {
     for (std::size_t i = 0; i < n_; ++i) {
       if (panel_.stopRequested()) return false;
-      const std::string recordPath = recordFilePath(in_.pictures[i]);
-      const auto record = readWholeFile(recordPath);
-      if (!record) return fail(kTmpFileFailed);
-      const RecordView view = readRecord(*record);
-      panel_.drawRecord(*record);
+      const std::vector<std::uint8_t>& record = records_[i];
+      panel_.drawRecord(record);
       panel_.wait(displaySpeed_);
-      panel_.eraseRecord(view.width, view.height);
+      panel_.eraseRecord(record[0], record[1]);
       table_.write(textModeBytes(filePosLine(i, layout.startAddresses()[i], i + 1 == n_)));
-      data_.write(*record);
-      if (in_.tempFileClean) std::remove(recordPath.c_str());
+      data_.write(record);
+      if (in_.tempFileClean) std::remove(recordFilePath(in_.pictures[i]).c_str());
       panel_.setProgress(progressOf(35, i, n_, 60));
     }
     return true;
@@ -165,6 +159,7 @@ class ConvertImagesJob {
   std::size_t n_ = 0;
   int displaySpeed_ = 0;
   std::uint32_t address_ = 0;
+  std::vector<std::vector<std::uint8_t>> records_;  // as written to the record files
   OutputFile data_;
   OutputFile table_;
 };

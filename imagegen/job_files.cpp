@@ -1,34 +1,6 @@
 #include "imagegen/job_files.h"
 
-#include <sys/stat.h>
-
-#include <limits>
-
 namespace vantor::imagegen {
-
-std::optional<std::uint32_t> readableFileLength(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  struct stat st {};
-  const bool ok = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-                  static_cast<std::uint64_t>(st.st_size) <= std::numeric_limits<std::uint32_t>::max();
-  std::fclose(f);
-  if (!ok) return std::nullopt;
-  return static_cast<std::uint32_t>(st.st_size);
-}
-
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t block[1024];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + got);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
-  return bytes;
-}
 
 OutputFile::~OutputFile() {
   if (file_ != nullptr) std::fclose(file_);
@@ -37,6 +9,7 @@ OutputFile::~OutputFile() {
 bool OutputFile::create(const std::string& path) {
   file_ = std::fopen(path.c_str(), "wb");
   failed_ = false;
+  if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
   return file_ != nullptr;
 }
 

@@ -1,19 +1,13 @@
-// Small file operations of the image job: whole-file reads and lengths, and an output file
-// that remembers whether every write reached the disk.
+// Output files of the image job: a file that remembers whether every write reached the disk.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace vantor::imagegen {
-
-// Length of a file that can be opened for reading; nullopt otherwise (or above 4 GiB).
-std::optional<std::uint32_t> readableFileLength(const std::string& path);
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path);
 
 class OutputFile {
  public:

@@ -1,5 +1,7 @@
 // vantor-image: runs `vantor image` in a program linked with QtGui, so that `vantor` itself
 // starts without Qt. `vantor image ARGS` executes this program with the same arguments.
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "imagegen/console_image_panel.h"
@@ -14,6 +16,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantor image --help tells more.\n");
     return 2;
   }
+  // A short run over many pictures of the same size: keep freed picture buffers in the heap
+  // for the next picture instead of mapping and faulting in fresh pages each time.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   ConsoleImagePanel panel(line.inputs);
   return ConvertImagesThread(panel) == 1 ? 0 : 1;
 }
