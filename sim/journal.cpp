@@ -2,7 +2,7 @@
 
 namespace vantor::sim {
 
-Journal::Journal(const std::string& path) : file_(std::fopen(path.c_str(), "ae")) {}
+Journal::Journal(const std::string& path) : file_(std::fopen(path.c_str(), "we")) {}
 
 Journal::~Journal() {
   if (file_ != nullptr) std::fclose(file_);

@@ -1,4 +1,5 @@
-// The simulator's journal file: one line per transfer, flushed at once so readers see it.
+// The simulator's journal file, started afresh: one line per transfer, flushed at once so
+// readers see it.
 #pragma once
 
 #include <cstdio>
