@@ -43,7 +43,17 @@ const Command kCommands[] = {
     {"image",
      "image [--address HEX] [--flash serial|nand] [--port usb|uart] [--keep-temp] [--output NAME] "
      "BMP ...",
-     "Turns BMP pictures into an image data package and its C source table.\n", runImage},
+     "Turns BMP pictures (at most 255 x 255 pixels each) into run-length coded image records, packed\n"
+     "in list order into an image data package (a download file) with its C source table beside it.\n"
+     "Each picture's record file is written next to it (the picture's name without its trailing\n"
+     "b, m and p letters, then \"bin\") and removed after packing.\n"
+     "  --address HEX   start address in the device (default 0)\n"
+     "  --flash F       serial (default; addresses count bytes) or nand (512-byte pages)\n"
+     "  --port P        usb (default) or uart\n"
+     "  --keep-temp     keep the record files\n"
+     "  --output NAME   the image data file (default Image.hdr); the C source table is NAME\n"
+     "                  up to its last '.', then \"h\" (Image.h)\n",
+     runImage},
     {"codec", "codec encode [-4|-3|-2] IN OUT [IN OUT ...] | codec decode [-4|-3] IN OUT [IN OUT ...]",
      "Runs the voice codec library (libtavo100.so) on pairs of files, in one load of the library,\n"
      "so the codec state carries from one file to the next as in a voice job.\n"

@@ -3,6 +3,7 @@
 // draws it. Arbitrary record bytes are drawn as well.
 #include <QBuffer>
 #include <QByteArray>
+#include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,12 @@
 #include "imagegen/record_preview.h"
 
 using namespace vantor::imagegen;
+
+// Qt's readers warn about damaged files on the message handler; the fuzzer has no use for them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)decodeRecordPicture(std::span(data, size), 0);
