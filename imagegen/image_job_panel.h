@@ -39,7 +39,8 @@ class ImageJobPanel {
   virtual void showPicture(const QImage* picture) = 0;  // null clears the preview
   // Repaints the empty preview and draws the record, decoded (see record_preview.h).
   virtual void drawRecord(std::span<const std::uint8_t> record) = 0;
-  // Paints the background colour over the record's area again.
+  // Paints the preview's background colour (as it was before the job showed anything) over
+  // the record's area again.
   virtual void eraseRecord(int width, int height) = 0;
   // Waits, or returns early when the job is asked to stop.
   virtual void wait(int milliseconds) = 0;

@@ -270,3 +270,20 @@ TEST_F(ImageJob, StopsCleanlyWhenThePanelGoesAway) {
   EXPECT_TRUE(late.messages.empty());
   EXPECT_TRUE(late.drawnRecords.empty());
 }
+
+TEST_F(ImageJob, AFullDiskIsReportedNotAnnouncedAsFinished) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  addWhitePixel("white.bmp");
+  // The C source table of "/dev/full" is "h" in the current folder.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  panel.in.outputFile = "/dev/full";
+  const int result = run();
+  fs::current_path(before);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(panel.messages.size(), 1u);
+  EXPECT_EQ(panel.messages[0].first, ig::MessageKind::Error);
+  EXPECT_EQ(panel.messages[0].second, "Image data file could not be written: /dev/full");
+  EXPECT_TRUE(fs::exists(dir.file("h")));
+  EXPECT_NE(panel.progress.back(), 100);
+}
