@@ -92,7 +92,11 @@ struct Fast<3> {
 };
 
 inline int wrap16(int v) { return static_cast<int16_t>(v); }
-inline int clampTo(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Branch-free on the usual targets (conditional moves).
+inline int clampTo(int v, int lo, int hi) {
+  v = v < lo ? lo : v;
+  return v > hi ? hi : v;
+}
 
 }  // namespace
 
@@ -108,6 +112,9 @@ uint8_t* encodeRun(AdpcmState& s, BitPacker& packer, const int16_t* x, size_t n,
   int al1 = s.al[1], al2 = s.al[2];
   int bl1 = s.bl[1], bl2 = s.bl[2], bl3 = s.bl[3], bl4 = s.bl[4], bl5 = s.bl[5], bl6 = s.bl[6];
   int plt0 = s.plt[0], rlt0 = s.rlt[0], dq = s.dlt[0];
+  // The accumulator in registers (out may alias anything, the packer included).
+  uint32_t bits = packer.buffer;
+  int bitCount = packer.count;
 
   for (size_t k = 0; k < n; ++k) {
     // Quantizer and inverse quantizer.
@@ -119,28 +126,40 @@ uint8_t* encodeRun(AdpcmState& s, BitPacker& packer, const int16_t* x, size_t n,
     const int code = magnitude | (negative & F::kSignBit);
     dq = (row.dq[magnitude] ^ negative) - negative;
     yu = clampTo(wrap16(yu + ((F::weights[magnitude] - yu) >> 5)), kMinStep, kMaxStep);
-    out = packer.put(static_cast<uint32_t>(code), Bits, out);
+    bits |= static_cast<uint32_t>(code) << bitCount;
+    bitCount += Bits;
+    if (bitCount >= 8) {  // at most one byte per code of up to 8 bits
+      *out++ = static_cast<uint8_t>(bits);
+      bits >>= 8;
+      bitCount -= 8;
+    }
 
-    // Predictor: poles.
+    // Predictor. Sign agreements are masks (0 when two signs agree, -1 when not), so that
+    // no branch depends on the signal.
     plt0 = wrap16(dq + szl);
     rlt0 = wrap16(sl + dq);
-    const int s0 = plt0 >> 15, s1 = plt1 >> 15, s2 = plt2 >> 15;
+    const int differ01 = (plt0 ^ plt1) >> 31;
+    const int differ02 = (plt0 ^ plt2) >> 31;
+    // Poles.
     const int w0 = clampTo(al1 * 4, -32768, 32767);
-    const int wNeg = w0 == -32768 ? 32767 : -w0;
-    int w = ((s0 == s1 ? wNeg : w0) >> 7) + (s0 == s2 ? 128 : -128);
+    const int wNeg = -w0 > 32767 ? 32767 : -w0;  // -(-32768) saturates
+    const int w = ((wNeg + ((w0 - wNeg) & differ01)) >> 7) + (128 - (256 & differ02));
     al2 = clampTo(wrap16(w + ((al2 * 127) >> 7)), -12288, 12288);
     const int lim = 15360 - al2;
-    al1 = clampTo(wrap16((s0 == s1 ? 192 : -192) + ((al1 * 255) >> 8)), -lim, lim);
+    al1 = clampTo(wrap16((192 - (384 & differ01)) + ((al1 * 255) >> 8)), -lim, lim);
 
-    // Zeros: +g where the sign of dq matches the old difference's, -g where not.
+    // Zeros: +g where the sign of dq agrees with the old difference's, -g where not.
     const int g = dq != 0 ? 128 : 0;
-    const int t = dq >> 15;
-    bl1 = wrap16((t == (dlt1 >> 15) ? g : -g) + ((bl1 * 255) >> 8));
-    bl2 = wrap16((t == (dlt2 >> 15) ? g : -g) + ((bl2 * 255) >> 8));
-    bl3 = wrap16((t == (dlt3 >> 15) ? g : -g) + ((bl3 * 255) >> 8));
-    bl4 = wrap16((t == (dlt4 >> 15) ? g : -g) + ((bl4 * 255) >> 8));
-    bl5 = wrap16((t == (dlt5 >> 15) ? g : -g) + ((bl5 * 255) >> 8));
-    bl6 = wrap16((t == (dlt6 >> 15) ? g : -g) + ((bl6 * 255) >> 8));
+    auto zero = [g, dq](int bl, int dlt) {
+      const int differ = (dq ^ dlt) >> 31;
+      return wrap16(((g ^ differ) - differ) + ((bl * 255) >> 8));
+    };
+    bl1 = zero(bl1, dlt1);
+    bl2 = zero(bl2, dlt2);
+    bl3 = zero(bl3, dlt3);
+    bl4 = zero(bl4, dlt4);
+    bl5 = zero(bl5, dlt5);
+    bl6 = zero(bl6, dlt6);
 
     dlt6 = dlt5;
     dlt5 = dlt4;
@@ -162,6 +181,8 @@ uint8_t* encodeRun(AdpcmState& s, BitPacker& packer, const int16_t* x, size_t n,
     se = sl;
   }
 
+  packer.buffer = bits;
+  packer.count = bitCount;
   dir.yu = static_cast<int16_t>(yu);
   dir.se = static_cast<int16_t>(se);
   s.sl = static_cast<int16_t>(sl);

@@ -59,17 +59,33 @@ BENCHMARK_CAPTURE(BM_Tavo100Encode, 4bit, tavo100::Coding::Adpcm4);
 BENCHMARK_CAPTURE(BM_Tavo100Encode, 3bit, tavo100::Coding::Adpcm3);
 BENCHMARK(BM_SpandspG726Encode32k);
 
-// Shows the usual table and keeps each run's ns per sample for the closing ratio.
+// Shows the usual table and keeps, per benchmark, the lowest ns per sample of its runs (with
+// --benchmark_repetitions the least disturbed one; the median when only aggregates are
+// reported) for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       const auto it = r.counters.find("ns_per_sample");
-      if (it != r.counters.end() && r.run_type == Run::RT_Iteration) nsPerSample[r.benchmark_name()] = it->second;
+      if (it == r.counters.end()) continue;
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Iteration) {
+        const auto known = lowest_.find(name);
+        if (known == lowest_.end() || it->second < known->second) lowest_[name] = it->second;
+      } else if (r.aggregate_name == "median") {
+        median_[name] = it->second;
+      }
     }
   }
-  std::map<std::string, double> nsPerSample;
+  std::map<std::string, double> nsPerSample() const {
+    std::map<std::string, double> result = median_;
+    for (const auto& [name, ns] : lowest_) result[name] = ns;
+    return result;
+  }
+
+ private:
+  std::map<std::string, double> lowest_, median_;
 };
 
 }  // namespace
@@ -78,7 +94,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& ns = reporter.nsPerSample;
+  const auto ns = reporter.nsPerSample();
   const auto ours4 = ns.find("BM_Tavo100Encode/4bit");
   const auto ours3 = ns.find("BM_Tavo100Encode/3bit");
   const auto theirs = ns.find("BM_SpandspG726Encode32k");
