@@ -71,6 +71,11 @@ bool DownloadEngine::checkAndLog(int slot, SlotOutcome& outcome) {
     case format::ParseStatus::Ok:
       break;
   }
+  if (record.fileSize < static_cast<long long>(format::kHeaderAreaSize)) {
+    panel_.messageBox(fileTooShortMessage(record.fileSize));
+    outcome = SlotOutcome::TooShort;
+    return false;
+  }
   for (const std::string& line : slotStatusLines(record.parsed.header, panel_.localTime())) {
     panel_.appendStatusLine(line);
   }
@@ -95,7 +100,7 @@ SlotOutcome DownloadEngine::transfer(int slot) {
     case WholeFile::Status::ReadError:
       return SlotOutcome::FileUnreadable;
   }
-  if (file.length < format::kHeaderAreaSize) {
+  if (file.length < format::kHeaderAreaSize) {  // it shrank since the check
     pipe.reset();  // closed before the operator is asked to look
     file.bytes.reset();
     panel_.messageBox(fileTooShortMessage(static_cast<long long>(file.length)));

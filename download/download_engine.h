@@ -10,12 +10,13 @@
 //   file missing or path empty     slot skipped, no message
 //   fewer than 15 bytes            "File read error!", slot skipped
 //   first byte not '$'             "No HDR file!", slot skipped
+//   shorter than 1024 bytes        a "File too short!" message, slot skipped (checked with the
+//                                  header, and again once the file is read)
 //   no device (flag read once per slot, after its five lines)
 //                                  "USB disconnect!\n\nCheck USB!", button enabled, command ends
 //   pipe cannot be opened          "Can't open USB device.\n" (caption "Error"), slot skipped
 //   file unreadable the second time   slot's transfer dropped, no message
 //   no buffer of the file's size   "[ERROR:Memory Allocation Fail:(size)]\n" logged, dropped
-//   file shorter than 1024 bytes   a "File too short!" message, slot skipped, nothing written
 //   preamble fails every try       payload still sent
 //   a chunk fails every try        slot's transfer ends, next slot goes on
 #pragma once

@@ -47,6 +47,8 @@ RecordRead readRecord(const std::string& path) {
   const int fd = openRegular(path);
   if (fd < 0) return result;
   result.opened = true;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0) result.fileSize = static_cast<long long>(st.st_size);
   std::uint8_t record[format::kRecordSize] = {};
   const long long n = readUpTo(fd, record, sizeof record);
   ::close(fd);

@@ -215,7 +215,7 @@ TEST_F(EngineTest, PipeThatCannotBeOpenedSkipsOnlyThatSlot) {
   EXPECT_THAT(matching("open"), ElementsAre("open PIPE00", "open PIPE00"));
 }
 
-TEST_F(EngineTest, FileShorterThanItsHeaderAreaIsSkippedWithoutWrites) {
+TEST_F(EngineTest, FileShorterThanItsHeaderAreaIsSkippedWithoutTouchingTheDevice) {
   auto shortFile = makeDownloadFile(0);
   shortFile.resize(1023);
   put(0, shortFile);
@@ -223,13 +223,14 @@ TEST_F(EngineTest, FileShorterThanItsHeaderAreaIsSkippedWithoutWrites) {
   const auto result = run();
   EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::TooShort, SlotOutcome::Sent,
                                         SlotOutcome::Unused, SlotOutcome::Unused));
-  const auto boxes = matching("box");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_THAT(boxes[0], HasSubstr("File too short!"));
-  EXPECT_THAT(boxes[0], HasSubstr("1023 bytes"));
-  ASSERT_EQ(usb.sizes.size(), 2u);
-  EXPECT_TRUE(usb.sizes[0].empty());
-  EXPECT_EQ(usb.sizes[1], (std::vector<std::size_t>{20, 0}));
+  const Transcript b = body();
+  ASSERT_FALSE(b.empty());
+  EXPECT_THAT(b[0], HasSubstr("box File too short!"));
+  EXPECT_THAT(b[0], HasSubstr("1023 bytes"));
+  EXPECT_EQ(b[1], "line -> port: USB");  // slot 1 follows
+  EXPECT_EQ(matching("line").size(), 5u);
+  ASSERT_EQ(usb.sizes.size(), 1u);
+  EXPECT_EQ(usb.sizes[0], (std::vector<std::size_t>{20, 0}));
   EXPECT_EQ(matching("send"), (std::vector<std::string>{"send 3 0"}));
 }
 

@@ -126,9 +126,13 @@ TEST_F(SimDownloadTest, FourSlotsLandInFlashSlotAfterSlot) {
                                           SlotOutcome::Sent));
     for (int slot = 0; slot < 4; ++slot) {
       const auto got = sends(download::progressCode(slot));
-      if (!specs[slot].progress.empty()) EXPECT_EQ(got, specs[slot].progress);
+      if (!specs[slot].progress.empty()) {
+        EXPECT_EQ(got, specs[slot].progress);
+      }
       ASSERT_FALSE(got.empty());
-      if (specs[slot].payload >= 10000) EXPECT_EQ(got.back(), "send " + std::to_string(slot + 2) + " 100");
+      if (specs[slot].payload >= 10000) {
+        EXPECT_EQ(got.back(), "send " + std::to_string(slot + 2) + " 100");
+      }
     }
     expectDelivered(sim, specs, files, sim.waitForTransfers(4));
   }
