@@ -1,0 +1,242 @@
+// The Header Generation panel: its opening state, the option table, File Open, and Convert
+// driving the conversion with each report line appended.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <fstream>
+
+#include "format/download_header.h"
+#include "headergen/header_gen_dlg.h"
+#include "headergen/header_gen_dlg_widgets.h"
+#include "platform/plain_radio_button.h"
+#include "tests/panels/panels_fixture.h"
+
+namespace vantor::panels_test {
+namespace {
+
+using headergen::CHeaderGenDlg;
+using headergen::Option;
+using namespace headergen;
+
+constexpr const char* kOpeningLine = " >> IHX 2 BIN Conversion\t[Enable] With Offset 0x1000\r\n";
+constexpr int kOptionIds[] = {IDC_HG_OPTION_C, IDC_HG_OPTION_I, IDC_HG_OPTION_N, IDC_HG_OPTION_S,
+                              IDC_HG_OPTION_M};
+
+class HeaderGenPanel : public ::testing::Test {
+ protected:
+  HeaderGenPanel() : panel(services.ui()) { panel.Create(); }
+
+  std::string address() const { return panel.item<QLineEdit>(IDC_HG_ADDRESS)->text().toStdString(); }
+  std::string step3() const { return panel.item<QGroupBox>(IDC_HG_STEP3)->title().toStdString(); }
+  std::string report() const { return panel.item<ReportEdit>(IDC_HG_REPORT)->text(); }
+  bool checked(int id) const { return panel.radio(id)->isChecked(); }
+  bool enabled(int id) const { return panel.IsDlgItemEnabled(id); }
+  void click(int id) { QTest::mouseClick(panel.GetDlgItem(id), Qt::LeftButton); }
+  void typeIntoAddress(const QString& text) {
+    auto* edit = panel.item<QLineEdit>(IDC_HG_ADDRESS);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  // The operator types into the report window, at its end.
+  void typeIntoReport(const QString& text) {
+    auto* edit = panel.item<QPlainTextEdit>(IDC_HG_REPORT);
+    edit->moveCursor(QTextCursor::End);
+    edit->insertPlainText(text);
+  }
+  bool reportAtEnd() const {
+    const QScrollBar* bar = panel.item<QPlainTextEdit>(IDC_HG_REPORT)->verticalScrollBar();
+    return bar->value() == bar->maximum();
+  }
+
+  Services services;
+  CHeaderGenDlg panel;
+  TempDir dir;
+};
+
+TEST_F(HeaderGenPanel, OpensWithOptionCOffset0x1000SerialAndUsb) {
+  EXPECT_EQ(panel.windowTitle().toStdString(), "Header Generation");
+  EXPECT_EQ(report(), kOpeningLine);
+  EXPECT_EQ(address(), "0x1000");
+  EXPECT_TRUE(enabled(IDC_HG_ADDRESS));
+  EXPECT_EQ(step3(), "Step 3. Offset");
+  EXPECT_EQ(panel.item<QLabel>(IDC_HG_INPUT_PATH)->text().toStdString(), "");
+  for (int id : kOptionIds) EXPECT_EQ(checked(id), id == IDC_HG_OPTION_C) << id;
+  EXPECT_TRUE(checked(IDC_HG_SERIAL));
+  EXPECT_FALSE(checked(IDC_HG_NAND));
+  EXPECT_TRUE(checked(IDC_HG_USB));
+  EXPECT_FALSE(checked(IDC_HG_UART));
+  EXPECT_FALSE(enabled(IDC_HG_SERIAL));
+  EXPECT_FALSE(enabled(IDC_HG_NAND));
+  EXPECT_EQ(panel.m_option, Option::C);
+  EXPECT_TRUE(panel.m_bConvert);
+  EXPECT_EQ(panel.m_nShownOffset, 0x1000u);
+
+  // Controls at their dialog-unit places.
+  const auto& du = panel.units();
+  EXPECT_EQ(panel.GetDlgItem(IDC_HG_FILE_OPEN)->geometry(), du.rect(285, 18, 50, 14));
+  EXPECT_EQ(panel.GetDlgItem(IDC_HG_REPORT)->geometry(), du.rect(7, 129, 336, 87));
+  EXPECT_EQ(panel.GetDlgItem(IDC_HG_STEP3)->geometry(), du.rect(229, 44, 113, 34));
+  EXPECT_EQ(panel.GetDlgItem(IDC_HG_END)->geometry(), du.rect(249, 223, 94, 20));
+  EXPECT_EQ(panel.GetDlgItem(IDC_HG_FILE_OPEN)->parentWidget()->size(), QSize(du.x(350), du.y(250)));
+}
+
+// Each option after the operator typed an address and a note into the report: the typed
+// address is replaced by the option's default, the note stays in the report.
+TEST_F(HeaderGenPanel, OptionTableReplacesTypedAddressAndKeepsTypedReport) {
+  struct Row {
+    int id;
+    Option option;
+    const char* address;
+    bool addressEnabled;
+    bool flashEnabled;
+    const char* step3;
+    const char* line;
+    bool convert;
+    unsigned shown;
+  };
+  const Row rows[] = {
+      {IDC_HG_OPTION_I, Option::I, "0x0", false, false, "Step 3. Download Address",
+       " >> IHX 2 BIN Conversion\t[Enable] Without Offset\r\n", true, 0},
+      {IDC_HG_OPTION_N, Option::N, "0x0", true, false, "Step 3. Download Address",
+       " >> IHX 2 BIN Conversion\t[Disable]\r\n", false, 0},
+      {IDC_HG_OPTION_S, Option::S, "0x0", true, true, "Step 3. Download Address",
+       " >> IHX 2 BIN Conversion\t[Disable]\r\n", false, 0},
+      {IDC_HG_OPTION_M, Option::M, "0x1000", true, false, "Step 3. Offset",
+       " >> IHX 2 BIN Conversion\t[Disable] With Offset 0x1000\r\n", false, 0x1000},
+      {IDC_HG_OPTION_C, Option::C, "0x1000", true, false, "Step 3. Offset", kOpeningLine, true, 0x1000},
+  };
+  std::string expected = kOpeningLine;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    if (row.addressEnabled || row.id == IDC_HG_OPTION_I) {
+      panel.EnableDlgItem(IDC_HG_ADDRESS, true);
+      typeIntoAddress("0x2000");
+    }
+    typeIntoReport("note\n");
+    expected += "note\r\n";
+    click(row.id);
+    expected += row.line;
+    EXPECT_EQ(report(), expected);
+    EXPECT_TRUE(reportAtEnd());
+    EXPECT_EQ(address(), row.address);
+    EXPECT_EQ(enabled(IDC_HG_ADDRESS), row.addressEnabled);
+    EXPECT_EQ(enabled(IDC_HG_SERIAL), row.flashEnabled);
+    EXPECT_EQ(enabled(IDC_HG_NAND), row.flashEnabled);
+    EXPECT_EQ(step3(), row.step3);
+    EXPECT_EQ(panel.m_option, row.option);
+    EXPECT_EQ(panel.m_bConvert, row.convert);
+    EXPECT_EQ(panel.m_nShownOffset, row.shown);
+    for (int id : kOptionIds) EXPECT_EQ(checked(id), id == row.id) << id;
+  }
+}
+
+TEST_F(HeaderGenPanel, FlashAndPortRadiosAreSetByThePanelAndSurviveOptionChanges) {
+  click(IDC_HG_OPTION_S);
+  click(IDC_HG_NAND);
+  click(IDC_HG_UART);
+  EXPECT_TRUE(checked(IDC_HG_NAND));
+  EXPECT_FALSE(checked(IDC_HG_SERIAL));
+  EXPECT_TRUE(checked(IDC_HG_UART));
+  EXPECT_FALSE(checked(IDC_HG_USB));
+  click(IDC_HG_UART);  // a plain radio button: clicking it again changes nothing
+  EXPECT_TRUE(checked(IDC_HG_UART));
+  const std::string before = report();
+  click(IDC_HG_OPTION_C);
+  EXPECT_FALSE(enabled(IDC_HG_NAND));
+  EXPECT_TRUE(checked(IDC_HG_NAND)) << "the check states persist";
+  EXPECT_TRUE(checked(IDC_HG_UART));
+  click(IDC_HG_USB);
+  EXPECT_EQ(report(), before + kOpeningLine) << "flash and port selection add no report line";
+}
+
+TEST_F(HeaderGenPanel, FileOpenCancelledChangesNothingConfirmedShowsThePath) {
+  services.files.single.push_back(std::nullopt);
+  click(IDC_HG_FILE_OPEN);
+  EXPECT_EQ(report(), kOpeningLine);
+  EXPECT_EQ(panel.m_strInputPath, "");
+  ASSERT_EQ(services.files.filters.size(), 1u);
+  EXPECT_EQ(services.files.filters[0], "All File(*.*) |*.*||");
+
+  const std::string path = dir / "fw.hex";
+  services.files.single.push_back(path);
+  click(IDC_HG_FILE_OPEN);
+  EXPECT_EQ(panel.item<QLabel>(IDC_HG_INPUT_PATH)->text().toStdString(), path);
+  EXPECT_EQ(report(), std::string(kOpeningLine) + path + " Selected ...\r\n");
+}
+
+TEST_F(HeaderGenPanel, ConvertWithoutFileReportsCannotOpen) {
+  typeIntoReport("typed\n");
+  click(IDC_HG_CONVERT);
+  EXPECT_EQ(report(), std::string(kOpeningLine) + "typed\r\n >> Cannot open file!\r\n");
+  EXPECT_TRUE(reportAtEnd());
+  EXPECT_TRUE(panel.isVisible());
+}
+
+TEST_F(HeaderGenPanel, ConvertHexWithOffsetWritesTheDownloadFileAndReportsEachLine) {
+  Bytes image(0x1400);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const std::string hex = dir / "fw.hex";
+  std::ofstream(hex, std::ios::binary) << intelHex(image, 0);
+  services.files.single.push_back(hex);
+  click(IDC_HG_FILE_OPEN);
+  click(IDC_HG_CONVERT);
+
+  const std::string r = report();
+  EXPECT_NE(r.find(" >> Checking Parameters :\r\n >> Convert flag\t\t\t[-C]\r\n"), std::string::npos) << r;
+  EXPECT_NE(r.find(" >> Target/Offset Address\t\t[0x1000]\r\n"), std::string::npos);
+  EXPECT_EQ(r.substr(r.size() - 30), " >> All Process is Done !!!!\r\n");
+  EXPECT_TRUE(reportAtEnd());
+
+  const Bytes file = readBytes(dir / "fw.hdr");
+  ASSERT_EQ(file.size(), 1024u + 0x800u);  // image 0x1800 bytes (top 0x1400 + 1024), from 0x1000
+  const auto header = format::parseHeader(file.data(), file.size());
+  ASSERT_EQ(header.status, format::ParseStatus::Ok);
+  EXPECT_EQ(header.header.startAddress, 0x1000u);
+  EXPECT_EQ(header.header.port, 1) << "USB";
+  EXPECT_EQ(header.header.flashKind, 1);
+  EXPECT_EQ(Bytes(file.begin() + 1024, file.begin() + 1024 + 0x400), Bytes(image.begin() + 0x1000, image.end()));
+  panel.item<QPlainTextEdit>(IDC_HG_REPORT)->verticalScrollBar()->setValue(0);
+  saveScreenshot(panel, "header_gen_panel_after_convert");
+}
+
+// The port and flash selection reach the conversion; -S takes a binary file unchanged.
+TEST_F(HeaderGenPanel, ConvertSWithNandAndUartUsesTheSelections) {
+  const Bytes data(3000, 0x5A);
+  writeBytes(dir / "db.img", data);
+  services.files.single.push_back(dir / "db.img");
+  click(IDC_HG_FILE_OPEN);
+  click(IDC_HG_OPTION_S);
+  click(IDC_HG_NAND);
+  click(IDC_HG_UART);
+  typeIntoAddress("0x40");
+  click(IDC_HG_CONVERT);
+  const Bytes file = readBytes(dir / "db.hdr");
+  const auto header = format::parseHeader(file.data(), file.size());
+  ASSERT_EQ(header.status, format::ParseStatus::Ok) << report();
+  EXPECT_EQ(header.header.flashKind, 3) << "NAND";
+  EXPECT_EQ(header.header.port, 0) << "UART";
+  EXPECT_EQ(header.header.startAddress, 0x40u);
+}
+
+// A source that cannot be opened ends the conversion with its line in the report; the panel
+// stays open (the program does not end).
+TEST_F(HeaderGenPanel, SourceThatCannotBeOpenedIsReportedAndThePanelStays) {
+  std::filesystem::create_directory(dir / "folder.bin");
+  services.files.single.push_back(dir / "folder.bin");
+  click(IDC_HG_FILE_OPEN);
+  click(IDC_HG_OPTION_N);
+  click(IDC_HG_CONVERT);
+  const std::string r = report();
+  EXPECT_EQ(r.substr(r.size() - 26), "Error opening input file.\n") << r;
+  EXPECT_TRUE(panel.isVisible());
+  click(IDC_HG_END);
+  EXPECT_FALSE(panel.isVisible());
+  EXPECT_EQ(panel.result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace vantor::panels_test
