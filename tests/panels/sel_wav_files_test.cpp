@@ -1,0 +1,331 @@
+// The voice data panel: opening state (with the files of the last job started), adding files
+// with the stereo and length tests, moving and deleting rows, the N bit toggles, the radios
+// writing VoiceJobSettings, and OK running the voice job with the real codec library.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "common/voice_panel_notify.h"
+#include "format/download_header.h"
+#include "platform/list_ctrl.h"
+#include "platform/plain_radio_button.h"
+#include "tests/panels/panels_fixture.h"
+#include "voicegen/sel_wav_files.h"
+#include "widgets/gradient_progress_ctrl.h"
+
+namespace vantor::panels_test {
+namespace {
+
+using namespace voicegen;
+
+class VoicePanel : public ::testing::Test {
+ protected:
+  VoicePanel() { g_voiceJobSettings = VoiceJobSettings{}; }
+  ~VoicePanel() override {
+    if (panel) finishJob();
+    panel.reset();
+    common::g_hVoicePanelWnd.clear();
+  }
+
+  void open() {
+    panel = std::make_unique<CSelWavFiles>(services.ui());
+    panel->Create();
+  }
+  platform::CListCtrl& list() { return *panel->m_listWave; }
+  std::vector<std::string> column(int c) {
+    std::vector<std::string> out;
+    for (int r = 0; r < list().GetItemCount(); ++r) out.push_back(list().GetItemText(r, c));
+    return out;
+  }
+  std::string wave(const std::string& name, int channels = 1, int rate = 8000, int samples = 800) {
+    const std::string path = dir / name;
+    writeBytes(path, pcmWave(channels, rate, samples));
+    return path;
+  }
+  void add(const std::vector<std::string>& paths) {
+    services.files.multiple.push_back(paths);
+    click(IDC_SW_ADD_FILES);
+  }
+  void click(int id) { QTest::mouseClick(panel->GetDlgItem(id), Qt::LeftButton); }
+  void select(const std::vector<int>& rows) {
+    list().clearSelection();
+    for (int r : rows) list().SetItemState(r, true, false);
+  }
+  void doubleClick(int row, int column) {
+    list().scrollToTop();
+    const QRect cell = list().visualRect(list().model()->index(row, column));
+    QTest::mouseDClick(list().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  }
+  void setText(int id, const QString& text) {
+    auto* edit = panel->item<QLineEdit>(id);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  // Lets a started job run to its end (its messages are handled meanwhile).
+  void finishJob() {
+    EXPECT_TRUE(pumpUntil([] { return !VoiceConversionJob::running(); }, 60000)) << "the job ends";
+    panel->job().wait();
+    pump(20);
+  }
+
+  Services services;
+  TempDir dir;
+  std::unique_ptr<CSelWavFiles> panel;
+};
+
+TEST_F(VoicePanel, OpensWithItsDefaultsAndTheFilesOfTheLastJobStarted) {
+  const std::string a = wave("Hello.wav", 1, 8000, 100);
+  const std::string b = wave("two.wav", 1, 16000, 50);
+  g_voiceJobSettings.WavPaths = {a, dir / "gone.wav", b};
+  g_voiceJobSettings.FreqTexts = {"8000", "8000", "16000"};
+  g_voiceJobSettings.NbitTexts = {"3", "3", "3"};
+  g_voiceJobSettings.FlashNand = 1;
+  g_voiceJobSettings.PortUart = 1;
+  open();
+
+  EXPECT_EQ(panel->windowTitle().toStdString(), "TAVO Data Generation");
+  EXPECT_EQ(services.boxes.texts(), std::vector<std::string>{dir / "gone.wav : File could not be opened."})
+      << "a file that can no longer be read is left out with a message";
+  EXPECT_EQ(column(kColName), (std::vector<std::string>{"Hello.WAV", "two.WAV"}));
+  EXPECT_EQ(column(kColFreq), (std::vector<std::string>{"8000", "16000"}));
+  EXPECT_EQ(column(kColNbit), (std::vector<std::string>{"4", "4"})) << "back at 4 bits";
+  EXPECT_EQ(column(kColSize), (std::vector<std::string>{"244", "144"}));
+  EXPECT_EQ(column(kColDir), (std::vector<std::string>{a, b}));
+
+  const char* headings[] = {"Name", "Freq", "N bit Comp", "Size", "Dir"};
+  const int widths[] = {200, 50, 70, 70, 300};
+  ASSERT_EQ(list().GetColumnCount(), 5);
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(list().headerItem()->text(c).toStdString(), headings[c]);
+    EXPECT_EQ(list().columnWidth(c), widths[c]);
+  }
+  EXPECT_TRUE(list().header()->sectionsMovable());
+  EXPECT_EQ(list().selectionMode(), QAbstractItemView::ExtendedSelection);
+
+  EXPECT_EQ(panel->item<QLineEdit>(IDC_SW_ADDRESS)->text().toStdString(), "0");
+  EXPECT_EQ(panel->item<QLineEdit>(IDC_SW_OUTPUT)->text().toStdString(), "TAVO_DATA.HDR");
+  EXPECT_TRUE(panel->item<QCheckBox>(IDC_SW_TEMP_CLEAN)->isChecked());
+  EXPECT_FALSE(panel->item<QCheckBox>(IDC_SW_FREQ_NBIT_SAVE)->isChecked());
+  EXPECT_FALSE(panel->m_btnNbitChange->isEnabled());
+  EXPECT_TRUE(panel->m_btnSerial->isChecked());
+  EXPECT_FALSE(panel->m_btnNand->isChecked());
+  EXPECT_TRUE(panel->m_btnUsb->isChecked());
+  EXPECT_FALSE(panel->m_btnUart->isChecked());
+  EXPECT_EQ(g_voiceJobSettings.FlashNand, 0);
+  EXPECT_EQ(g_voiceJobSettings.PortUart, 0);
+  int lower = -1, upper = -1;
+  panel->m_progress->GetRange(lower, upper);
+  EXPECT_EQ(lower, 0);
+  EXPECT_EQ(upper, 100);
+  EXPECT_EQ(panel->m_progress->GetPos(), 0);
+  EXPECT_EQ(panel->m_progress->m_clrStart, platform::RGB(0, 128, 128));
+  EXPECT_EQ(panel->m_progress->m_clrEnd, platform::RGB(0, 0, 128));
+  EXPECT_EQ(panel->m_progress->m_clrText, platform::RGB(0, 128, 0));
+  EXPECT_TRUE(panel->m_progress->m_bShowPercent);
+  EXPECT_NE(common::g_hVoicePanelWnd.get(), nullptr) << "the panel is the job's target";
+
+  const auto& du = panel->units();
+  EXPECT_EQ(panel->GetDlgItem(IDC_SW_LIST)->geometry(), du.rect(7, 26, 439, 221));
+  EXPECT_EQ(panel->GetDlgItem(IDC_SW_PROGRESS)->geometry(), du.rect(7, 251, 439, 13));
+  EXPECT_EQ(panel->GetDlgItem(IDC_SW_NBIT_CHANGE)->geometry(), du.rect(372, 270, 74, 14));
+  EXPECT_EQ(panel->GetDlgItem(IDC_SW_UART)->geometry(), du.rect(460, 108, 34, 10));
+  EXPECT_EQ(panel->GetDlgItem(IDC_SW_OK)->parentWidget()->size(), QSize(du.x(514), du.y(288)));
+}
+
+// Stereo and too short files are refused and the adding goes on; a file that cannot be opened
+// or read ends the adding without a row for it.
+TEST_F(VoicePanel, AddFilesRefusesStereoAndShortFilesAndStopsAtAnUnreadableOne) {
+  open();
+  const std::string mono = wave("mono.wav");
+  const std::string stereo = wave("Stereo.wav", 2);
+  const std::string shortFile = dir / "tiny.wav";
+  writeBytes(shortFile, Bytes(23, 'R'));
+  const std::string noFormat = dir / "nofmt.wav";
+  Bytes riffOnly = pcmWave(1, 8000, 10);
+  riffOnly[12] = 'x';  // no "fmt " chunk any more
+  writeBytes(noFormat, riffOnly);
+  const std::string after = wave("after.wav");
+
+  add({mono, stereo, shortFile, mono, noFormat, after});
+  EXPECT_EQ(column(kColDir), (std::vector<std::string>{mono, mono})) << "the same file twice: two rows";
+  const auto texts = services.boxes.texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Stereo.WAV : Stereo File is not supported.\nUse mono wave file.");
+  EXPECT_EQ(texts[1], "tiny.WAV : File is too short for a wave file (less than 24 bytes).\nUse mono wave file.");
+  EXPECT_EQ(texts[2].rfind(noFormat + " : ", 0), 0u) << texts[2];
+  EXPECT_EQ(services.files.titles, std::vector<std::string>{"Select Wave Files"});
+  EXPECT_EQ(services.files.filters, std::vector<std::string>{"Wav(*.wav) |*.wav| All File(*.*) |*.*||"});
+
+  add({dir / "missing.wav", after});
+  EXPECT_EQ(list().GetItemCount(), 2) << "no row for the missing file, and the adding ended";
+  EXPECT_EQ(services.boxes.texts().back(), dir / "missing.wav : File could not be opened.");
+
+  services.files.multiple.push_back(std::nullopt);  // cancelled
+  click(IDC_SW_ADD_FILES);
+  EXPECT_EQ(list().GetItemCount(), 2);
+}
+
+TEST_F(VoicePanel, MoveUpAndDownFollowTheStopRules) {
+  struct Case {
+    std::vector<int> selected;
+    int button;
+    std::vector<std::string> order;
+    std::vector<int> selectedAfter;
+  };
+  const Case cases[] = {
+      {{0, 2}, IDC_SW_MOVE_UP, {"A", "B", "C", "D", "E"}, {0, 2}},    // touches the top: nothing
+      {{1, 3}, IDC_SW_MOVE_DOWN, {"A", "C", "B", "E", "D"}, {2, 4}},  // the gap stays
+      {{1, 2}, IDC_SW_MOVE_UP, {"B", "C", "A", "D", "E"}, {0, 1}},    // adjacent rows together
+      {{3, 4}, IDC_SW_MOVE_DOWN, {"A", "B", "C", "D", "E"}, {3, 4}},  // touches the bottom
+      {{}, IDC_SW_MOVE_UP, {"A", "B", "C", "D", "E"}, {}},
+  };
+  open();
+  std::vector<std::string> paths;
+  for (const char* name : {"A", "B", "C", "D", "E"}) paths.push_back(wave(std::string(name) + ".wav"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.selected));
+    list().DeleteAllItems();
+    add(paths);
+    select(c.selected);
+    click(c.button);
+    std::vector<std::string> order;
+    for (const std::string& path : column(kColDir)) order.push_back(std::filesystem::path(path).stem().string());
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(list().GetSelectedRows(), c.selectedAfter);
+    // Every column moved with its row.
+    for (int r = 0; r < list().GetItemCount(); ++r) {
+      EXPECT_EQ(list().GetItemText(r, kColName), order[static_cast<std::size_t>(r)] + ".WAV");
+    }
+  }
+}
+
+TEST_F(VoicePanel, DeleteRemovesTheSelectedRowsAndNothingWithoutSelection) {
+  open();
+  add({wave("a.wav"), wave("b.wav"), wave("c.wav"), wave("d.wav")});
+  list().clearSelection();
+  click(IDC_SW_DELETE);
+  EXPECT_EQ(list().GetItemCount(), 4);
+  select({1, 3});
+  click(IDC_SW_DELETE);
+  EXPECT_EQ(column(kColName), (std::vector<std::string>{"a.WAV", "c.WAV"}));
+}
+
+TEST_F(VoicePanel, NbitTogglesOnlyWithFreqNbitSaveTicked) {
+  open();
+  add({wave("a.wav"), wave("b.wav"), wave("c.wav")});
+  select({0, 2});
+  click(IDC_SW_NBIT_CHANGE);  // disabled
+  doubleClick(1, kColNbit);
+  EXPECT_EQ(column(kColNbit), (std::vector<std::string>{"4", "4", "4"}));
+
+  click(IDC_SW_FREQ_NBIT_SAVE);
+  EXPECT_TRUE(panel->m_btnNbitChange->isEnabled());
+  select({0, 2});
+  click(IDC_SW_NBIT_CHANGE);
+  EXPECT_EQ(column(kColNbit), (std::vector<std::string>{"3", "4", "3"}));
+  click(IDC_SW_NBIT_CHANGE);
+  EXPECT_EQ(column(kColNbit), (std::vector<std::string>{"4", "4", "4"}));
+  doubleClick(1, kColNbit);
+  EXPECT_EQ(column(kColNbit), (std::vector<std::string>{"4", "3", "4"}));
+  doubleClick(1, kColFreq);  // another column: nothing
+  EXPECT_EQ(column(kColNbit), (std::vector<std::string>{"4", "3", "4"}));
+  list().clearSelection();
+  click(IDC_SW_NBIT_CHANGE);  // no selection: nothing
+  EXPECT_EQ(column(kColNbit), (std::vector<std::string>{"4", "3", "4"}));
+
+  click(IDC_SW_FREQ_NBIT_SAVE);
+  EXPECT_FALSE(panel->m_btnNbitChange->isEnabled());
+  doubleClick(1, kColNbit);
+  EXPECT_EQ(column(kColNbit), (std::vector<std::string>{"4", "3", "4"}));
+}
+
+TEST_F(VoicePanel, RadiosWriteTheJobSettingsAtOnce) {
+  open();
+  click(IDC_SW_NAND);
+  EXPECT_EQ(g_voiceJobSettings.FlashNand, 1);
+  EXPECT_TRUE(panel->m_btnNand->isChecked());
+  EXPECT_FALSE(panel->m_btnSerial->isChecked());
+  click(IDC_SW_NAND);  // plain radio: stays checked
+  EXPECT_TRUE(panel->m_btnNand->isChecked());
+  click(IDC_SW_UART);
+  EXPECT_EQ(g_voiceJobSettings.PortUart, 1);
+  EXPECT_FALSE(panel->m_btnUsb->isChecked());
+  click(IDC_SW_SERIAL);
+  click(IDC_SW_USB);
+  EXPECT_EQ(g_voiceJobSettings.FlashNand, 0);
+  EXPECT_EQ(g_voiceJobSettings.PortUart, 0);
+  EXPECT_FALSE(panel->m_btnNand->isChecked());
+  EXPECT_FALSE(panel->m_btnUart->isChecked());
+}
+
+TEST_F(VoicePanel, AddressEditShowsTypedLettersInUpperCase) {
+  open();
+  setText(IDC_SW_ADDRESS, "1a0bc");
+  EXPECT_EQ(panel->item<QLineEdit>(IDC_SW_ADDRESS)->text().toStdString(), "1A0BC");
+}
+
+TEST_F(VoicePanel, OkWithAnEmptyListShowsNoWavFilesAndKeepsOkEnabled) {
+  open();
+  click(IDC_SW_OK);
+  finishJob();
+  EXPECT_EQ(services.boxes.texts(), std::vector<std::string>{"No Wav Files"});
+  EXPECT_TRUE(panel->m_btnOk->isEnabled());
+  EXPECT_TRUE(panel->isVisible());
+}
+
+// OK runs the job with the real codec library: the address text is read as hexadecimal with or
+// without "0x", the end message names the output as typed, and the panel closes.
+TEST_F(VoicePanel, JobEndsWithTheMessageNamingTheOutputAsTypedAndThePanelCloses) {
+  for (const char* address : {"1000", "0x1000"}) {
+    SCOPED_TRACE(address);
+    services.boxes.boxes.clear();
+    g_voiceJobSettings = VoiceJobSettings{};
+    open();
+    const std::string a = wave("one.wav", 1, 8000, 4000);
+    const std::string b = wave("two.wav", 1, 8000, 2000);
+    add({a, b});
+    setText(IDC_SW_ADDRESS, address);
+    setText(IDC_SW_OUTPUT, "Vo_Test.hdr");
+    click(IDC_SW_OK);
+    ASSERT_TRUE(pumpUntil([&] { return !panel->isVisible(); }, 60000)) << "the panel closes itself";
+    EXPECT_EQ(panel->result(), QDialog::Accepted);
+    EXPECT_EQ(services.boxes.texts(),
+              std::vector<std::string>{"Finish up converting!!\n\n 2 file(s) has been converted to \"Vo_Test.hdr\""});
+    EXPECT_EQ(panel->m_progress->GetPos(), 100);
+    finishJob();
+
+    const Bytes package = readBytes(dir / "Vo_Test.hdr");
+    const auto header = format::parseHeader(package.data(), package.size());
+    ASSERT_EQ(header.status, format::ParseStatus::Ok);
+    EXPECT_EQ(header.header.startAddress, 0x1000u);
+    EXPECT_EQ(header.header.flashKind, 2);
+    EXPECT_EQ(g_voiceJobSettings.WavPaths, (std::vector<std::string>{a, b})) << "kept for the next opening";
+    EXPECT_EQ(g_voiceJobSettings.OutputName, "Vo_Test.hdr");
+    EXPECT_FALSE(std::filesystem::exists(dir / "one.enc")) << "Temp file clean";
+    panel.reset();
+  }
+}
+
+// Cancel while the job runs: the job goes on to its end, its notifications are lost.
+TEST_F(VoicePanel, ClosingThePanelWhileItsJobRunsLeavesTheJobToFinish) {
+  open();
+  std::vector<std::string> paths;
+  for (int i = 0; i < 6; ++i) paths.push_back(wave("w" + std::to_string(i) + ".wav", 1, 8000, 40000));
+  add(paths);
+  click(IDC_SW_OK);
+  click(IDC_SW_CANCEL);
+  EXPECT_EQ(panel->result(), QDialog::Rejected);
+  panel->job().wait();  // the job shows no box, so it never waits for this thread
+  panel.reset();
+  EXPECT_EQ(common::g_hVoicePanelWnd.get(), nullptr);
+  pump(50);  // notifications posted to the closed panel are dropped
+  EXPECT_TRUE(std::filesystem::exists(dir / "TAVO_DATA.HDR"));
+  EXPECT_TRUE(services.boxes.texts().empty());
+}
+
+}  // namespace
+}  // namespace vantor::panels_test
