@@ -87,19 +87,20 @@ class ConvertImagesJob {
                     " runs, more than the 21845 an image record holds: " + path);
       }
       const std::string recordPath = recordFilePath(path);
-      records_.push_back(serializeRecord(picture.width, picture.height, runs));
-      if (!writeWholeFile(recordPath, records_.back())) return fail("Record file could not be written: " + recordPath);
+      const std::vector<std::uint8_t> record = serializeRecord(picture.width, picture.height, runs);
+      if (!writeWholeFile(recordPath, record)) return fail("Record file could not be written: " + recordPath);
+      lengths_.push_back(static_cast<std::uint32_t>(record.size()));
       panel_.wait(10);
       panel_.setProgress(progressOf(45, i, n_, 0));
     }
     return true;
   }
 
-  // Lengths of all records, reporting progress after each.
+  // Lengths of all record files, reporting progress after each.
   std::vector<std::uint32_t> recordLengths(double base) {
     std::vector<std::uint32_t> lengths;
     for (std::size_t i = 0; i < n_; ++i) {
-      lengths.push_back(static_cast<std::uint32_t>(records_[i].size()));
+      lengths.push_back(lengths_[i]);
       panel_.setProgress(progressOf(5, i, n_, base));
     }
     return lengths;
@@ -131,24 +132,29 @@ class ConvertImagesJob {
     if (!table_.close()) return fail("C source table could not be written: " + tablePath);
     panel_.setOkEnabled(true);
     panel_.setProgress(100);
-    char done[1024];
-    std::snprintf(done, sizeof done, "Finish up converting!!\n\n%d file(s) has been converted to \"%s\"",
-                  static_cast<int>(n_), in_.outputFile.c_str());
-    panel_.showMessage(MessageKind::Info, done);
+    panel_.showMessage(MessageKind::Info, "Finish up converting!!\n\n" + std::to_string(n_) +
+                                              " file(s) has been converted to \"" + in_.outputFile + "\"");
     return true;
   }
 
-  // Draws each record, waits the display speed, and appends it to the data file.
+  // Reads each record file back, draws the record, waits the display speed, and appends the
+  // record to the data file. A record file that is gone or no longer holds what pass 1 wrote
+  // ends the job, since the position table already counts on its length.
   bool passThree(const ImagePackageLayout& layout) {
+    std::vector<std::uint8_t> record;
     for (std::size_t i = 0; i < n_; ++i) {
       if (panel_.stopRequested()) return false;
-      const std::vector<std::uint8_t>& record = records_[i];
+      const std::string recordPath = recordFilePath(in_.pictures[i]);
+      if (!readFileInto(recordPath, record)) return fail(kTmpFileFailed);
+      if (record.size() != lengths_[i] || record.size() < kRecordHeaderSize) {
+        return fail("Record file changed while the package was written: " + recordPath);
+      }
       panel_.drawRecord(record);
       panel_.wait(displaySpeed_);
       panel_.eraseRecord(record[0], record[1]);
       table_.write(textModeBytes(filePosLine(i, layout.startAddresses()[i], i + 1 == n_)));
       data_.write(record);
-      if (in_.tempFileClean) std::remove(recordFilePath(in_.pictures[i]).c_str());
+      if (in_.tempFileClean) std::remove(recordPath.c_str());
       panel_.setProgress(progressOf(35, i, n_, 60));
     }
     return true;
@@ -159,7 +165,7 @@ class ConvertImagesJob {
   std::size_t n_ = 0;
   int displaySpeed_ = 0;
   std::uint32_t address_ = 0;
-  std::vector<std::vector<std::uint8_t>> records_;  // as written to the record files
+  std::vector<std::uint32_t> lengths_;  // of the records written in pass 1
   OutputFile data_;
   OutputFile table_;
 };

@@ -1,5 +1,10 @@
 #include "imagegen/job_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace vantor::imagegen {
 
 OutputFile::~OutputFile() {
@@ -38,11 +43,34 @@ bool OutputFile::close() {
   return closed && !failed_;
 }
 
+bool readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes.clear();
+  bool ok = true;
+  std::uint8_t block[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), block, block + n);
+  }
+  ::close(fd);
+  return ok;
+}
+
 bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  OutputFile file;
-  if (!file.create(path)) return false;
-  file.write(bytes);
-  return file.close();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && done == bytes.size();
 }
 
 }  // namespace vantor::imagegen

@@ -1,4 +1,5 @@
-// Output files of the image job: a file that remembers whether every write reached the disk.
+// Files of the image job: whole-file reads and writes, and an output file that remembers whether
+// every write reached the disk.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ class OutputFile {
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };
+
+// Reads a whole file into `bytes` (reusing its storage); false when it cannot be read.
+bool readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 // Creates the file with exactly these bytes; false on any failure.
 bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);

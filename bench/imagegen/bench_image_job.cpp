@@ -21,6 +21,7 @@
 
 #include "bench_pictures.h"
 #include "imagegen/bmp_picture.h"
+#include "imagegen/convert_images_job.h"
 
 extern char** environ;
 
@@ -93,6 +94,38 @@ Timing runVantorImage(const std::string& vantor, const std::string& output, cons
   return t;
 }
 
+// The same job in this process, without the start of a program: what the engine itself costs.
+class QuietPanel : public vantor::imagegen::ImageJobPanel {
+ public:
+  explicit QuietPanel(vantor::imagegen::ImageJobInputs in) : in_(std::move(in)) {}
+  vantor::imagegen::ImageJobInputs inputs() override { return in_; }
+  void setOkEnabled(bool) override {}
+  void setProgress(int) override {}
+  void showMessage(vantor::imagegen::MessageKind, const std::string&) override {}
+  void showPicture(const QImage*) override {}
+  void drawRecord(std::span<const std::uint8_t>) override {}
+  void eraseRecord(int, int) override {}
+  void wait(int) override {}
+  bool stopRequested() override { return false; }
+
+ private:
+  vantor::imagegen::ImageJobInputs in_;
+};
+
+Timing jobInProcess(const std::string& output, const std::vector<std::string>& paths) {
+  vantor::imagegen::ImageJobInputs in;
+  in.pictures = paths;
+  in.outputFile = output;
+  QuietPanel panel(in);
+  const auto start = Clock::now();
+  const double cpuStart = processCpu();
+  if (vantor::imagegen::ConvertImagesThread(panel) != 1) {
+    std::fprintf(stderr, "the image job failed\n");
+    std::exit(1);
+  }
+  return {std::chrono::duration<double>(Clock::now() - start).count(), processCpu() - cpuStart};
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -121,25 +154,32 @@ int main(int argc, char** argv) {
   const std::string vantor = ownFolder() + "/vantor";
   const std::string output = (folder / "Image.hdr").string();
   decodeAll(paths);  // warms the page cache for both sides
-  std::vector<double> decodeWall, decodeCpu, jobWall, jobCpu;
+  std::vector<double> decodeWall, decodeCpu, jobWall, jobCpu, engineWall, engineCpu;
   for (int r = 0; r < rounds; ++r) {
     const Timing d = decodeAll(paths);
     const Timing j = runVantorImage(vantor, output, paths);
+    const Timing e = jobInProcess(output, paths);
     decodeWall.push_back(d.wall);
     decodeCpu.push_back(d.cpu);
     jobWall.push_back(j.wall);
     jobCpu.push_back(j.cpu);
+    engineWall.push_back(e.wall);
+    engineCpu.push_back(e.cpu);
   }
   std::printf("pictures: %d of 255 x 255 (%.1f MB of BMP), at most %zu runs each, %d rounds\n", kPictures,
               static_cast<double>(bytes) / 1e6, mostRuns, rounds);
   const auto report = [](const char* what, double d, double j) {
-    std::printf("%s: decoding with QImage alone %8.1f ms, vantor image (whole job) %8.1f ms, "
+    std::printf("%s: decoding with QImage alone %8.1f ms, vantor image (whole command) %8.1f ms, "
                 "ratio %.2f (target <= 1.50: %s)\n",
                 what, d * 1e3, j * 1e3, j / d, j / d <= 1.5 ? "met" : "NOT met");
   };
   // Processor time is the fair figure on a shared, loaded machine; wall time includes waiting.
   report("processor time (median)", median(decodeCpu), median(jobCpu));
   report("wall time      (median)", median(decodeWall), median(jobWall));
+  std::printf("the same job inside this process (no program start): processor time %.1f ms (ratio %.2f), "
+              "wall time %.1f ms (ratio %.2f)\n",
+              median(engineCpu) * 1e3, median(engineCpu) / median(decodeCpu), median(engineWall) * 1e3,
+              median(engineWall) / median(decodeWall));
   std::filesystem::remove_all(folder);
   return 0;
 }
