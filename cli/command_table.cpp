@@ -61,6 +61,25 @@ const Command kCommands[] = {
      "  -3   3-bit ADPCM\n"
      "  -2   12-bit linear code words (encode only)\n",
      runCodec},
+    {"inspect", "inspect [--table TABLE] [--extract DIR] FILE ...",
+     "Shows what download files hold: the header fields as the download panel logs them, the\n"
+     "size field and block count checked against the payload on disk and, for a voice or image\n"
+     "data package, each entry with its address and size, read with the package's C source\n"
+     "table. A file that does not hold what it claims is reported with the offset where it\n"
+     "stops making sense (exit status 1).\n"
+     "  --table TABLE  the package's C source table (one FILE only); default: the table the\n"
+     "                 generators write beside it (FILE up to its last '.', then \"h\")\n"
+     "  --extract DIR  write each voice stream decoded into a WAV file and each picture into a\n"
+     "                 PNG file in DIR (with several FILEs, in a folder per FILE inside DIR)\n",
+     runInspect},
+    {"doctor", "doctor [--udev-rule]",
+     "Tells what stands between this program and the device: the USB library backend in use,\n"
+     "whether a device with the configured ids is on the bus, whether this user may open it\n"
+     "(and if not, the command that installs the udev rule), and whether the USB transfer and\n"
+     "codec libraries load. Exit status 0 when a download can go ahead, 1 otherwise.\n"
+     "  --udev-rule  print the udev rule that lets the logged-in user open the device with\n"
+     "               the ids in effect (RZ8USB_DEVICE, default ffff:0001)\n",
+     runDoctor},
 };
 
 }  // namespace

@@ -7,6 +7,8 @@ int runHdrgen(int argc, char** argv);
 int runVoice(int argc, char** argv);
 int runImage(int argc, char** argv);
 int runCodec(int argc, char** argv);
+int runInspect(int argc, char** argv);
+int runDoctor(int argc, char** argv);
 // The main panel (no command, or --simulate); lives in the panel program.
 int runPanel(int argc, char** argv);
 }  // namespace vantor::cli

@@ -1,0 +1,114 @@
+// vantor inspect [--table TABLE] [--extract DIR] FILE ...: what a download file holds, checked
+// against what its header and, for a voice or image data package, its C source table claim.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/command.h"
+#include "cli/commands_list.h"
+#include "common/path_helpers.h"
+#include "inspect/extraction.h"
+#include "inspect/report_text.h"
+
+namespace vantor::cli {
+namespace {
+
+int usage(const std::string& message) {
+  std::fprintf(stderr, "vantor inspect: %s\n", message.c_str());
+  printCommandHelp(*findCommand("inspect"), true);
+  return kExitUsage;
+}
+
+bool readWhole(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// The table the generators write beside a package: its path up to and including the last '.',
+// then "h" ("h" alone when there is no '.').
+std::string tableBeside(const std::string& package) {
+  const auto dot = package.rfind('.');
+  return dot == std::string::npos ? "h" : package.substr(0, dot + 1) + "h";
+}
+
+// Inspects one file; true when it holds what it claims (and extraction, if asked, succeeded).
+bool inspectOne(const std::string& path, const std::string& givenTable, const std::string& extractTo) {
+  std::printf("%s\n", path.c_str());
+  std::vector<std::uint8_t> bytes;
+  if (!readWhole(path, bytes)) {
+    std::fprintf(stderr, "vantor inspect: cannot read %s\n", path.c_str());
+    return false;
+  }
+  const std::string tablePath = givenTable.empty() ? tableBeside(path) : givenTable;
+  inspect::CTable table;
+  std::string tableName;
+  std::vector<std::string> tableErrors;
+  std::vector<std::uint8_t> tableBytes;
+  const bool haveTable = std::filesystem::is_regular_file(tablePath) && readWhole(tablePath, tableBytes);
+  if (!givenTable.empty() && !haveTable) {
+    std::fprintf(stderr, "vantor inspect: cannot read the table %s\n", givenTable.c_str());
+    return false;
+  }
+  if (haveTable) {
+    table = inspect::parseCTable(std::string_view(reinterpret_cast<const char*>(tableBytes.data()), tableBytes.size()));
+    // A table found by its name alone that is no package table (a firmware's header file) is
+    // left out quietly.
+    if (table.kind != inspect::TableKind::Unknown || !givenTable.empty()) {
+      tableName = tablePath;
+      tableErrors = table.errors;
+    }
+  }
+  const inspect::Inspection inspection = inspect::inspectDownloadFile(bytes, tableName.empty() ? nullptr : &table);
+  for (const std::string& line : inspect::reportLines(inspection, tableName, tableErrors)) {
+    std::printf("%s\n", line.c_str());
+  }
+  bool ok = !inspection.findings.anyProblem() && tableErrors.empty();
+  if (!extractTo.empty()) {
+    if (inspection.kind == inspect::PackageKind::None) {
+      std::printf("   nothing to extract: not a voice or image data package with its table\n");
+    } else {
+      const inspect::ExtractionResult result = inspect::extractPackage(bytes, inspection, extractTo);
+      for (const std::string& line : result.written) std::printf("   wrote %s\n", line.c_str());
+      for (const std::string& line : result.failures) {
+        std::fprintf(stderr, "vantor inspect: %s: %s\n", path.c_str(), line.c_str());
+      }
+      ok = ok && result.failures.empty();
+    }
+  }
+  std::fflush(stdout);
+  return ok;
+}
+
+}  // namespace
+
+int runInspect(int argc, char** argv) {
+  const Args args(argc, argv, {{"--table", true}, {"--extract", true}});
+  if (!args.ok()) return usage(args.error());
+  const std::vector<std::string>& files = args.positional();
+  if (files.empty()) return usage("no file given");
+  const std::string table = args.value("--table").value_or("");
+  if (args.has("--table") && table.empty()) return usage("--table needs a file");
+  if (!table.empty() && files.size() > 1) return usage("--table goes with one FILE only");
+  const std::string extract = args.value("--extract").value_or("");
+  if (args.has("--extract") && extract.empty()) return usage("--extract needs a folder");
+
+  bool allOk = true;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i > 0) std::printf("\n");
+    // Several files extract into a folder each, named after the file.
+    std::string folder = extract;
+    if (!extract.empty() && files.size() > 1) {
+      folder += "/" + inspect::plainFileTitle(files[i], "file" + std::to_string(i));
+    }
+    allOk = inspectOne(files[i], table, folder) && allOk;
+  }
+  return allOk ? kExitOk : kExitFailed;
+}
+
+}  // namespace vantor::cli

@@ -1,0 +1,123 @@
+#include "doctor/doctor.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "doctor/udev_rule.h"
+#include "download/rz8usb/config.h"
+
+namespace vantor::doctor {
+namespace {
+
+std::string idText(UsbIds ids) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04x:%04x", ids.vendor, ids.product);
+  return text;
+}
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// One line for a library our programs load by name; false when it is not usable.
+bool libraryLine(DoctorProbe& probe, const char* label, const std::string& file,
+                 const std::vector<std::string>& exports, std::vector<std::string>& lines) {
+  const LibraryLoad load = probe.loadLibrary(file, exports);
+  if (!load.loaded) {
+    lines.push_back(std::string(label) + ": " + file + " cannot be loaded: " + load.error);
+    return false;
+  }
+  if (!load.missing.empty()) {
+    std::string names;
+    for (const auto& m : load.missing) names += (names.empty() ? "" : ", ") + m;
+    lines.push_back(std::string(label) + ": " + load.path + " loads but lacks " + names);
+    return false;
+  }
+  lines.push_back(std::string(label) + ": " + file + " loads (" + load.path + ")");
+  return true;
+}
+
+}  // namespace
+
+DoctorSettings settingsFromEnvironment() {
+  DoctorSettings s;
+  const std::string backend = env("RZ8USB_BACKEND");
+  s.backend = backend.empty() ? "usb" : backend;
+  s.simDir = env("Q8NV_SIM_DIR");
+  s.ids = kDefaultIds;
+  if (const std::string id = env("RZ8USB_DEVICE"); !id.empty()) {
+    if (const auto parsed = rz8usb::parseUsbId(id)) {
+      s.ids = {parsed->vendor, parsed->product};
+    } else {
+      s.badIds = id;
+    }
+  }
+  return s;
+}
+
+DoctorReport examine(const DoctorSettings& settings, DoctorProbe& probe) {
+  DoctorReport report;
+  auto& lines = report.lines;
+  bool ready = true;
+  const std::string ids = idText(settings.ids);
+
+  if (settings.backend == "usb") {
+    const std::string version = probe.usbLibraryVersion();
+    lines.push_back("Backend: usb, the device through " + (version.empty() ? std::string("libusb-1.0 (not found)") : version) +
+                    " (RZ8USB_BACKEND)");
+    if (!settings.badIds.empty()) {
+      lines.push_back("Device ids: RZ8USB_DEVICE \"" + settings.badIds + "\" is not VID:PID in hex; " + ids +
+                      " is used");
+    } else {
+      lines.push_back("Device ids: " + ids + (env("RZ8USB_DEVICE").empty() ? " (the default; RZ8USB_DEVICE=VID:PID sets others)" : " (RZ8USB_DEVICE)"));
+    }
+    const UsbScan scan = probe.scanUsb(settings.ids);
+    if (!scan.busReadable) {
+      lines.push_back("Device: the USB bus cannot be read: " + scan.detail);
+      ready = false;
+    } else if (scan.access == DeviceAccess::Absent) {
+      lines.push_back("Device: absent: no device " + ids + " on the USB bus (plugged in and switched on?)");
+      ready = false;
+    } else {
+      lines.push_back("Device: present: " + ids + " at " + scan.node);
+      switch (scan.access) {
+        case DeviceAccess::Accessible: lines.push_back("Access: this user may open it"); break;
+        case DeviceAccess::PermissionDenied:
+          lines.push_back("Access: denied: this user may not open " + scan.node + " (" + scan.detail + ")");
+          lines.push_back("  Install the udev rule for " + ids + " with:");
+          lines.push_back("    " + installRuleCommand());
+          ready = false;
+          break;
+        default:
+          lines.push_back("Access: opening it failed: " + scan.detail);
+          ready = false;
+          break;
+      }
+    }
+  } else if (settings.backend == "sim") {
+    lines.push_back("Backend: sim, a q8nv-sim device simulator (RZ8USB_BACKEND)");
+    if (settings.simDir.empty()) {
+      lines.push_back("Device: absent: Q8NV_SIM_DIR names no simulator folder");
+      ready = false;
+    } else if (!probe.simulatorAnswers()) {
+      lines.push_back("Device: absent: no simulator answers in " + settings.simDir + " (not running, or unplugged)");
+      ready = false;
+    } else {
+      lines.push_back("Device: present: the simulator in " + settings.simDir + " answers");
+      lines.push_back("Access: this user may open it");
+    }
+  } else {
+    lines.push_back("Backend: \"" + settings.backend + "\" is not a backend (RZ8USB_BACKEND takes usb or sim); " +
+                    "every open fails");
+    ready = false;
+  }
+
+  ready = libraryLine(probe, "USB transfer library", "librz8usb.so", {"open_dev", "open_file"}, lines) && ready;
+  ready = libraryLine(probe, "Codec library", "libtavo100.so", {"Encoder", "Decoder"}, lines) && ready;
+  lines.push_back(ready ? "Ready: a download can go ahead." : "Not ready: see above.");
+  report.ready = ready;
+  return report;
+}
+
+}  // namespace vantor::doctor

@@ -1,0 +1,254 @@
+#include "inspect/c_table.h"
+
+#include <cctype>
+#include <optional>
+
+namespace vantor::inspect {
+namespace {
+
+enum class Section { None, Enum, FileInfo, FilePos, Done };
+
+// A small cursor over one line.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view line) : line_(line) {}
+  bool literal(std::string_view text) {
+    skipBlanks();
+    if (line_.substr(pos_, text.size()) != text) return false;
+    pos_ += text.size();
+    return true;
+  }
+  std::optional<unsigned long long> decimal() {
+    skipBlanks();
+    std::size_t start = pos_;
+    unsigned long long value = 0;
+    while (pos_ < line_.size() && std::isdigit(static_cast<unsigned char>(line_[pos_])) != 0) {
+      if (pos_ - start >= 18) return std::nullopt;  // far beyond anything the table holds
+      value = value * 10 + static_cast<unsigned>(line_[pos_] - '0');
+      ++pos_;
+    }
+    if (pos_ == start) return std::nullopt;
+    return value;
+  }
+  // "0x" and two hexadecimal digits.
+  std::optional<std::uint8_t> hexByte() {
+    if (!literal("0x")) return std::nullopt;
+    int value = 0;
+    for (int i = 0; i < 2; ++i) {
+      if (pos_ >= line_.size() || std::isxdigit(static_cast<unsigned char>(line_[pos_])) == 0) return std::nullopt;
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line_[pos_++])));
+      value = value * 16 + (c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    return static_cast<std::uint8_t>(value);
+  }
+  // A C string literal with the escapes the voice table writes.
+  std::optional<std::string> cString() {
+    if (!literal("\"")) return std::nullopt;
+    std::string out;
+    while (pos_ < line_.size()) {
+      const char c = line_[pos_++];
+      if (c == '"') return out;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (pos_ >= line_.size()) return std::nullopt;
+      const char e = line_[pos_++];
+      switch (e) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'a': out += '\a'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'v': out += '\v'; break;
+        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+          int value = e - '0';
+          for (int i = 0; i < 2 && pos_ < line_.size() && line_[pos_] >= '0' && line_[pos_] <= '7'; ++i) {
+            value = value * 8 + (line_[pos_++] - '0');
+          }
+          out += static_cast<char>(value & 0xFF);
+          break;
+        }
+        default: out += e; break;  // \" \\ \? \'
+      }
+    }
+    return std::nullopt;
+  }
+  // The text between the first and the last '"' from here (image paths are not escaped).
+  std::optional<std::string> rawQuoted() {
+    skipBlanks();
+    if (pos_ >= line_.size() || line_[pos_] != '"') return std::nullopt;
+    const std::size_t last = line_.rfind('"');
+    if (last == pos_) return std::nullopt;
+    std::string out(line_.substr(pos_ + 1, last - pos_ - 1));
+    pos_ = last + 1;
+    return out;
+  }
+  // Text up to the next ',' or '}' with blanks trimmed.
+  std::string field() {
+    skipBlanks();
+    const std::size_t start = pos_;
+    while (pos_ < line_.size() && line_[pos_] != ',' && line_[pos_] != '}') ++pos_;
+    std::size_t end = pos_;
+    while (end > start && line_[end - 1] == ' ') --end;
+    return std::string(line_.substr(start, end - start));
+  }
+  bool atEnd() {
+    skipBlanks();
+    return pos_ >= line_.size();
+  }
+
+ private:
+  void skipBlanks() {
+    while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
+  }
+  std::string_view line_;
+  std::size_t pos_ = 0;
+};
+
+long long number(const std::string& text) {
+  long long value = 0;
+  std::size_t i = 0;
+  while (i < text.size() && i < 18 && std::isdigit(static_cast<unsigned char>(text[i])) != 0) {
+    value = value * 10 + (text[i] - '0');
+    ++i;
+  }
+  return i == text.size() ? value : 0;
+}
+
+std::optional<std::size_t> indexComment(LineReader& r) {
+  if (!r.literal("/*")) return std::nullopt;
+  const auto index = r.decimal();
+  if (!index || !r.literal("*/")) return std::nullopt;
+  return static_cast<std::size_t>(*index);
+}
+
+std::optional<std::uint32_t> threeBytes(LineReader& r, bool first) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!(first && i == 0) && !r.literal(",")) return std::nullopt;
+    const auto b = r.hexByte();
+    if (!b) return std::nullopt;
+    value = value << 8 | *b;
+  }
+  return value;
+}
+
+}  // namespace
+
+CTable parseCTable(std::string_view text) {
+  CTable table;
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  for (const auto line : lines) {
+    if (line == "\tunsigned int  Fs;") table.kind = TableKind::Voice;
+  }
+  bool sawFileInfo = false;
+  for (const auto line : lines) {
+    if (line == "} FileInfo[] = {") sawFileInfo = true;
+  }
+  if (table.kind == TableKind::Unknown && sawFileInfo) table.kind = TableKind::Image;
+  if (table.kind == TableKind::Unknown) {
+    table.errors.push_back("not a C source table of a voice or image package (no FileInfo array)");
+    return table;
+  }
+
+  const bool voice = table.kind == TableKind::Voice;
+  Section section = Section::None;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = lines[n];
+    auto error = [&](const std::string& what) {
+      table.errors.push_back("line " + std::to_string(n + 1) + ": " + what);
+    };
+    if (line == "} FileInfo[] = {") {
+      section = Section::FileInfo;
+      continue;
+    }
+    if (line == "const unsigned char FilePos[] = {") {
+      section = Section::FilePos;
+      continue;
+    }
+    if (line == "};") {
+      if (section == Section::FilePos) section = Section::Done;
+      else section = Section::None;
+      continue;
+    }
+    if (section == Section::FileInfo) {
+      LineReader r(line);
+      const auto index = indexComment(r);
+      if (!index || !r.literal("{")) {
+        error("not a FileInfo entry");
+        continue;
+      }
+      TableFile file;
+      file.index = *index;
+      const auto name = voice ? r.cString() : r.rawQuoted();
+      if (!name) {
+        error("the file name is not a string");
+        continue;
+      }
+      file.name = *name;
+      if (voice) {
+        if (!r.literal(",")) {
+          error("no rate after the file name");
+          continue;
+        }
+        file.fsText = r.field();
+        if (!r.literal(",")) {
+          error("no bits per code after the rate");
+          continue;
+        }
+        file.nbitText = r.field();
+        file.fs = number(file.fsText);
+        file.nbit = static_cast<int>(number(file.nbitText) & 0xFF);
+      }
+      if (!r.literal("}")) {
+        error("the FileInfo entry does not end with '}'");
+        continue;
+      }
+      if (file.index != table.files.size()) error("FileInfo entry " + std::to_string(file.index) + " out of order");
+      table.files.push_back(std::move(file));
+    } else if (section == Section::FilePos) {
+      if (line.find("//") != std::string_view::npos && line.find("/*") == std::string_view::npos) continue;
+      LineReader r(line);
+      const auto index = indexComment(r);
+      if (!index) {
+        error("not a FilePos entry");
+        continue;
+      }
+      TablePos pos;
+      pos.index = *index;
+      const auto address = threeBytes(r, true);
+      const auto size = voice ? threeBytes(r, false) : std::optional<std::uint32_t>(0);
+      if (!address || !size) {
+        error("FilePos entry " + std::to_string(pos.index) + " does not hold its bytes");
+        continue;
+      }
+      pos.address = *address;
+      pos.size = *size;
+      if (!table.positions.empty() && pos.index <= table.positions.back().index) {
+        error("FilePos entry " + std::to_string(pos.index) + " out of order");
+      }
+      table.positions.push_back(pos);
+    }
+  }
+  if (table.files.empty()) table.errors.push_back("the FileInfo array lists no file");
+  return table;
+}
+
+const TablePos* findPosition(const CTable& table, std::size_t fileIndex) {
+  for (const auto& pos : table.positions) {
+    if (pos.index == fileIndex) return &pos;
+  }
+  return nullptr;
+}
+
+}  // namespace vantor::inspect
