@@ -1,11 +1,15 @@
 // Arbitrary bytes as an encoder input named "*.wav": the header walk, then the conversion of
 // the samples it finds, with each coding. Beyond the sanitizers' checks, the number of bytes
-// written must follow from the number of whole frames the input holds.
+// written must follow from the number of whole frames the input holds. The same bytes taken
+// as samples must encode alike through the block encoder and the sample-by-sample core.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
+#include "codec/adpcm_block.h"
+#include "codec/adpcm_core.h"
 #include "codec/byte_io.h"
 #include "codec/codec_stream.h"
 #include "codec/wav_header.h"
@@ -21,9 +25,32 @@ uint64_t packedBytes(uint64_t frames, int width) {
   return (frames + 1) / 2 * 3;
 }
 
+void checkBlockEncoderAgainstCore(const uint8_t* data, size_t size) {
+  constexpr size_t kMax = 2048;
+  int16_t x[kMax];
+  const size_t n = size / 2 < kMax ? size / 2 : kMax;
+  for (size_t k = 0; k < n; ++k) x[k] = static_cast<int16_t>(data[2 * k] | (data[2 * k + 1] << 8));
+  for (Coding coding : {Coding::Adpcm4, Coding::Adpcm3}) {
+    AdpcmState fast, core;
+    BitPacker fastPacker, corePacker;
+    uint8_t fastOut[maxPackedBytes(kMax)], coreOut[maxPackedBytes(kMax)];
+    const uint8_t* fastEnd = encodeScaled(fast, fastPacker, coding, x, n, fastOut);
+    uint8_t* coreEnd = coreOut;
+    for (size_t k = 0; k < n; ++k) {
+      const int code = coding == Coding::Adpcm4 ? Encode4Bit(core, x[k]) : Encode3Bit(core, x[k]);
+      coreEnd = corePacker.put(static_cast<uint32_t>(code), codeWidth(coding), coreEnd);
+    }
+    if (fastEnd - fastOut != coreEnd - coreOut || memcmp(fastOut, coreOut, coreEnd - coreOut) != 0 ||
+        memcmp(&fast, &core, sizeof fast) != 0) {
+      abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  checkBlockEncoderAgainstCore(data, size);
   ByteReader in = ByteReader::fromMemory(data, size);
   const WavHeader header = readWavHeader(in);
   if (!header.ok) {
