@@ -135,11 +135,10 @@ TEST_F(ImageJob, ReportsProgressOkStateAndPreviewPointsInOrder) {
 }
 
 TEST_F(ImageJob, KeepsRecordFilesWhenTempFileCleanIsOff) {
-  const std::string path = addWhitePixel("white.bmp");
+  addWhitePixel("white.bmp");
   panel.in.tempFileClean = false;
   ASSERT_EQ(run(), 1);
   EXPECT_EQ(readBytes(dir.file("white.bin")), kWhiteRecord);
-  (void)path;
 }
 
 TEST_F(ImageJob, TopDownPicturesAreReadInTheViewersOrderAtTheirRealHeight) {
@@ -286,4 +285,26 @@ TEST_F(ImageJob, AFullDiskIsReportedNotAnnouncedAsFinished) {
   EXPECT_EQ(panel.messages[0].second, "Image data file could not be written: /dev/full");
   EXPECT_TRUE(fs::exists(dir.file("h")));
   EXPECT_NE(panel.progress.back(), 100);
+}
+
+TEST_F(ImageJob, ARecordFileLostOrChangedBeforePackingEndsTheJob) {
+  addWhitePixel("a.bmp");
+  addWhitePixel("b.bmp");
+  const struct {
+    std::function<void()> meddle;
+    std::string message;
+  } cases[] = {
+      {[&] { fs::remove(dir.file("a.bin")); }, "Tmp File could not be opened !\n"},
+      {[&] { writeBytes(dir.file("a.bin"), {1, 1, 0, 1, 1, 0xFF, 0xFF, 0}); },
+       "Record file changed while the package was written: " + dir.file("a.bin")},
+  };
+  for (const auto& c : cases) {
+    RecordingPanel p;
+    p.in = panel.in;
+    p.onPreviewCleared = c.meddle;
+    EXPECT_EQ(ig::ConvertImagesThread(p), 0);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].second, c.message);
+    EXPECT_TRUE(p.drawnRecords.empty());
+  }
 }
