@@ -170,6 +170,8 @@ TEST_F(ImageJob, RefusesWhatARecordCannotHoldOrWhatCannotBeReadAndWritesNoPackag
        "256 x 1 pixels"},
       {"high.bmp", [](const std::string& p) { writeBmp24(p, 1, 300, [](int, int) { return Colour{0, 0, 0}; }); },
        "1 x 300 pixels"},
+      {"empty.bmp", [](const std::string& p) { writeBmp24(p, 0, 4, [](int, int) { return Colour{0, 0, 0}; }); },
+       "not a BMP"},
       {"noise.bmp",
        [](const std::string& p) { writeBmp24(p, 255, 255, [](int x, int y) { return exact565(x + 2 * y); }); },
        "needs 65025 runs"},
