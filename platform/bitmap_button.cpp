@@ -1,6 +1,8 @@
 #include "platform/bitmap_button.h"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace vantor::platform {
 
@@ -21,8 +23,13 @@ QSize CBitmapButton::sizeHint() const { return face_.isNull() ? QSize(40, 21) : 
 void CBitmapButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (face_.isNull()) {
-    p.fillRect(rect(), palette().button());
-    p.drawText(rect(), Qt::AlignCenter, text());
+    // No picture loaded: a push button showing its caption.
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.text = text();
+    if (isDown()) option.state |= QStyle::State_Sunken;
+    else option.state |= QStyle::State_Raised;
+    style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
     return;
   }
   // A disabled bitmap button without a disabled face shows its normal face.
