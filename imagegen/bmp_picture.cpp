@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QImageReader>
 #include <algorithm>
 #include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <QImageReader>
 
 namespace vantor::imagegen {
 
