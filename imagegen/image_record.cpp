@@ -11,17 +11,18 @@ std::vector<Run> RunEncoder::finish() {
 }
 
 std::vector<std::uint8_t> serializeRecord(int width, int height, const std::vector<Run>& runs) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(kRecordHeaderSize + kRunSize * runs.size());
+  std::vector<std::uint8_t> bytes(kRecordHeaderSize + kRunSize * runs.size());
   const auto n = static_cast<std::uint16_t>(runs.size());
-  bytes.push_back(static_cast<std::uint8_t>(width));
-  bytes.push_back(static_cast<std::uint8_t>(height));
-  bytes.push_back(static_cast<std::uint8_t>(n >> 8));
-  bytes.push_back(static_cast<std::uint8_t>(n));
+  bytes[0] = static_cast<std::uint8_t>(width);
+  bytes[1] = static_cast<std::uint8_t>(height);
+  bytes[2] = static_cast<std::uint8_t>(n >> 8);
+  bytes[3] = static_cast<std::uint8_t>(n);
+  std::uint8_t* p = bytes.data() + kRecordHeaderSize;
   for (const Run& run : runs) {
-    bytes.push_back(run.length);
-    bytes.push_back(static_cast<std::uint8_t>(run.value >> 8));
-    bytes.push_back(static_cast<std::uint8_t>(run.value));
+    p[0] = run.length;
+    p[1] = static_cast<std::uint8_t>(run.value >> 8);
+    p[2] = static_cast<std::uint8_t>(run.value);
+    p += kRunSize;
   }
   return bytes;
 }
