@@ -167,8 +167,8 @@ void CHeaderGenDlg::OnOption(Option option) {
   for (const OptionRow& row : kOptions) radio(row.radio)->SetCheck(row.option == option);
   EnableDlgItem(IDC_HG_SERIAL, chosen.flashEnabled);
   EnableDlgItem(IDC_HG_NAND, chosen.flashEnabled);
-  item<QLineEdit>(IDC_HG_ADDRESS)->setText(QString::fromLatin1(defaultAddressText(option).data(),
-                                                               static_cast<qsizetype>(defaultAddressText(option).size())));
+  const std::string_view address = defaultAddressText(option);
+  item<QLineEdit>(IDC_HG_ADDRESS)->setText(QString::fromLatin1(address.data(), static_cast<qsizetype>(address.size())));
   UpdateData(platform::TRUE);
   m_option = option;
   m_bConvert = chosen.convert;

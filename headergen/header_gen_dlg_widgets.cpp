@@ -47,6 +47,7 @@ void ReportEdit::scrollToEnd() {
 
 PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
   setFrameStyle(QFrame::Box | QFrame::Plain);
+  setTextFormat(Qt::PlainText);
 }
 
 void PathLabel::paintEvent(QPaintEvent* e) {
