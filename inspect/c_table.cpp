@@ -190,7 +190,14 @@ CTable parseCTable(std::string_view text) {
       }
       TableFile file;
       file.index = *index;
-      const auto name = voice ? r.cString() : r.rawQuoted();
+      // Names are C string literals; a table written with a path as it is (not escaped) is
+      // read between its first and last quote.
+      LineReader again = r;
+      auto name = r.cString();
+      if (!voice && (!name || !LineReader(r).literal("}"))) {
+        r = again;
+        name = r.rawQuoted();
+      }
       if (!name) {
         error("the file name is not a string");
         continue;

@@ -7,7 +7,8 @@
 //   const unsigned char FilePos[] = {
 //   \t/*  0*/ 0x00, 0x10, 0x0e, 0x00, 0x01, 0x2b,   address (3 bytes), size (3 bytes)
 // Image table:
-//   \t/*  0*/ { "C:\img\a.bmp" },            the picture's path, not escaped
+//   \t/*  0*/ { "C:\\img\\a.bmp" },         the picture's path as a C string literal (a path
+//                                          written as it is, unescaped, is read too)
 //   \t/*  0*/ 0x00, 0x00, 0x09,               address (3 bytes)
 // The voice table is told from the image table by its "\tunsigned int  Fs;" member line.
 #pragma once

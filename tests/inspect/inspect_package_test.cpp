@@ -1,0 +1,144 @@
+// The inspector reads back what the generators write: every voice layout (Serial and NAND, USB
+// and UART, with and without rate and bits entries, an empty stream among them) and every image
+// layout, with entries at the right offsets and no problem found.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "imagegen/image_record.h"
+#include "inspect/inspection.h"
+#include "tests/install/run_program.h"
+#include "tests/inspect/package_builders.h"
+
+namespace vantor::inspect::testing {
+namespace {
+
+std::string findingsText(const Inspection& in) {
+  std::string all;
+  for (const auto& f : in.findings.list()) all += std::to_string(f.offset) + ": " + f.text + "\n";
+  return all;
+}
+
+TEST(InspectVoicePackage, ReadsEveryLayoutTheWriterMakes) {
+  const VoiceVariant variants[] = {
+      {"serial usb", false, false, false, 0x1000},
+      {"serial uart with rate and bits", false, true, true, 0x1000},
+      {"serial usb, start above 24 bits", false, false, true, 0x1234567},
+      {"nand uart with rate and bits", true, true, true, 0x20000},
+      {"nand usb", true, false, false, 0x20000},
+      {"nand usb, start inside a page", true, false, true, 0x20100},
+      {"nand uart, start inside a page", true, true, false, 0x20100},
+  };
+  const std::vector<VoiceStream> streams = {{patternBytes(300, 1), "8000", "4"},
+                                            {{}, "11025", "3"},
+                                            {patternBytes(513, 2), "16000", "3"},
+                                            {patternBytes(1024, 3), "22050", "4"}};
+  for (const VoiceVariant& v : variants) {
+    SCOPED_TRACE(v.name);
+    test::TempFolder folder;
+    const BuiltPackage built = buildVoicePackage(folder.path(), v, streams);
+    const CTable table = parseCTable(built.table);
+    ASSERT_EQ(table.kind, TableKind::Voice);
+    ASSERT_TRUE(table.errors.empty()) << table.errors.front();
+    const Inspection in = inspectDownloadFile(built.file, &table);
+    EXPECT_FALSE(in.findings.anyProblem()) << findingsText(in);
+    ASSERT_EQ(in.kind, PackageKind::Voice);
+    EXPECT_EQ(in.rateBitsEntries, v.save);
+    ASSERT_EQ(in.voices.size(), streams.size());
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      const VoiceEntryView& e = in.voices[i];
+      EXPECT_EQ(e.name, "VOICE" + std::to_string(i) + ".wav");
+      EXPECT_EQ(std::to_string(e.rate), streams[i].fs);
+      EXPECT_EQ(std::to_string(e.bits), streams[i].nbit);
+      EXPECT_EQ(e.empty, streams[i].bytes.empty());
+      if (e.empty) continue;
+      const std::size_t length = streams[i].bytes.size();
+      ASSERT_TRUE(e.inFile);
+      EXPECT_EQ(e.length, v.nand ? (length + 511) / 512 * 512 : length);
+      ASSERT_LE(e.fileOffset + e.length, built.file.size());
+      const auto at = built.file.begin() + static_cast<std::ptrdiff_t>(e.fileOffset);
+      EXPECT_TRUE(std::equal(streams[i].bytes.begin(), streams[i].bytes.end(), at)) << "stream " << i;
+      EXPECT_TRUE(std::all_of(at + static_cast<std::ptrdiff_t>(length), at + static_cast<std::ptrdiff_t>(e.length),
+                              [](std::uint8_t b) { return b == 0; }));
+    }
+  }
+}
+
+std::vector<Picture> testPictures() {
+  std::vector<Picture> pictures;
+  Picture stripes{"C:\\img\\stripes.bmp", 40, 7, {}};
+  for (int y = 0; y < stripes.height; ++y) {
+    for (int x = 0; x < stripes.width; ++x) stripes.pixels.push_back(x % 9 < 4 ? 0xF800 : static_cast<std::uint16_t>(y * 1000));
+  }
+  Picture flat{"/pics/flat.bmp", 255, 3, std::vector<std::uint16_t>(255 * 3, 0x07E0)};  // runs of 251 across rows
+  Picture dot{"dot.bmp", 1, 1, {0xFFFF}};
+  pictures = {stripes, flat, dot};
+  return pictures;
+}
+
+TEST(InspectImagePackage, ReadsEveryLayoutAndDrawsTheRecords) {
+  struct Variant {
+    const char* name;
+    std::uint32_t address;
+    bool nand, uart;
+  } variants[] = {{"serial usb", 0, false, false},       {"serial uart", 0x1000, false, true},
+                  {"nand usb", 0x1000, true, false},     {"nand uart", 0x1000, true, true},
+                  {"nand usb, odd start", 0x11F0, true, false}};
+  const std::vector<Picture> pictures = testPictures();
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    const BuiltPackage built = buildImagePackage(pictures, v.address, v.nand, v.uart);
+    const CTable table = parseCTable(built.table);
+    ASSERT_EQ(table.kind, TableKind::Image);
+    ASSERT_TRUE(table.errors.empty()) << table.errors.front();
+    const Inspection in = inspectDownloadFile(built.file, &table);
+    EXPECT_FALSE(in.findings.anyProblem()) << findingsText(in);
+    ASSERT_EQ(in.images.size(), pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      const ImageEntryView& e = in.images[i];
+      EXPECT_EQ(e.name, pictures[i].path);
+      EXPECT_EQ(e.width, pictures[i].width);
+      EXPECT_EQ(e.height, pictures[i].height);
+      int width = 0, height = 0;
+      const auto rgb = drawImageRecord(std::span(built.file).subspan(e.fileOffset, e.length), width, height);
+      ASSERT_EQ(rgb.size(), pictures[i].pixels.size() * 3);
+      for (std::size_t p = 0; p < pictures[i].pixels.size(); ++p) {
+        const imagegen::Rgb8 c = imagegen::previewColour(pictures[i].pixels[p]);
+        ASSERT_EQ(rgb[3 * p], c.red) << "picture " << i << " pixel " << p;
+        ASSERT_EQ(rgb[3 * p + 1], c.green);
+        ASSERT_EQ(rgb[3 * p + 2], c.blue);
+      }
+    }
+  }
+}
+
+TEST(InspectDownloadFile, HeaderGenerationFilesNeedNoTable) {
+  // A Header Generation file: USB, e-flash, 100 bytes of image padded to 128.
+  format::DownloadHeader h;
+  h.port = 1;
+  h.flashKind = 1;
+  h.startAddress = 0x1000;
+  h.size = 128;
+  h.blockCount = 2;
+  const format::HeaderArea area = format::serialize(h);
+  std::vector<std::uint8_t> file(area.begin(), area.end());
+  const auto image = patternBytes(100, 9);
+  file.insert(file.end(), image.begin(), image.end());
+  file.resize(1024 + 128, 0);
+  const Inspection in = inspectDownloadFile(file, nullptr);
+  EXPECT_TRUE(in.headerRead);
+  EXPECT_FALSE(in.findings.anyProblem()) << findingsText(in);
+  EXPECT_EQ(in.kind, PackageKind::None);
+  const std::vector<std::string> lines = {"-> port: USB", "-> flash memory: e-flash", "-> start address: 0x00001000",
+                                          "-> file size: 128 bytes"};
+  EXPECT_EQ(in.headerLines, lines);
+
+  h.flashKind = 3;  // NAND: the panel shows the page number times 512
+  h.startAddress = 0x10;
+  const format::HeaderArea nand = format::serialize(h);
+  std::copy(nand.begin(), nand.end(), file.begin());
+  EXPECT_EQ(inspectDownloadFile(file, nullptr).headerLines[2], "-> start address: 0x00002000");
+}
+
+}  // namespace
+}  // namespace vantor::inspect::testing
