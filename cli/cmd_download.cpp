@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/commands_list.h"
 #include "cli/download_console_panel.h"
+#include "cli/progress_json.h"
 #include "download/download_engine.h"
 #include "download/usb_transport.h"
 
@@ -32,35 +33,39 @@ std::string outcomeNote(int slot, SlotOutcome outcome, const std::string& path) 
 
 int runDownload(int argc, char** argv) {
   const Args args(argc, argv,
-                  {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}});
+                  {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}, {"--progress", true}});
   const Command& self = *findCommand("download");
-  if (!args.ok() || !args.positional().empty()) {
-    std::fprintf(stderr, "vantor download: %s\n",
-                 args.ok() ? ("unexpected argument " + args.positional().front()).c_str()
-                           : args.error().c_str());
-    printCommandHelp(self, true);
+  JsonProgress jsonLines(stderr, "download");
+  JsonProgress* json = wantsJsonProgress(argc, argv) ? &jsonLines : nullptr;
+  // A usage error: as a JSON line with --progress=json, otherwise with the help text.
+  auto usage = [&](const std::string& message, bool help) {
+    if (json != nullptr) {
+      json->message("vantor download: " + message, true);
+    } else {
+      std::fprintf(stderr, "vantor download: %s\n", message.c_str());
+      if (help) printCommandHelp(self, true);
+    }
     return kExitUsage;
+  };
+  if (!args.ok() || !args.positional().empty()) {
+    return usage(args.ok() ? "unexpected argument " + args.positional().front() : args.error(), true);
   }
+  if (args.has("--progress") && args.value("--progress") != "json") return usage("--progress takes json", true);
   static const char* const kOptions[download::kSlotCount] = {"--fw", "--db", "--voice", "--font"};
   std::array<std::string, download::kSlotCount> paths;
   bool any = false;
   for (int slot = 0; slot < download::kSlotCount; ++slot) {
     paths[static_cast<std::size_t>(slot)] = args.value(kOptions[slot]).value_or("");
     if (args.has(kOptions[slot]) && paths[static_cast<std::size_t>(slot)].empty()) {
-      std::fprintf(stderr, "vantor download: %s needs a file\n", kOptions[slot]);
-      return kExitUsage;
+      return usage(std::string(kOptions[slot]) + " needs a file", false);
     }
     any = any || !paths[static_cast<std::size_t>(slot)].empty();
   }
-  if (!any) {
-    std::fprintf(stderr, "vantor download: nothing to download\n");
-    printCommandHelp(self, true);
-    return kExitUsage;
-  }
+  if (!any) return usage("nothing to download", true);
 
   download::LibraryUsbTransport transport;
   const bool present = download::probeDevice(transport);
-  DownloadConsolePanel panel(paths, present);
+  DownloadConsolePanel panel(paths, present, stdout, stderr, json);
   const download::DownloadResult result = download::DownloadEngine(panel, transport).run();
 
   for (int slot = 0; slot < download::kSlotCount; ++slot) {

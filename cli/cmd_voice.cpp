@@ -14,6 +14,7 @@
 #include "cli/args.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
+#include "cli/progress_json.h"
 #include "common/archive_exception.h"
 #include "common/message_boxes.h"
 #include "common/path_helpers.h"
@@ -29,9 +30,19 @@ namespace {
 
 using voicegen::VoiceJobSettings;
 
+// Set with --progress=json: messages and progress go to standard error as JSON lines.
+JsonProgress* g_json = nullptr;
+
+// A message of the command itself on standard error (a JSON line with --progress=json).
+void say(const std::string& text) {
+  if (g_json != nullptr) return g_json->message(text, true);
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 class StderrBoxes : public common::MessageBoxes {
  public:
   void showMessage(const std::string& text) override {
+    if (g_json != nullptr) return g_json->message(text, true);
     std::string line = text;
     while (!line.empty() && line.back() == '\n') line.pop_back();
     std::fprintf(stderr, "%s%s\n", atLineStart_ ? "" : "\n", line.c_str());
@@ -42,12 +53,15 @@ class StderrBoxes : public common::MessageBoxes {
 // Stands in for the voice data panel: draws the progress bar and remembers the end.
 class TerminalPanel : public common::VoicePanelTarget {
  public:
-  explicit TerminalPanel(StderrBoxes& boxes) : boxes_(boxes), bar_(::isatty(STDERR_FILENO) == 1) {}
+  explicit TerminalPanel(StderrBoxes& boxes)
+      : boxes_(boxes), bar_(g_json == nullptr && ::isatty(STDERR_FILENO) == 1) {}
   bool post(std::uint32_t w, std::int32_t l) override {
     if (w == voicegen::VOICE_JOB_FINISHED) {
       finishedFiles = l;
       if (bar_) std::fprintf(stderr, "\n");
       boxes_.atLineStart_ = true;
+    } else if (w == voicegen::VOICE_JOB_PROGRESS && g_json != nullptr) {
+      g_json->progress(l);
     } else if (w == voicegen::VOICE_JOB_PROGRESS && bar_) {
       const int filled = l < 0 ? 0 : (l > 100 ? 40 : static_cast<int>(l) * 40 / 100);
       std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
@@ -65,6 +79,10 @@ class TerminalPanel : public common::VoicePanelTarget {
 };
 
 int usage(const std::string& message) {
+  if (g_json != nullptr) {
+    g_json->message("vantor voice: " + message, true);
+    return kExitUsage;
+  }
   std::fprintf(stderr, "vantor voice: %s\n", message.c_str());
   printCommandHelp(*findCommand("voice"), true);
   return kExitUsage;
@@ -87,17 +105,17 @@ bool addWave(const std::string& arg, VoiceJobSettings& settings) {
   path = std::filesystem::absolute(path).lexically_normal().string();
   const std::optional<bool> stereo = voicegen::IsStereoWave(path);
   if (!stereo) {
-    std::fprintf(stderr, "vantor voice: cannot open %s\n", path.c_str());
+    say("vantor voice: cannot open " + path);
     return false;
   }
   if (*stereo) {
-    std::fprintf(stderr, "%s\n", voicegen::stereoMessage(common::GetPathFileName(path, true)).c_str());
+    say(voicegen::stereoMessage(common::GetPathFileName(path, true)));
     return false;
   }
   try {
     settings.FreqTexts.push_back(std::to_string(common::ReadWaveSampleRate(path)));
   } catch (const common::ArchiveException& e) {
-    std::fprintf(stderr, "vantor voice: %s: %s\n", path.c_str(), e.what());
+    say("vantor voice: " + path + ": " + e.what());
     return false;
   }
   settings.WavPaths.push_back(path);
@@ -110,8 +128,12 @@ bool addWave(const std::string& arg, VoiceJobSettings& settings) {
 int runVoice(int argc, char** argv) {
   const Args args(argc, argv,
                   {{"--address", true}, {"--flash", true}, {"--port", true},
-                   {"--save-freq-nbit", false}, {"--keep-temp", false}, {"--output", true}});
+                   {"--save-freq-nbit", false}, {"--keep-temp", false}, {"--output", true},
+                   {"--progress", true}});
+  static JsonProgress jsonLines(stderr, "voice");
+  g_json = wantsJsonProgress(argc, argv) ? &jsonLines : nullptr;
   if (!args.ok()) return usage(args.error());
+  if (args.has("--progress") && args.value("--progress") != "json") return usage("--progress takes json");
   if (args.positional().empty()) return usage("no WAV file given");
 
   VoiceJobSettings settings;
@@ -128,7 +150,7 @@ int runVoice(int argc, char** argv) {
 
   const std::string addressText = args.value("--address").value_or("0");
   if (!voicegen::ParseVoiceStartAddress(addressText)) {
-    std::fprintf(stderr, "%s\n", voicegen::voiceAddressMessage(addressText).c_str());
+    say(voicegen::voiceAddressMessage(addressText));
     return kExitUsage;
   }
   for (const std::string& arg : args.positional()) {

@@ -24,12 +24,14 @@ const char* slotLabel(int slot) {
 }
 
 DownloadConsolePanel::DownloadConsolePanel(std::array<std::string, download::kSlotCount> paths,
-                                           bool present, std::FILE* out, std::FILE* err)
+                                           bool present, std::FILE* out, std::FILE* err,
+                                           JsonProgress* json)
     : paths_(std::move(paths)),
       present_(present),
       out_(out),
       err_(err),
-      barsOn_(::isatty(::fileno(out)) == 1) {}
+      json_(json),
+      barsOn_(json == nullptr && ::isatty(::fileno(out)) == 1) {}
 
 DownloadConsolePanel::~DownloadConsolePanel() { endBar(); }
 
@@ -45,18 +47,21 @@ void DownloadConsolePanel::appendStatusLine(const std::string& line) {
 
 void DownloadConsolePanel::messageBox(const std::string& text) {
   endBar();
+  if (json_ != nullptr) return json_->message(text, true);
   std::fputs(asLine(text).c_str(), err_);
   std::fflush(err_);
 }
 
 void DownloadConsolePanel::errorBox(const std::string& text) {
   endBar();
+  if (json_ != nullptr) return json_->message(text, true);
   std::fputs(("Error: " + asLine(text)).c_str(), err_);
   std::fflush(err_);
 }
 
 void DownloadConsolePanel::note(const std::string& text) {
   endBar();
+  if (json_ != nullptr) return json_->message(text, true);
   std::fputs(("vantor download: " + asLine(text)).c_str(), err_);
   std::fflush(err_);
 }
@@ -72,6 +77,7 @@ void DownloadConsolePanel::setProgressPos(int, int) {
 void DownloadConsolePanel::sendPanelUpdate(int code, long value) {
   const int slot = code - download::kUpdateFirstProgress;
   if (slot < 0 || slot >= download::kSlotCount) return;
+  if (json_ != nullptr) return json_->progress(value, slotLabel(slot));
   drawBar(slot, value);
 }
 

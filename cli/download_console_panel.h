@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/progress_json.h"
 #include "download/download_panel.h"
 
 namespace vantor::cli {
@@ -14,8 +15,9 @@ namespace vantor::cli {
 class DownloadConsolePanel : public download::DownloadPanel {
  public:
   // `present`: the presence flag, as one probe of the device gave it at the start.
+  // `json`: with --progress=json, messages and progress go there as JSON lines, and no bars.
   DownloadConsolePanel(std::array<std::string, download::kSlotCount> paths, bool present,
-                       std::FILE* out = stdout, std::FILE* err = stderr);
+                       std::FILE* out = stdout, std::FILE* err = stderr, JsonProgress* json = nullptr);
   ~DownloadConsolePanel() override;
 
   std::string slotPath(int slot) const override;
@@ -40,6 +42,7 @@ class DownloadConsolePanel : public download::DownloadPanel {
   bool present_;
   std::FILE* out_;
   std::FILE* err_;
+  JsonProgress* json_;
   bool barsOn_;
   int barSlot_ = -1;     // slot whose bar is on the current line, -1 when none
   int shownFill_ = -1;   // last drawn fill, to redraw only on change

@@ -4,10 +4,11 @@
 
 namespace vantor::imagegen {
 
-ConsoleImagePanel::ConsoleImagePanel(ImageJobInputs inputs)
-    : inputs_(std::move(inputs)), showProgress_(::isatty(STDERR_FILENO) == 1) {}
+ConsoleImagePanel::ConsoleImagePanel(ImageJobInputs inputs, cli::JsonProgress* json)
+    : inputs_(std::move(inputs)), json_(json), showProgress_(json == nullptr && ::isatty(STDERR_FILENO) == 1) {}
 
 void ConsoleImagePanel::setProgress(int percent) {
+  if (json_ != nullptr) return json_->progress(percent);
   if (!showProgress_ || percent == shown_) return;
   shown_ = percent;
   std::fprintf(stderr, "\rvantor image: %3d%%", percent);
@@ -22,6 +23,7 @@ void ConsoleImagePanel::endProgressLine() {
 
 void ConsoleImagePanel::showMessage(MessageKind kind, const std::string& text) {
   endProgressLine();
+  if (json_ != nullptr) return json_->message(text, kind == MessageKind::Error);
   std::string line = text;
   while (!line.empty() && line.back() == '\n') line.pop_back();
   if (kind == MessageKind::Error) {

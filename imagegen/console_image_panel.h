@@ -4,13 +4,15 @@
 
 #include <cstdio>
 
+#include "cli/progress_json.h"
 #include "imagegen/image_job_panel.h"
 
 namespace vantor::imagegen {
 
 class ConsoleImagePanel : public ImageJobPanel {
  public:
-  explicit ConsoleImagePanel(ImageJobInputs inputs);
+  // `json`: with --progress=json, progress and messages go there as JSON lines.
+  explicit ConsoleImagePanel(ImageJobInputs inputs, cli::JsonProgress* json = nullptr);
 
   ImageJobInputs inputs() override { return inputs_; }
   void setOkEnabled(bool) override {}
@@ -26,6 +28,7 @@ class ConsoleImagePanel : public ImageJobPanel {
   void endProgressLine();
 
   ImageJobInputs inputs_;
+  cli::JsonProgress* json_ = nullptr;
   bool showProgress_ = false;
   int shown_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "imagegen/image_command.h"
 
 #include "cli/args.h"
+#include "cli/progress_json.h"
 
 namespace vantor::imagegen {
 
@@ -8,7 +9,8 @@ ImageCommandLine parseImageCommandLine(int argc, char** argv) {
   ImageCommandLine line;
   const cli::Args args(argc, argv,
                        {{"--address", true}, {"--flash", true}, {"--port", true}, {"--keep-temp", false},
-                        {"--output", true}});
+                        {"--output", true}, {"--progress", true}});
+  line.jsonProgress = cli::wantsJsonProgress(argc, argv);
   if (!args.ok()) {
     line.error = args.error();
     return line;
@@ -23,6 +25,7 @@ ImageCommandLine parseImageCommandLine(int argc, char** argv) {
     if (*port != "usb" && *port != "uart") line.error = "--port takes usb or uart";
     in.uart = *port == "uart";
   }
+  if (args.has("--progress") && args.value("--progress") != "json") line.error = "--progress takes json";
   in.tempFileClean = !args.has("--keep-temp");
   if (const auto output = args.value("--output")) in.outputFile = *output;
   if (line.error.empty() && args.positional().empty()) line.error = "no BMP pictures given";

@@ -11,11 +11,13 @@ namespace vantor::imagegen {
 
 struct ImageCommandLine {
   ImageJobInputs inputs;
+  bool jsonProgress = false;  // --progress=json: progress and messages as JSON lines on stderr
   std::string error;  // a usage error when not empty
 };
 
 // argv[0] is the command's name; the rest are
-// [--address HEX] [--flash serial|nand] [--port usb|uart] [--keep-temp] [--output NAME] BMP ...
+// [--address HEX] [--flash serial|nand] [--port usb|uart] [--keep-temp] [--output NAME]
+// [--progress=json] BMP ...
 ImageCommandLine parseImageCommandLine(int argc, char** argv);
 
 }  // namespace vantor::imagegen

@@ -2,15 +2,35 @@
 // starts without Qt. `vantor image ARGS` executes this program with the same arguments.
 #include <malloc.h>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <cstdio>
 
 #include "imagegen/console_image_panel.h"
 #include "imagegen/convert_images_job.h"
 #include "imagegen/image_command.h"
 
+namespace {
+
+vantor::cli::JsonProgress* g_json = nullptr;
+
+// With --progress=json Qt's own warnings (a picture reader's complaints) become JSON lines too,
+// so that standard error holds nothing else.
+void qtMessageAsJson(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (g_json != nullptr) g_json->message(text.toStdString(), type == QtCriticalMsg || type == QtFatalMsg);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace vantor::imagegen;
   const ImageCommandLine line = parseImageCommandLine(argc, argv);
+  vantor::cli::JsonProgress json(stderr, "image");
+  if (!line.error.empty() && line.jsonProgress) {
+    json.message("vantor image: " + line.error, true);
+    return 2;
+  }
   if (!line.error.empty()) {
     std::fprintf(stderr, "vantor image: %s\n", line.error.c_str());
     std::fprintf(stderr, "vantor image --help tells more.\n");
@@ -20,6 +40,10 @@ int main(int argc, char** argv) {
   // for the next picture instead of mapping and faulting in fresh pages each time.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  ConsoleImagePanel panel(line.inputs);
+  if (line.jsonProgress) {
+    g_json = &json;
+    qInstallMessageHandler(qtMessageAsJson);
+  }
+  ConsoleImagePanel panel(line.inputs, line.jsonProgress ? &json : nullptr);
   return ConvertImagesThread(panel) == 1 ? 0 : 1;
 }

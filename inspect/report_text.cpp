@@ -33,6 +33,7 @@ std::vector<std::string> reportLines(const Inspection& in, const std::string& ta
     lines.push_back(format("   voice data package, table %s: %zu files, position table %llu bytes%s",
                            tableName.c_str(), in.voices.size(), static_cast<ull>(in.tableLength),
                            in.rateBitsEntries ? ", with rate and bits entries" : ""));
+    if (in.header.flashKind == 3) lines.push_back("   NAND: each stream is read in whole 512-byte sectors, zero fill included");
     lines.push_back(format("   %5s  %-24s %-8s %8s %10s %8s %6s %4s", "#", "name", "address", "size",
                            "offset", "length", "rate", "bits"));
     for (const VoiceEntryView& e : in.voices) {
