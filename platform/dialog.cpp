@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vantor::platform {
 
@@ -119,7 +120,12 @@ int CDialog::MessageBox(const std::string& text, const std::string& caption, uns
 
 void CDialog::placeControl(int id, QWidget* widget, int x, int y, int cx, int cy, bool visible) {
   widget->setParent(client_);
-  widget->setGeometry(units_.rect(x, y, cx, cy));
+  QRect area = units_.rect(x, y, cx, cy);
+  // A static text keeps its place; where the desktop font is wider than the template's, the
+  // text runs on to the right instead of being cut.
+  if (auto* label = dynamic_cast<QLabel*>(widget); label && visible && !label->text().isEmpty())
+    area.setWidth(std::max(area.width(), label->sizeHint().width()));
+  widget->setGeometry(area);
   if (id > 0) {
     controls_[id] = widget;
     if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {

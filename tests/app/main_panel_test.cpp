@@ -1,0 +1,271 @@
+// The main panel without a device: its controls, Browse, Reset, the console rule, menus.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "app/pictures.h"
+#include "app/resource_ids.h"
+#include "panel_fixture.h"
+#include "platform/bitmap_button.h"
+#include "platform/text_edit.h"
+#include "widgets/gradient_progress_ctrl.h"
+
+namespace vantor::test {
+namespace {
+
+using namespace vantor::app;
+
+struct ControlRow {
+  int id;
+  const char* caption;  // nullptr: not a button
+  int x, y, cx, cy;
+};
+
+// The visible controls with ids, at their places in dialog units.
+constexpr ControlRow kVisible[] = {
+    {IDC_HEADER_GEN, "DB.binTOHDR", 6, 13, 77, 14},   {IDC_RESET, "Reset", 263, 6, 50, 21},
+    {IDC_FW_PATH, nullptr, 47, 39, 213, 20},          {IDC_FW_BROWSE, "F/W Browse", 284, 37, 61, 21},
+    {IDC_FW_PROGRESS, nullptr, 46, 61, 300, 14},      {IDC_DB_PATH, nullptr, 47, 82, 213, 19},
+    {IDC_DB_BROWSE, "DB Browse", 285, 79, 61, 21},    {IDC_DB_PROGRESS, nullptr, 47, 103, 300, 14},
+    {IDC_VOICE_PATH, nullptr, 48, 126, 214, 18},      {IDC_VOICE_BROWSE, "Vo BROWSE", 285, 123, 61, 20},
+    {IDC_VOICE_PROGRESS, nullptr, 46, 145, 300, 14},  {IDC_FONT_PATH, nullptr, 46, 167, 213, 20},
+    {IDC_FONT_BROWSE, "Font Browse", 284, 165, 61, 21}, {IDC_FONT_PROGRESS, nullptr, 47, 189, 300, 14},
+    {IDC_DOWNLOAD, "Download", 27, 218, 310, 40},     {IDC_STATUS_LIST, nullptr, 6, 273, 350, 83},
+};
+
+constexpr struct {
+  int id;
+  const char* caption;
+} kHidden[] = {{IDC_USB_OK, nullptr},     {IDC_READ_USB, "Read USB"},
+               {IDC_SELECT_IMAGE_FILES, "Select Imgae Files"},
+               {IDC_CONNECT, "Connect"},  {IDC_COM_SPEED, nullptr},
+               {IDC_COM_PORT, nullptr},   {IDC_CONSOLE, nullptr},
+               {IDC_EDIT_1026, nullptr},  {IDC_BUTTON4, "Button4"}};
+
+TEST(MainPanel, InitialState) {
+  PanelHarness h;
+  CRS232TestDlg& dlg = h.panel();
+  EXPECT_EQ(dlg.windowTitle().toStdString(), "Q8-NV (Downloader)");
+  EXPECT_EQ(g_hMainWnd.load(), dlg.GetSafeHwnd());
+
+  for (const ControlRow& row : kVisible) {
+    QWidget* w = dlg.GetDlgItem(row.id);
+    ASSERT_NE(w, nullptr) << row.id;
+    EXPECT_TRUE(w->isVisible()) << row.id;
+    EXPECT_EQ(w->geometry(), dlg.units().rect(row.x, row.y, row.cx, row.cy)) << row.id;
+    if (row.caption) EXPECT_EQ(dlg.item<QAbstractButton>(row.id)->text().toStdString(), row.caption);
+  }
+  for (const auto& row : kHidden) {
+    QWidget* w = dlg.GetDlgItem(row.id);
+    ASSERT_NE(w, nullptr) << row.id;
+    EXPECT_FALSE(w->isVisible()) << row.id;
+    if (row.caption) EXPECT_EQ(dlg.item<QAbstractButton>(row.id)->text().toStdString(), row.caption);
+  }
+  EXPECT_EQ(dlg.item<QLabel>(IDC_USB_OK)->text().toStdString(), "USB: OK");
+
+  EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
+  EXPECT_FALSE(h.enabled(IDC_READ_USB));
+  EXPECT_FALSE(h.enabled(IDC_USB_STATUS));
+  EXPECT_TRUE(dlg.item<QLineEdit>(IDC_FW_PATH)->isReadOnly());
+
+  // The USB button: face 159, sized to its 51 x 37 picture.
+  EXPECT_EQ(dlg.usbFace(), IDB_USB_ABSENT_B);
+  EXPECT_EQ(dlg.usbButton()->size(), QSize(51, 37));
+  EXPECT_EQ(dlg.usbButton()->face().pixelColor(1, 1), QColor(255, 201, 14));
+
+  for (widgets::CGradientProgressCtrl* bar : dlg.m_progress) {
+    int lo = -1, hi = -1;
+    bar->GetRange(lo, hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 100);
+    EXPECT_EQ(bar->GetPos(), 0);
+    EXPECT_EQ(bar->m_clrStart, platform::RGB(0, 0, 0));
+    EXPECT_EQ(bar->m_clrEnd, platform::RGB(0, 0, 255));
+    EXPECT_EQ(bar->m_clrText, platform::RGB(255, 255, 255));
+    EXPECT_TRUE(bar->m_bShowPercent);
+  }
+  EXPECT_FALSE(dlg.m_bUsbPresent);
+  EXPECT_FALSE(dlg.m_bReaderRunning);
+  EXPECT_EQ(dlg.TimerPeriod(kPresenceTimer), 100);
+
+  // Serial settings with no port on the machine: an empty port list, both settings 0.
+  EXPECT_EQ(dlg.portCombo()->count(), 0);
+  ASSERT_EQ(dlg.speedCombo()->count(), 2);
+  EXPECT_EQ(dlg.speedCombo()->itemText(0).toStdString(), "115200");
+  EXPECT_EQ(dlg.speedCombo()->itemText(1).toStdString(), "57600");
+  EXPECT_EQ(dlg.speedCombo()->currentIndex(), 0);
+  EXPECT_EQ(dlg.m_dlgSetCom.m_nPort, 0);
+  EXPECT_EQ(dlg.m_dlgSetCom.m_nSpeed, 0);
+}
+
+TEST(MainPanel, NoDeviceAtStartDisablesDownloadAtTheFirstPoll) {
+  PanelHarness h;  // no backend: every open gives -1
+  ASSERT_TRUE(pumpUntil([&] { return !h.enabled(IDC_DOWNLOAD); }, 5000));
+  EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 100);
+  pump(150);
+  h.saveScreenshot("main_panel_no_device");
+}
+
+TEST(MainPanel, BrowseConfirmedSetsTheSlotLogsAndEnablesDownload) {
+  const struct {
+    int button, edit;
+    const char* filter;
+    const char* suffix;
+    std::string CRS232TestDlg::*field;
+  } slots[] = {
+      {IDC_FW_BROWSE, IDC_FW_PATH, "HDR(Q8*Re.hdr) |Q8*Re.hdr||", " Selected F/W !!", &CRS232TestDlg::m_strFwPath},
+      {IDC_DB_BROWSE, IDC_DB_PATH, "HDR(Db*Re.hdr) |Db*Re.hdr||", " Selected GSP DB!!", &CRS232TestDlg::m_strDbPath},
+      {IDC_VOICE_BROWSE, IDC_VOICE_PATH, "HDR(Vo*Re.hdr) |Vo*Re.hdr||", " Selected Voice!!", &CRS232TestDlg::m_strVoicePath},
+      {IDC_FONT_BROWSE, IDC_FONT_PATH, "HDR(Font*Re.hdr) |Font*Re.hdr||", " Selected Font!!", &CRS232TestDlg::m_strFontPath},
+  };
+  PanelHarness h;
+  std::vector<std::string> expectedLines;
+  for (const auto& s : slots) {
+    h.panel().EnableDlgItem(IDC_DOWNLOAD, false);
+    const std::string path = std::string("/data/") + s.suffix + "/Q8_0Re.hdr";
+    h.files.answers.push_back(path);
+    h.click(s.button);
+    EXPECT_EQ(h.files.filters.back(), s.filter);
+    EXPECT_EQ(h.panel().*(s.field), path);
+    EXPECT_EQ(h.editText(s.edit), path);
+    EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
+    expectedLines.push_back(path + s.suffix);
+  }
+  EXPECT_EQ(h.statusLines(), expectedLines);
+  EXPECT_TRUE(h.boxes.boxes.empty());
+}
+
+TEST(MainPanel, BrowseCancelledEmptiesTheSlotAndLeavesDownloadAsItWas) {
+  PanelHarness h;
+  h.files.answers.push_back("/data/Q8_1Re.hdr");
+  h.click(IDC_FW_BROWSE);
+  ASSERT_EQ(h.editText(IDC_FW_PATH), "/data/Q8_1Re.hdr");
+  for (bool downloadEnabled : {false, true}) {
+    h.panel().EnableDlgItem(IDC_DOWNLOAD, downloadEnabled);
+    h.files.answers.push_back(std::nullopt);
+    h.click(IDC_FW_BROWSE);
+    EXPECT_EQ(h.panel().m_strFwPath, "");
+    EXPECT_EQ(h.editText(IDC_FW_PATH), "");
+    EXPECT_EQ(h.enabled(IDC_DOWNLOAD), downloadEnabled);
+  }
+  EXPECT_EQ(h.statusLines().size(), 1u) << "a cancelled dialog logs nothing";
+}
+
+TEST(MainPanel, ResetClearsEverythingAndDisablesDownload) {
+  PanelHarness h;
+  h.files.answers = {std::string("/a/Q8Re.hdr"), std::string("/a/DbRe.hdr"),
+                     std::string("/a/VoRe.hdr"), std::string("/a/FontRe.hdr")};
+  for (int id : {IDC_FW_BROWSE, IDC_DB_BROWSE, IDC_VOICE_BROWSE, IDC_FONT_BROWSE}) h.click(id);
+  for (int slot = 0; slot < 4; ++slot) h.panel().m_progress[slot]->SetPos(40 + slot);
+  h.panel().console()->SetWindowText("device text\r\n");
+
+  h.click(IDC_RESET);
+  EXPECT_TRUE(h.statusLines().empty());
+  for (int id : {IDC_FW_PATH, IDC_DB_PATH, IDC_VOICE_PATH, IDC_FONT_PATH}) EXPECT_EQ(h.editText(id), "");
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(h.panel().slotPath(slot), "");
+  for (auto* bar : h.panel().m_progress) EXPECT_EQ(bar->GetPos(), 0);
+  EXPECT_EQ(h.panel().console()->GetWindowTextLength(), 0);
+  // The disabling comes with the posted update, once the panel's loop runs.
+  ASSERT_TRUE(pumpUntil([&] { return !h.enabled(IDC_DOWNLOAD); }, 2000));
+  // ... and stays so until a file is chosen again.
+  pump(50);
+  EXPECT_FALSE(h.enabled(IDC_DOWNLOAD));
+  h.files.answers.push_back(std::string("/a/Q8Re.hdr"));
+  h.click(IDC_FW_BROWSE);
+  EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
+}
+
+char* block(const std::string& text) {
+  char* b = static_cast<char*>(std::malloc(text.size() + 1));
+  std::memcpy(b, text.c_str(), text.size() + 1);
+  return b;
+}
+
+TEST(MainPanel, ConsoleTextIsEmptiedOnlyOnceItHoldsMoreThan16384Characters) {
+  const struct {
+    std::size_t before;
+    bool emptied;
+  } cases[] = {{0, false}, {16383, false}, {16384, false}, {16385, true}, {20000, true}};
+  for (const auto& c : cases) {
+    PanelHarness h;
+    h.panel().console()->SetWindowText(std::string(c.before, 'x'));
+    ASSERT_TRUE(platform::PostMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 1,
+                                      reinterpret_cast<platform::LPARAM>(block("new\r\n")),
+                                      platform::FreeBlock));
+    ASSERT_TRUE(pumpUntil([&] { return h.panel().console()->GetWindowText().size() != c.before; }));
+    const std::string expected = (c.emptied ? std::string() : std::string(c.before, 'x')) + "new\r\n";
+    EXPECT_EQ(h.panel().console()->GetWindowText(), expected) << c.before;
+  }
+}
+
+TEST(MainPanel, PanelUpdateCodes) {
+  PanelHarness h;
+  h.panel().m_strDbPath = "/x/DbRe.hdr";
+  platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 0, 0);
+  EXPECT_FALSE(h.enabled(IDC_DOWNLOAD));
+  EXPECT_EQ(h.editText(IDC_DB_PATH), "/x/DbRe.hdr") << "refreshed from the panel's data";
+  platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 0, 7);
+  EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
+  for (int code = 2; code <= 5; ++code)
+    platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, static_cast<platform::WPARAM>(code), code * 10);
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(h.panel().m_progress[slot]->GetPos(), (slot + 2) * 10);
+  EXPECT_EQ(platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 9, 1), 0);
+}
+
+TEST(MainPanel, MenusReachTheAboutBoxAndTheToolPanels) {
+  auto titles = [](CRS232TestDlg& dlg) {
+    std::vector<std::string> out;
+    for (QMenuBar* bar : dlg.findChildren<QMenuBar*>())
+      for (QAction* menu : bar->actions()) {
+        out.push_back(menu->text().toStdString());
+        if (menu->menu())
+          for (QAction* a : menu->menu()->actions()) out.push_back("  " + a->text().toStdString());
+      }
+    return out;
+  };
+  PanelHarness h;
+  EXPECT_EQ(titles(h.panel()),
+            (std::vector<std::string>{"&Tools", "  &Header Generation...", "  &Voice Data...",
+                                      "  &Image Files...", "&Help", "  Maxel Information(&A)..."}));
+  PanelHarness noAbout(serial::ComPortMap(), "");
+  EXPECT_EQ(titles(noAbout.panel()),
+            (std::vector<std::string>{"&Tools", "  &Header Generation...", "  &Voice Data...",
+                                      "  &Image Files..."}));
+  // Command 1017 opens the voice data panel (modally), not the GPS DB bar.
+  std::string opened;
+  QTimer::singleShot(0, [&] {
+    pumpUntil([] { return QApplication::activeModalWidget() != nullptr; });
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      opened = modal->windowTitle().toStdString();
+      modal->close();
+    }
+  });
+  h.panel().WindowProc(platform::WM_COMMAND, ID_VOICE_DATA_PANEL, 0);
+  EXPECT_EQ(opened, "TAVO Data Generation");
+}
+
+TEST(MainPanel, UsbPicturesAreAmberAndGreen51By37) {
+  for (int id : {IDB_USB_ABSENT_A, IDB_USB_PRESENT, IDB_USB_ABSENT_B}) {
+    const QImage img = usbPicture(id);
+    EXPECT_EQ(img.size(), QSize(51, 37));
+    EXPECT_EQ(img.pixelColor(0, 0), id == IDB_USB_PRESENT ? QColor(181, 230, 29) : QColor(255, 201, 14));
+    bool hasBlack = false;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) hasBlack |= img.pixelColor(x, y) == QColor(Qt::black);
+    EXPECT_TRUE(hasBlack) << "the plug's outline";
+  }
+  EXPECT_EQ(usbPicture(IDB_USB_ABSENT_A), usbPicture(IDB_USB_ABSENT_B));
+}
+
+}  // namespace
+}  // namespace vantor::test

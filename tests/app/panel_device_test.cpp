@@ -1,0 +1,193 @@
+// The main panel against the device simulator: a download, the presence poll, Read USB.
+#include <QAbstractButton>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "app/resource_ids.h"
+#include "format/download_header.h"
+#include "panel_fixture.h"
+#include "platform/bitmap_button.h"
+#include "platform/text_edit.h"
+#include "tests/support/sim_process.h"
+#include "widgets/gradient_progress_ctrl.h"
+
+namespace vantor::test {
+namespace {
+
+using namespace vantor::app;
+
+// A download file: the header area for `payload` bytes, then the payload.
+std::vector<std::uint8_t> makeDownloadFile(const std::string& path, std::uint8_t kind,
+                                           std::uint32_t address, std::size_t payload, int seed) {
+  format::DownloadHeader header;
+  header.flashKind = kind;
+  header.startAddress = address;
+  header.size = static_cast<std::int32_t>(payload);
+  header.blockCount = static_cast<std::int32_t>(payload / 64);
+  const format::HeaderArea area = format::serialize(header);
+  std::vector<std::uint8_t> bytes(area.begin(), area.end());
+  for (std::size_t i = 0; i < payload; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 31 + seed) & 0xFF));
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  return std::vector<std::uint8_t>(bytes.begin() + 1024, bytes.end());
+}
+
+struct SlotCase {
+  const char* name;
+  std::uint8_t kind;
+  std::uint32_t address;
+  std::size_t payload;
+  int finalPos;  // the bar's last position: payload / (payload / 100), or the raw count
+};
+
+TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesPerSlotAndEndsEachBar) {
+  SimProcess sim;
+  const std::filesystem::path dir = std::filesystem::path(sim.dir()) / "files";
+  std::filesystem::create_directories(dir);
+  const SlotCase slots[] = {
+      {"Q8_fwRe.hdr", 1, 0x10000, 40000, 100},  // S = 400: 20 chunks, ends at 100
+      {"Db_gpsRe.hdr", 2, 0x200000, 10000, 100},
+      {"Vo_voiceRe.hdr", 3, 0x10, 4097, 102},   // S = 40: 51, 102, 102; drawn empty (> 100)
+      {"Font_aRe.hdr", 2, 0x300000, 0, 0},      // no payload: one write of 0 bytes
+  };
+  PanelHarness h;
+  std::vector<std::vector<std::uint8_t>> payloads;
+  for (int i = 0; i < 4; ++i) {
+    const std::string path = (dir / slots[i].name).string();
+    payloads.push_back(makeDownloadFile(path, slots[i].kind, slots[i].address, slots[i].payload, i));
+    h.files.answers.push_back(path);
+  }
+  for (int id : {IDC_FW_BROWSE, IDC_DB_BROWSE, IDC_VOICE_BROWSE, IDC_FONT_BROWSE}) h.click(id);
+  ASSERT_TRUE(pumpUntil([&] { return h.panel().m_bUsbPresent.load(); })) << "the poll finds the device";
+  EXPECT_EQ(h.panel().usbFace(), IDB_USB_PRESENT);
+  ASSERT_TRUE(h.enabled(IDC_DOWNLOAD));
+
+  const std::size_t before = h.statusLines().size();
+  h.click(IDC_DOWNLOAD);
+  EXPECT_TRUE(h.boxes.boxes.empty()) << h.boxes.boxes.front().text;
+  EXPECT_TRUE(h.enabled(IDC_DOWNLOAD)) << "enabled at the end";
+
+  const auto lines = h.statusLines();
+  ASSERT_EQ(lines.size(), before + 20);
+  const char* flash[] = {"", "e-flash", "Serial", "NAND"};
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t at = before + 5 * static_cast<std::size_t>(i);
+    const std::uint32_t shown = slots[i].kind == 3 ? slots[i].address << 9 : slots[i].address;
+    char address[64];
+    std::snprintf(address, sizeof address, "-> start address: 0x%08x", shown);
+    EXPECT_EQ(lines[at], "-> port: USB");
+    EXPECT_EQ(lines[at + 1], std::string("-> flash memory: ") + flash[slots[i].kind]);
+    EXPECT_EQ(lines[at + 2], address);
+    EXPECT_EQ(lines[at + 3], "-> file size: " + std::to_string(slots[i].payload) + " bytes");
+    EXPECT_TRUE(std::regex_match(lines[at + 4], std::regex(R"(-> Time : \d{4}/\d{1,2}/\d{1,2}/\d{1,2}/\d{1,2}/\d{1,2} )")))
+        << lines[at + 4];
+    EXPECT_EQ(h.panel().m_progress[i]->GetPos(), slots[i].finalPos) << slots[i].name;
+  }
+
+  const auto transfers = sim.waitForTransfers(4);
+  ASSERT_EQ(transfers.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(transfers[i].kind, "download");
+    EXPECT_EQ(transfers[i].payloadLength, slots[i].payload);
+    EXPECT_EQ(transfers[i].sha256, sha256Hex(payloads[i].data(), payloads[i].size()));
+    EXPECT_EQ(transfers[i].end, "closed");
+    EXPECT_EQ(sim.readFlash(slots[i].kind, slots[i].address, payloads[i].size()), payloads[i]);
+  }
+  EXPECT_EQ(transfers[3].writes, (std::vector<std::size_t>{20, 0}));
+
+  pump(100);  // the posted update at the end of the download
+  EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
+  h.saveScreenshot("main_panel_after_download");
+}
+
+TEST(PanelDevice, AbsentDeviceBlinksAmberAndDisablesDownloadThenPresentTurnsGreen) {
+  SimProcess::Options options;
+  options.present = false;
+  SimProcess sim(options);
+  PanelHarness h;
+  // Drive the poll directly so every tick is seen.
+  std::vector<int> faces;
+  for (int i = 0; i < 4; ++i) {
+    h.panel().EnableDlgItem(IDC_DOWNLOAD, true);
+    h.panel().OnTimer(kPresenceTimer);
+    faces.push_back(h.panel().usbFace());
+    EXPECT_FALSE(h.enabled(IDC_DOWNLOAD));
+    EXPECT_FALSE(h.panel().m_bUsbPresent);
+  }
+  EXPECT_EQ(faces, (std::vector<int>{IDB_USB_ABSENT_A, IDB_USB_ABSENT_B, IDB_USB_ABSENT_A, IDB_USB_ABSENT_B}));
+  EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 100);
+  EXPECT_FALSE(h.enabled(IDC_READ_USB));
+
+  sim.present();
+  h.panel().EnableDlgItem(IDC_DOWNLOAD, false);
+  ASSERT_TRUE(pumpUntil([&] { return h.panel().m_bUsbPresent.load(); }, 3000)) << "the timer polls";
+  EXPECT_EQ(h.panel().usbFace(), IDB_USB_PRESENT);
+  EXPECT_EQ(h.panel().usbButton()->grab().toImage().pixelColor(0, 0), QColor(181, 230, 29));
+  EXPECT_TRUE(h.enabled(IDC_READ_USB));
+  EXPECT_FALSE(h.enabled(IDC_DOWNLOAD)) << "the device's arrival does not enable Download";
+  EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 1000);
+
+  // Gone again: amber, and the poll stays at once a second.
+  sim.absent();
+  h.panel().OnTimer(kPresenceTimer);
+  EXPECT_FALSE(h.panel().m_bUsbPresent);
+  EXPECT_NE(h.panel().usbFace(), IDB_USB_PRESENT);
+  EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 1000);
+}
+
+TEST(PanelDevice, ReadUsbShowsTheDeviceConsoleUntilTheDeviceGoes) {
+  SimProcess sim;
+  PanelHarness h;
+  ASSERT_TRUE(pumpUntil([&] { return h.enabled(IDC_READ_USB); }));
+  h.click(IDC_READ_USB);
+  EXPECT_TRUE(h.boxes.boxes.empty());
+  EXPECT_FALSE(h.enabled(IDC_READ_USB));
+  EXPECT_TRUE(h.panel().m_bReaderRunning);
+  ASSERT_TRUE(pumpUntil([&] {
+    return h.panel().console()->GetWindowText().find("Q8-NV console\r\n") != std::string::npos;
+  })) << h.panel().console()->GetWindowText();
+  sim.say("hello\r\n");
+  ASSERT_TRUE(pumpUntil([&] { return h.panel().console()->GetWindowText().find("hello\r\n") != std::string::npos; }));
+  const auto transfers = sim.waitForTransfers(1);
+  EXPECT_EQ(transfers[0].kind, "console");
+  EXPECT_EQ(transfers[0].preamble, std::vector<std::uint8_t>{0x40});
+
+  sim.absent();
+  ASSERT_TRUE(pumpUntil([&] { return !h.panel().m_bReaderRunning.load(); }, 5000)) << "the reader ends";
+  EXPECT_FALSE(h.enabled(IDC_READ_USB)) << "until the device is back";
+  sim.present();
+  ASSERT_TRUE(pumpUntil([&] { return h.enabled(IDC_READ_USB); }, 3000));
+}
+
+TEST(PanelDevice, ReadUsbWithoutAPipeSaysSo) {
+  SimProcess sim;
+  PanelHarness h;
+  ASSERT_TRUE(pumpUntil([&] { return h.enabled(IDC_READ_USB); }));
+  sim.refuse("PIPE00");
+  h.click(IDC_READ_USB);
+  ASSERT_EQ(h.boxes.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes.boxes[0].text, "Can't open USB device.\n");
+  EXPECT_EQ(h.boxes.boxes[0].caption, "Error");
+  EXPECT_EQ(h.boxes.boxes[0].type, platform::MB_ICONINFORMATION);
+  EXPECT_TRUE(h.enabled(IDC_READ_USB));
+  EXPECT_FALSE(h.panel().m_bReaderRunning);
+}
+
+TEST(PanelDevice, ClosingThePanelWhileTheReaderRunsEndsTheReader) {
+  SimProcess sim;
+  auto h = std::make_unique<PanelHarness>();
+  ASSERT_TRUE(pumpUntil([&] { return h->enabled(IDC_READ_USB); }));
+  h->click(IDC_READ_USB);
+  ASSERT_TRUE(h->panel().m_bReaderRunning);
+  const auto start = std::chrono::steady_clock::now();
+  h.reset();  // joins the reader; its pending read returns within the receive time-out
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "guard";
+  pump(50);  // text the reader posted before the end is dropped with the window
+}
+
+}  // namespace
+}  // namespace vantor::test
