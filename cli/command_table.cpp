@@ -8,12 +8,14 @@ namespace vantor::cli {
 namespace {
 
 const Command kCommands[] = {
-    {"download", "download [--fw F] [--db F] [--voice F] [--font F]",
+    {"download", "download [--fw F] [--db F] [--voice F] [--font F] [--progress=json]",
      "Downloads up to four download files into the device, slot by slot.\n"
      "  --fw F     the F/W slot\n"
      "  --db F     the GPS DB slot\n"
      "  --voice F  the Voice slot\n"
-     "  --font F   the Font slot\n",
+     "  --font F   the Font slot\n"
+     "  --progress=json  each progress step and message as one JSON object per line on\n"
+     "                   standard error, and nothing else there\n",
      runDownload},
     {"hdrgen", "hdrgen -C|-I|-N|-S|-M INPUT [--address TEXT] [--port usb|uart] [--flash serial|nand]",
      "Converts an Intel HEX or binary firmware build into a download file named after INPUT\n"
@@ -30,7 +32,7 @@ const Command kCommands[] = {
      runHdrgen},
     {"voice",
      "voice [--address HEX] [--flash serial|nand] [--port usb|uart] [--save-freq-nbit] "
-     "[--keep-temp] [--output NAME] WAV[:3|:4] ...",
+     "[--keep-temp] [--output NAME] [--progress=json] WAV[:3|:4] ...",
      "Compresses WAV files into a voice data package and its C source table, written in the\n"
      "folder of the last WAV file. Each WAV is coded with 4 bits per code, or 3 with WAV:3.\n"
      "  --address HEX      device start address of the data (default 0)\n"
@@ -38,11 +40,13 @@ const Command kCommands[] = {
      "  --port usb|uart    download port, decides the size rounding (default usb)\n"
      "  --save-freq-nbit   position table entries also carry the rate and bits per code\n"
      "  --keep-temp        keep each encoded .enc file beside its WAV file\n"
-     "  --output NAME      the package's file name (default TAVO_DATA.HDR)\n",
+     "  --output NAME      the package's file name (default TAVO_DATA.HDR)\n"
+     "  --progress=json    each progress step and message as one JSON object per line on\n"
+     "                     standard error, and nothing else there\n",
      runVoice},
     {"image",
      "image [--address HEX] [--flash serial|nand] [--port usb|uart] [--keep-temp] [--output NAME] "
-     "BMP ...",
+     "[--progress=json] BMP ...",
      "Turns BMP pictures (at most 255 x 255 pixels each) into run-length coded image records, packed\n"
      "in list order into an image data package (a download file) with its C source table beside it.\n"
      "Each picture's record file is written next to it (the picture's name without its trailing\n"
@@ -52,7 +56,9 @@ const Command kCommands[] = {
      "  --port P        usb (default) or uart\n"
      "  --keep-temp     keep the record files\n"
      "  --output NAME   the image data file (default Image.hdr); the C source table is NAME\n"
-     "                  up to its last '.', then \"h\" (Image.h)\n",
+     "                  up to its last '.', then \"h\" (Image.h)\n"
+     "  --progress=json each progress step and message as one JSON object per line on\n"
+     "                  standard error, and nothing else there\n",
      runImage},
     {"codec", "codec encode [-4|-3|-2] IN OUT [IN OUT ...] | codec decode [-4|-3] IN OUT [IN OUT ...]",
      "Runs the voice codec library (libtavo100.so) on pairs of files, in one load of the library,\n"

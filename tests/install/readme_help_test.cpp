@@ -1,0 +1,48 @@
+// The README's command line section shows each command's --help exactly, and no command that
+// is not there.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "tests/install/run_program.h"
+
+namespace vantor::test {
+namespace {
+
+TEST(ReadmeHelp, EachCommandsHelpIsInTheReadmeAsItIs) {
+  TempFolder scratch;
+  const std::string vantor = std::string(VANTOR_BIN_DIR) + "/vantor";
+  const ProgramRun overview = runProgram(vantor + " --help", scratch.path());
+  ASSERT_EQ(overview.status, 0);
+  std::set<std::string> commands;
+  std::istringstream lines(overview.out);
+  for (std::string line; std::getline(lines, line);) {
+    // "  vantor COMMAND ..." lines; "  vantor    open the main panel" and "--simulate" are no commands.
+    if (line.rfind("  vantor ", 0) != 0 || line.size() < 10 || line[9] == ' ') continue;
+    std::istringstream words(line.substr(9));
+    std::string name;
+    words >> name;
+    if (!name.empty() && name[0] != '-') commands.insert(name);
+  }
+  ASSERT_GE(commands.size(), 7u) << overview.out;
+
+  const std::string readme = readText(std::string(VANTOR_SOURCE_DIR) + "/README.md");
+  for (const std::string& name : commands) {
+    const ProgramRun help = runProgram(vantor + " " + name + " --help", scratch.path());
+    ASSERT_EQ(help.status, 0) << name;
+    EXPECT_NE(readme.find("```\n$ vantor " + name + " --help\n" + help.out + "```\n"), std::string::npos)
+        << "README.md does not show `vantor " << name << " --help` as it is now:\n" << help.out;
+  }
+  // No section for a command that is gone.
+  const std::string mark = "$ vantor ";
+  for (std::size_t at = readme.find(mark); at != std::string::npos; at = readme.find(mark, at + 1)) {
+    std::istringstream words(readme.substr(at + mark.size(), readme.find('\n', at) - at - mark.size()));
+    std::string name;
+    words >> name;
+    EXPECT_EQ(commands.count(name), 1u) << "README.md shows a command vantor does not have: " << name;
+  }
+}
+
+}  // namespace
+}  // namespace vantor::test
