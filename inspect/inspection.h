@@ -62,7 +62,7 @@ struct Inspection {
 // `table` may be null (no C source table): then only the header and sizes are checked.
 Inspection inspectDownloadFile(std::span<const std::uint8_t> file, const CTable* table);
 
-// Parts, used by inspectDownloadFile.
+// The steps of inspectDownloadFile.
 void checkHeader(std::span<const std::uint8_t> file, Inspection& out);
 void readVoicePackage(std::span<const std::uint8_t> file, const CTable& table, Inspection& out);
 void readImagePackage(std::span<const std::uint8_t> file, const CTable& table, Inspection& out);
