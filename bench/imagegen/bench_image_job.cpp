@@ -1,8 +1,21 @@
 // `vantor image` over 500 pictures of 255 x 255 beside decoding the same files with QImage
-// alone, in one run. Each side runs several times, alternately; the medians are compared.
-// Target: the whole job takes at most 1.5 times the decoding alone.
+// alone, in one run. Target: the whole job takes at most 1.5 times the decoding alone.
 //
-// Usage: bench_image_job [ROUNDS]   (vantor is taken from the folder of this program)
+// Like is compared with like:
+//   process     `vantor image` (vantor, which executes vantor-image) against bench_image_decode,
+//               a program that loads QtGui the same way and only decodes the same files;
+//   in-process  the job's engine (ConvertImagesThread) against decoding the files with QImage,
+//               both inside this program.
+// The decoding is measured in both ways QImage offers (QImage::load from the path, and
+// QImage::loadFromData of the file read in one go); the faster one is the baseline. Every side
+// runs once per round, in an order that turns from round to round; the medians of wall time and
+// of processor time (user + system, all threads) are compared.
+//
+// Usage: bench_image_job [ROUNDS]        (vantor and bench_image_decode are taken from the
+//                                          folder of this program)
+//        bench_image_job --pictures DIR  writes the 500 pictures into DIR and ends (for profiling)
+#include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,9 +29,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_decode.h"
 #include "bench_pictures.h"
 #include "imagegen/bmp_picture.h"
 #include "imagegen/convert_images_job.h"
@@ -30,7 +45,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kPictures = 500;
 
-// Wall time and processor time (user + system) of one side.
+// Wall time and processor time (user + system) of one run of a side, in seconds.
 struct Timing {
   double wall = 0;
   double cpu = 0;
@@ -44,6 +59,11 @@ double processCpu() {
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
+[[noreturn]] void die(const std::string& text) {
+  std::fprintf(stderr, "bench_image_job: %s\n", text.c_str());
+  std::exit(1);
+}
+
 std::string ownFolder() {
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -53,48 +73,46 @@ std::string ownFolder() {
   return path.substr(0, path.rfind('/'));
 }
 
-Timing decodeAll(const std::vector<std::string>& paths) {
-  const auto start = Clock::now();
-  const double cpuStart = processCpu();
-  qint64 checksum = 0;
-  for (const auto& p : paths) {
-    QImage image;
-    if (!image.load(QString::fromStdString(p), "BMP")) {
-      std::fprintf(stderr, "cannot decode %s\n", p.c_str());
-      std::exit(1);
-    }
-    checksum += image.pixel(7, 7);
-  }
-  Timing t{std::chrono::duration<double>(Clock::now() - start).count(), processCpu() - cpuStart};
-  if (checksum == 42) std::puts("");  // keeps the decoding from being optimised away
-  return t;
-}
-
-Timing runVantorImage(const std::string& vantor, const std::string& output, const std::vector<std::string>& paths) {
-  std::vector<std::string> args = {vantor, "image", "--output", output};
-  args.insert(args.end(), paths.begin(), paths.end());
+// Runs a program to its end with standard output discarded; its wall and processor time.
+Timing runProgram(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = Clock::now();
   pid_t pid;
-  if (::posix_spawn(&pid, vantor.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", vantor.c_str());
-    std::exit(1);
-  }
+  const int started = ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) die("cannot start " + args[0]);
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
   const Timing t{std::chrono::duration<double>(Clock::now() - start).count(),
                  seconds(usage.ru_utime) + seconds(usage.ru_stime)};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "vantor image failed\n");
-    std::exit(1);
-  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die(args[0] + " " + args[1] + " failed");
   return t;
 }
 
-// The same job in this process, without the start of a program: what the engine itself costs.
+template <typename Work>
+Timing timeInProcess(Work work) {
+  const auto start = Clock::now();
+  const double cpuStart = processCpu();
+  work();
+  return {std::chrono::duration<double>(Clock::now() - start).count(), processCpu() - cpuStart};
+}
+
+Timing decodeInProcess(const std::vector<std::string>& paths, bool viaLoad) {
+  imagegen_bench::Decoder decoder;
+  return timeInProcess([&] {
+    for (const auto& p : paths) {
+      if (!(viaLoad ? decoder.load(p.c_str()) : decoder.loadFromData(p.c_str()))) die("cannot decode " + p);
+    }
+  });
+}
+
+// The job's panel without preview, waits or output.
 class QuietPanel : public vantor::imagegen::ImageJobPanel {
  public:
   explicit QuietPanel(vantor::imagegen::ImageJobInputs in) : in_(std::move(in)) {}
@@ -117,24 +135,55 @@ Timing jobInProcess(const std::string& output, const std::vector<std::string>& p
   in.pictures = paths;
   in.outputFile = output;
   QuietPanel panel(in);
-  const auto start = Clock::now();
-  const double cpuStart = processCpu();
-  if (vantor::imagegen::ConvertImagesThread(panel) != 1) {
-    std::fprintf(stderr, "the image job failed\n");
-    std::exit(1);
-  }
-  return {std::chrono::duration<double>(Clock::now() - start).count(), processCpu() - cpuStart};
+  return timeInProcess([&] {
+    if (vantor::imagegen::ConvertImagesThread(panel) != 1) die("the image job failed");
+  });
 }
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Side {
+  Side(const char* n, std::function<Timing()> r) : name(n), run(std::move(r)) {}
+  const char* name;
+  std::function<Timing()> run;
+  std::vector<double> wall, cpu;
+  double medianWall() const { return median(wall); }
+  double medianCpu() const { return median(cpu); }
+};
+
+std::vector<std::string> with(std::vector<std::string> front, const std::vector<std::string>& paths) {
+  front.insert(front.end(), paths.begin(), paths.end());
+  return front;
+}
+
+// The job's medians over the baseline's, wall time and processor time.
+void ratioLine(const char* what, const Side& job, double baseWall, double baseCpu) {
+  const double wall = job.medianWall() / baseWall;
+  const double cpu = job.medianCpu() / baseCpu;
+  std::printf("  %-60s wall %.2f (%s)   processor %.2f (%s)\n", what, wall, wall <= 1.5 ? "met" : "NOT met", cpu,
+              cpu <= 1.5 ? "met" : "NOT met");
+}
+
+const Side& faster(const Side& a, const Side& b, bool byWall) {
+  if (byWall) return a.medianWall() <= b.medianWall() ? a : b;
+  return a.medianCpu() <= b.medianCpu() ? a : b;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  if (argc > 2 && std::string(argv[1]) == "--pictures") {
+    std::filesystem::create_directories(argv[2]);
+    imagegen_bench::writeBenchPictures(argv[2], kPictures);
+    return 0;
+  }
+  // The same heap settings as vantor-image and bench_image_decode, for both in-process sides.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("imagegen-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const auto paths = imagegen_bench::writeBenchPictures(folder.string(), kPictures);
@@ -146,40 +195,47 @@ int main(int argc, char** argv) {
     const auto picture = vantor::imagegen::readPictureFile(p);
     mostRuns = std::max(mostRuns, vantor::imagegen::encodePicture(picture.image).size());
   }
-  if (mostRuns > 21845) {
-    std::fprintf(stderr, "a benchmark picture needs %zu runs\n", mostRuns);
-    return 1;
-  }
+  if (mostRuns > 21845) die("a benchmark picture needs " + std::to_string(mostRuns) + " runs");
 
   const std::string vantor = ownFolder() + "/vantor";
+  const std::string decoder = ownFolder() + "/bench_image_decode";
   const std::string output = (folder / "Image.hdr").string();
-  decodeAll(paths);  // warms the page cache for both sides
-  std::vector<double> decodeWall, decodeCpu, jobWall, jobCpu, engineWall, engineCpu;
-  for (int r = 0; r < rounds; ++r) {
-    const Timing d = decodeAll(paths);
-    const Timing j = runVantorImage(vantor, output, paths);
-    const Timing e = jobInProcess(output, paths);
-    decodeWall.push_back(d.wall);
-    decodeCpu.push_back(d.cpu);
-    jobWall.push_back(j.wall);
-    jobCpu.push_back(j.cpu);
-    engineWall.push_back(e.wall);
-    engineCpu.push_back(e.cpu);
-  }
-  std::printf("pictures: %d of 255 x 255 (%.1f MB of BMP), at most %zu runs each, %d rounds\n", kPictures,
-              static_cast<double>(bytes) / 1e6, mostRuns, rounds);
-  const auto report = [](const char* what, double d, double j) {
-    std::printf("%s: decoding with QImage alone %8.1f ms, vantor image (whole command) %8.1f ms, "
-                "ratio %.2f (target <= 1.50: %s)\n",
-                what, d * 1e3, j * 1e3, j / d, j / d <= 1.5 ? "met" : "NOT met");
+  std::vector<Side> sides = {
+      {"vantor image (whole command)", [&] { return runProgram(with({vantor, "image", "--output", output}, paths)); }},
+      {"bench_image_decode, loadFromData", [&] { return runProgram(with({decoder}, paths)); }},
+      {"bench_image_decode --load", [&] { return runProgram(with({decoder, "--load"}, paths)); }},
+      {"job in this process", [&] { return jobInProcess(output, paths); }},
+      {"QImage::loadFromData in this process", [&] { return decodeInProcess(paths, false); }},
+      {"QImage::load in this process", [&] { return decodeInProcess(paths, true); }},
   };
-  // Processor time is the fair figure on a shared, loaded machine; wall time includes waiting.
-  report("processor time (median)", median(decodeCpu), median(jobCpu));
-  report("wall time      (median)", median(decodeWall), median(jobWall));
-  std::printf("the same job inside this process (no program start): processor time %.1f ms (ratio %.2f), "
-              "wall time %.1f ms (ratio %.2f)\n",
-              median(engineCpu) * 1e3, median(engineCpu) / median(decodeCpu), median(engineWall) * 1e3,
-              median(engineWall) / median(decodeWall));
+  for (auto& side : sides) side.run();  // warms the page cache and every code path once
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+      Side& side = sides[(k + static_cast<std::size_t>(r)) % sides.size()];
+      const Timing t = side.run();
+      side.wall.push_back(t.wall);
+      side.cpu.push_back(t.cpu);
+    }
+  }
   std::filesystem::remove_all(folder);
+
+  std::printf("pictures: %d of 255 x 255 (%.1f MB of BMP), at most %zu runs each; %d rounds, medians\n", kPictures,
+              static_cast<double>(bytes) / 1e6, mostRuns, rounds);
+  for (const auto& side : sides) {
+    std::printf("  %-40s wall %7.1f ms   processor %7.1f ms\n", side.name, side.medianWall() * 1e3,
+                side.medianCpu() * 1e3);
+  }
+  const Side& command = sides[0];
+  const Side& job = sides[3];
+  // The baseline is whichever way of decoding is faster, for each figure on its own.
+  const Side& processWall = faster(sides[1], sides[2], true);
+  const Side& processCpu = faster(sides[1], sides[2], false);
+  const Side& inWall = faster(sides[4], sides[5], true);
+  const Side& inCpu = faster(sides[4], sides[5], false);
+  std::printf("ratios (target <= 1.50):\n");
+  ratioLine("whole command / decode-only process", command, processWall.medianWall(), processCpu.medianCpu());
+  ratioLine("job in this process / decoding in this process", job, inWall.medianWall(), inCpu.medianCpu());
+  ratioLine("whole command / decoding in this process (no program start)", command, inWall.medianWall(),
+            inCpu.medianCpu());
   return 0;
 }
