@@ -1,15 +1,14 @@
 #include "imagegen/bmp_picture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QImageReader>
-#include <algorithm>
-#include <bit>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cerrno>
 
 namespace vantor::imagegen {
 
@@ -42,111 +41,40 @@ Picture readPicture(QIODevice& device) {
   return picture;
 }
 
-Picture readPictureFile(const std::string& path) {
+Picture readPictureFile(const std::string& path) { return PictureFileReader().read(path); }
+
+Picture PictureFileReader::read(const std::string& path) {
+  // A 255 x 255 picture at 32 bits is about 260 KB; a file far above that is read as a stream,
+  // so that only its header is read when its picture is too large.
+  constexpr off_t kWholeFileLimit = 4 << 20;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Picture{PictureStatus::CannotOpen, {}, 0, 0};
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kWholeFileLimit) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (bytes_.size() < size) bytes_.resize(size);
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < size) {
+      const ssize_t n = ::read(fd, bytes_.data() + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed = true;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (failed) return Picture{PictureStatus::CannotDecode, {}, 0, 0};
+    QByteArray data = QByteArray::fromRawData(bytes_.data(), static_cast<qsizetype>(got));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return readPicture(buffer);
+  }
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     return Picture{PictureStatus::CannotOpen, {}, 0, 0};
   }
   return readPicture(file);
-}
-
-namespace {
-
-// Codes pixel values row by row into runs, the way RunEncoder does, but a row at a time: the
-// positions where the value changes are collected as bits first, so the work per pixel has no
-// branch and the work per run is one step over a set bit.
-class RowRunCoder {
- public:
-  explicit RowRunCoder(std::vector<Run>& runs) : runs_(runs) {}
-
-  // values: one row, at most kMaxRecordSide pixels.
-  void addRow(const std::uint16_t* values, int width) {
-    // changes: bit x set when pixel x does not continue the run before it.
-    std::uint64_t changes[4] = {};
-    std::uint16_t previous[kMaxRecordSide];
-    previous[0] = length_ > 0 ? value_ : static_cast<std::uint16_t>(~values[0]);
-    std::copy(values, values + width - 1, previous + 1);
-    int x = 0;
-#if defined(__SSE2__)
-    for (; x + 16 <= width; x += 16) {
-      const auto* v = reinterpret_cast<const __m128i*>(values + x);
-      const auto* p = reinterpret_cast<const __m128i*>(previous + x);
-      const __m128i same = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(v), _mm_loadu_si128(p)),
-                                           _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), _mm_loadu_si128(p + 1)));
-      const auto differ = static_cast<std::uint64_t>(~_mm_movemask_epi8(same) & 0xFFFF);
-      changes[x >> 6] |= differ << (x & 63);
-    }
-#endif
-    for (; x < width; ++x) changes[x >> 6] |= static_cast<std::uint64_t>(values[x] != previous[x]) << (x & 63);
-    int start = 0;
-    for (int word = 0; word < 4; ++word) {
-      for (std::uint64_t bits = changes[word]; bits != 0; bits &= bits - 1) {
-        const int at = word * 64 + std::countr_zero(bits);
-        extend(at - start);
-        finishRun();
-        value_ = values[at];
-        start = at;
-      }
-    }
-    extend(width - start);
-  }
-
-  void finishRun() {
-    if (length_ > 0) runs_.push_back({static_cast<std::uint8_t>(length_), value_});
-    length_ = 0;
-  }
-
- private:
-  // The open run grows by `pixels`; every time it would pass 251 pixels, 251 of them are a run.
-  void extend(int pixels) {
-    length_ += pixels;
-    while (length_ > kMaxRunLength) {
-      runs_.push_back({static_cast<std::uint8_t>(kMaxRunLength), value_});
-      length_ -= kMaxRunLength;
-    }
-  }
-
-  std::vector<Run>& runs_;
-  std::uint16_t value_ = 0;
-  int length_ = 0;
-};
-
-inline std::uint16_t valueOf(QRgb c) {
-  return static_cast<std::uint16_t>(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F));
-}
-
-}  // namespace
-
-std::vector<Run> encodePicture(const QImage& image) {
-  std::vector<Run> runs;
-  runs.reserve(4096);
-  const int width = std::min(image.width(), kMaxRecordSide);
-  RowRunCoder coder(runs);
-  std::uint16_t values[kMaxRecordSide];
-  if (image.format() == QImage::Format_Indexed8) {
-    std::uint16_t palette[256] = {};
-    const QList<QRgb> table = image.colorTable();
-    for (qsizetype i = 0; i < table.size() && i < 256; ++i) palette[i] = valueOf(table[i]);
-    for (int y = 0; y < image.height(); ++y) {
-      const uchar* row = image.constScanLine(y);
-      for (int x = 0; x < width; ++x) values[x] = palette[row[x]];
-      coder.addRow(values, width);
-    }
-  } else {
-    // Straight (not premultiplied) 32-bit colours, so a pixel keeps its colour whatever its alpha.
-    const bool straight = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
-    const QImage pixels = straight ? image : image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < pixels.height(); ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-      for (int x = 0; x < width; ++x) values[x] = valueOf(row[x]);
-      coder.addRow(values, width);
-    }
-  }
-  coder.finishRun();
-  return runs;
 }
 
 }  // namespace vantor::imagegen

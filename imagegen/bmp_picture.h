@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagegen/image_record.h"
+#include "imagegen/picture_coder.h"
 
 class QIODevice;
 
@@ -27,7 +28,14 @@ struct Picture {
 Picture readPicture(QIODevice& device);
 Picture readPictureFile(const std::string& path);
 
-// Pixel values of a decoded picture in scan order, coded as runs.
-std::vector<Run> encodePicture(const QImage& image);
+// Reads picture files one after another: a file of ordinary size is read with one read into a
+// buffer kept from file to file and decoded from there; a larger one is read as a stream.
+class PictureFileReader {
+ public:
+  Picture read(const std::string& path);
+
+ private:
+  std::vector<char> bytes_;
+};
 
 }  // namespace vantor::imagegen

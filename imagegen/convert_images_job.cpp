@@ -81,13 +81,12 @@ class ConvertImagesJob {
           return fail("Image has no pixels: " + path);
       }
       panel_.showPicture(&picture.image);
-      const std::vector<Run> runs = encodePicture(picture.image);
-      if (runs.size() > static_cast<std::size_t>(kMaxRuns)) {
-        return fail("Image needs " + std::to_string(runs.size()) +
+      const std::span<const std::uint8_t> record = encodeRecord(picture.image, recordBytes_);
+      if (recordRuns(record) > static_cast<std::size_t>(kMaxRuns)) {
+        return fail("Image needs " + std::to_string(recordRuns(record)) +
                     " runs, more than the 21845 an image record holds: " + path);
       }
       const std::string recordPath = recordFilePath(path);
-      const std::vector<std::uint8_t> record = serializeRecord(picture.width, picture.height, runs);
       if (!writeWholeFile(recordPath, record)) return fail("Record file could not be written: " + recordPath);
       lengths_.push_back(static_cast<std::uint32_t>(record.size()));
       panel_.wait(10);
@@ -141,14 +140,15 @@ class ConvertImagesJob {
   // record to the data file. A record file that is gone or no longer holds what pass 1 wrote
   // ends the job, since the position table already counts on its length.
   bool passThree(const ImagePackageLayout& layout) {
-    std::vector<std::uint8_t> record;
     for (std::size_t i = 0; i < n_; ++i) {
       if (panel_.stopRequested()) return false;
       const std::string recordPath = recordFilePath(in_.pictures[i]);
-      if (!readFileInto(recordPath, record)) return fail(kTmpFileFailed);
-      if (record.size() != lengths_[i] || record.size() < kRecordHeaderSize) {
+      const auto read = readFileExpecting(recordPath, lengths_[i], recordBytes_);
+      if (!read) return fail(kTmpFileFailed);
+      if (read->size() != lengths_[i] || read->size() < kRecordHeaderSize) {
         return fail("Record file changed while the package was written: " + recordPath);
       }
+      const std::span<const std::uint8_t> record = *read;
       panel_.drawRecord(record);
       panel_.wait(displaySpeed_);
       panel_.eraseRecord(record[0], record[1]);
@@ -166,6 +166,7 @@ class ConvertImagesJob {
   int displaySpeed_ = 0;
   std::uint32_t address_ = 0;
   std::vector<std::uint32_t> lengths_;  // of the records written in pass 1
+  std::vector<std::uint8_t> recordBytes_;  // the record being written or read back
   OutputFile data_;
   OutputFile table_;
 };

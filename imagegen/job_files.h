@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,8 +31,12 @@ class OutputFile {
   bool failed_ = false;
 };
 
-// Reads a whole file into `bytes` (reusing its storage); false when it cannot be read.
-bool readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes);
+// Reads a file that should hold `expected` bytes into `storage` (kept from file to file),
+// asking for expected + 1 bytes, until it has `expected` or the file ends. Returns the bytes
+// read: fewer than `expected` when the file is shorter, more when it is longer; nothing when it
+// cannot be read.
+std::optional<std::span<const std::uint8_t>> readFileExpecting(const std::string& path, std::size_t expected,
+                                                               std::vector<std::uint8_t>& storage);
 
 // Creates the file with exactly these bytes; false on any failure.
 bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -1,26 +1,36 @@
 #include "imagegen/picture_read_ahead.h"
 
+#include <algorithm>
+
 namespace vantor::imagegen {
 
 PictureReadAhead::PictureReadAhead(std::vector<std::string> paths, std::size_t ahead)
-    : paths_(std::move(paths)), ahead_(ahead == 0 ? 1 : ahead), thread_([this] { readAll(); }) {}
+    : paths_(std::move(paths)), ahead_(std::max<std::size_t>(ahead, 2)), thread_([this] { readAll(); }) {}
 
 PictureReadAhead::~PictureReadAhead() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  readerMayGo_.notify_one();
   thread_.join();
 }
 
+std::size_t PictureReadAhead::batch() const { return std::min(ahead_ / 2, paths_.size() - taken_); }
+
 Picture PictureReadAhead::next() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !ready_.empty(); });
+  if (ready_.empty()) {
+    takerWaits_ = true;
+    takerMayGo_.wait(lock, [this] { return ready_.size() >= std::max<std::size_t>(batch(), 1); });
+    takerWaits_ = false;
+  }
   Picture picture = std::move(ready_.front());
   ready_.pop_front();
+  ++taken_;
+  const bool wake = readerWaits_ && ready_.size() <= ahead_ / 2;
   lock.unlock();
-  changed_.notify_all();
+  if (wake) readerMayGo_.notify_one();
   return picture;
 }
 
@@ -28,15 +38,21 @@ void PictureReadAhead::readAll() {
   for (const std::string& path : paths_) {
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || ready_.size() < ahead_; });
+      if (ready_.size() >= ahead_) {
+        readerWaits_ = true;
+        readerMayGo_.wait(lock, [this] { return stopping_ || ready_.size() <= ahead_ / 2; });
+        readerWaits_ = false;
+      }
       if (stopping_) return;
     }
-    Picture picture = readPictureFile(path);
+    Picture picture = reader_.read(path);
+    bool wake = false;
     {
       const std::lock_guard lock(mutex_);
       ready_.push_back(std::move(picture));
+      wake = takerWaits_ && ready_.size() >= std::max<std::size_t>(batch(), 1);
     }
-    changed_.notify_all();
+    if (wake) takerMayGo_.notify_one();
   }
 }
 
