@@ -2,12 +2,29 @@
 //   vantor-gui              the main panel
 //   vantor-gui --simulate   the main panel wired to a freshly started device simulator
 #include <QApplication>
+#include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/rs232_test_app.h"
 #include "app/simulator_session.h"
+
+#include <unistd.h>
+
+namespace {
+
+// SIGINT and SIGTERM close the panels the normal way, so the simulator is stopped and its
+// folder removed: the handler only writes to a pipe that the panels' thread watches.
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char c = 1;
+  (void)!::write(g_signalPipe[1], &c, 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);  // a vanished device must not end the program
@@ -31,6 +48,17 @@ int main(int argc, char** argv) {
   }
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vantor"));
+  std::unique_ptr<QSocketNotifier> signalWatch;
+  if (::pipe(g_signalPipe) == 0) {
+    signalWatch = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(signalWatch.get(), &QSocketNotifier::activated, [] {
+      char c;
+      (void)!::read(g_signalPipe[0], &c, 1);
+      QApplication::closeAllWindows();
+    });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+  }
   vantor::app::theApp.InitInstance();
   return 0;
 }

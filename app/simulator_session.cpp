@@ -1,6 +1,7 @@
 #include "app/simulator_session.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,9 @@ bool SimulatorSession::start() {
   dir_ = templ;
   pid_ = ::fork();
   if (pid_ == 0) {
+    // The simulator ends with this program, however it ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() == 1) ::_exit(0);
     ::execl(program.c_str(), program.c_str(), "--dir", dir_.c_str(), "--quiet",
             static_cast<char*>(nullptr));
     ::_exit(127);

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the main job: a download of a generated sample file
-# into a freshly started device simulator (q8nv-sim), which is stopped again at the end.
+# Sets up the machine, builds, and runs the main job: the main panel wired to a freshly started
+# device simulator (`vantor --simulate`). On a machine without a display it says so and runs a
+# download of a generated sample file into a freshly started device simulator (q8nv-sim)
+# instead, which is stopped again at the end.
 # Set VANTOR_RUN_KEEP=1 to keep the sample, the simulator's journal and its flash model.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec build/bin/vantor --simulate
+fi
+echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are empty), so no main panel;" \
+     "running the command-line download into the simulator instead"
 
 bin="$PWD/build/bin"
 work="$(mktemp -d /tmp/vantor-run-XXXXXX)"

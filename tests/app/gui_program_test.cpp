@@ -1,0 +1,66 @@
+// vantor-gui --simulate: starts a simulator in a private folder, wires the panel to it, and
+// stops it (removing the folder) when the panel closes, also on SIGTERM.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> simFolders(const fs::path& tmp) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(tmp))
+    if (e.path().filename().string().rfind("vantor-sim-", 0) == 0) out.push_back(e.path());
+  return out;
+}
+
+TEST(GuiProgram, SimulateStartsAPrivateSimulatorAndStopsItWithThePanel) {
+  char templ[] = "/tmp/vantor-gui-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(templ), nullptr);
+  const fs::path tmp = templ;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string gui = std::string(VANTOR_BIN_DIR) + "/vantor-gui";
+    ::execl(gui.c_str(), gui.c_str(), "--simulate", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // The simulator serves in a private folder while the panel is up.
+  fs::path folder;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto found = simFolders(tmp);
+    if (found.size() == 1 && fs::exists(found[0] / "ready")) {
+      folder = found[0];
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(folder.empty()) << "no simulator folder";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the panel polls it meanwhile
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(fs::exists(folder)) << "the simulator's folder is removed";
+  fs::remove_all(tmp);
+}
+
+TEST(GuiProgram, UnknownOptionIsAUsageError) {
+  const std::string cmd = std::string(VANTOR_BIN_DIR) + "/vantor-gui --bogus 2>/dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+}  // namespace
