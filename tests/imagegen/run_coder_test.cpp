@@ -75,3 +75,40 @@ TEST(PictureCoder, GivesTheRunsOfThePixelByPixelDefinition) {
   EXPECT_EQ(runs.back().length, 16);
   EXPECT_TRUE(same(runs, reference(flat)));
 }
+
+// Palette pictures are coded from their indices where an index stands for one value, and from
+// the values where it does not (two entries with the same 5-6-5 value, or indices past the
+// table, which all read as black). Widths around 16 and 64 pixels cross the coder's steps.
+TEST(PictureCoder, PaletteIndicesGiveTheRunsOfTheirValues) {
+  struct Case {
+    const char* what;
+    QList<QRgb> table;
+    int highestIndex;
+  };
+  const Case cases[] = {
+      {"distinct values", {qRgb(255, 255, 240), qRgb(20, 20, 60), qRgb(200, 30, 30), qRgb(0, 0, 0)}, 3},
+      {"two entries of one value", {qRgb(10, 20, 30), qRgb(11, 21, 31), qRgb(90, 90, 90)}, 2},
+      {"indices past the table", {qRgb(0, 0, 0), qRgb(90, 90, 90), qRgb(200, 30, 30)}, 6},
+  };
+  const int widths[] = {1, 15, 16, 17, 31, 64, 65, 200, 255};
+  // QImage warns on every pixel read past the table; the reference reads many.
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  unsigned seed = 100;
+  for (const Case& c : cases) {
+    for (const int width : widths) {
+      std::mt19937 rng(seed++);
+      QImage image(width, 4, QImage::Format_Indexed8);
+      image.setColorTable(c.table);
+      for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        uchar index = 0;
+        for (int x = 0; x < width; ++x) {
+          if (rng() % 5 == 0) index = static_cast<uchar>(rng() % static_cast<unsigned>(c.highestIndex + 1));
+          row[x] = index;
+        }
+      }
+      EXPECT_TRUE(same(ig::encodePicture(image), reference(image))) << c.what << ", width " << width;
+    }
+  }
+  qInstallMessageHandler(previous);
+}
