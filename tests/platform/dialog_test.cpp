@@ -1,0 +1,94 @@
+// The panel base: dialog units, data exchange, timers, commands, filters.
+#include "platform/dialog.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+using namespace vantor::platform;
+
+namespace {
+
+TEST(DialogUnits, ScaleByAQuarterCharWidthAndAnEighthCharHeightRounded) {
+  const DialogUnits u(7, 15);
+  EXPECT_EQ(u.x(4), 7);
+  EXPECT_EQ(u.x(363), 635);  // 363 * 7 / 4 = 635.25
+  EXPECT_EQ(u.x(2), 4);      // 3.5 rounds up
+  EXPECT_EQ(u.y(8), 15);
+  EXPECT_EQ(u.y(363), 681);  // 680.6
+  EXPECT_EQ(u.rect(27, 218, 310, 40), QRect(47, 409, 543, 75));
+  const DialogUnits fromFont(dialogFont(9));
+  EXPECT_GT(fromFont.baseX(), 2);
+  EXPECT_GT(fromFont.baseY(), fromFont.baseX());
+}
+
+TEST(FileFilter, ClassicFiltersBecomeQtFilters) {
+  EXPECT_EQ(qtFilterFromClassic("HDR(Q8*Re.hdr) |Q8*Re.hdr||"), "HDR(Q8*Re.hdr) (Q8*Re.hdr)");
+  EXPECT_EQ(qtFilterFromClassic("Wave (*.wav)|*.wav|All|*.*||"), "Wave (*.wav) (*.wav);;All (*.*)");
+  EXPECT_EQ(qtFilterFromClassic("BMP|*.bmp;*.dib||"), "BMP (*.bmp *.dib)");
+}
+
+class NullBoxes : public MessageBoxService {
+ public:
+  int show(QWidget*, const std::string&, const std::string&, unsigned) override { return IDOK; }
+};
+
+class Probe : public CDialog {
+ public:
+  Probe() : CDialog(100, 50, 9, UiServices{&boxes, nullptr}) {
+    addControl(10, new QLineEdit, 5, 5, 60, 12);
+    addControl(11, new QPushButton(QStringLiteral("Go")), 5, 20, 40, 14);
+    addControl(12, new QLabel(QStringLiteral("hidden")), 90, 45, 1, 1, false);
+  }
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_TIMER) timers.push_back(static_cast<int>(w));
+    return CDialog::WindowProc(msg, w, l);
+  }
+  void OnCommand(int id) override { commands.push_back(id); }
+  std::string m_strText = "start";
+  std::vector<int> timers, commands;
+  NullBoxes boxes;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, 10, m_strText); }
+};
+
+TEST(CDialog, ControlsDataExchangeCommandsAndTimers) {
+  Probe p;
+  p.Create();
+  EXPECT_EQ(p.item<QLineEdit>(10)->text().toStdString(), "start") << "copied in at initialisation";
+  EXPECT_EQ(p.GetDlgItem(11)->geometry(), p.units().rect(5, 20, 40, 14));
+  EXPECT_FALSE(p.GetDlgItem(12)->isVisible());
+  EXPECT_EQ(p.GetDlgItem(99), nullptr);
+
+  p.item<QLineEdit>(10)->setText(QStringLiteral("typed"));
+  p.UpdateData(TRUE);
+  EXPECT_EQ(p.m_strText, "typed");
+  p.m_strText = "back";
+  p.UpdateData(FALSE);
+  EXPECT_EQ(p.item<QLineEdit>(10)->text().toStdString(), "back");
+
+  p.item<QPushButton>(11)->click();
+  EXPECT_EQ(p.commands, std::vector<int>{11});
+  p.EnableDlgItem(11, false);
+  EXPECT_FALSE(p.IsDlgItemEnabled(11));
+
+  p.SetTimer(3, 10);
+  EXPECT_EQ(p.TimerPeriod(3), 10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (p.timers.size() < 2 && std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_GE(p.timers.size(), 2u);
+  EXPECT_EQ(p.timers[0], 3);
+  p.SetTimer(3, 1000);
+  EXPECT_EQ(p.TimerPeriod(3), 1000) << "set again: the new period";
+  p.KillTimer(3);
+  EXPECT_EQ(p.TimerPeriod(3), -1);
+}
+
+}  // namespace

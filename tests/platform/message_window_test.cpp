@@ -1,0 +1,112 @@
+// The message layer: post is queued to the window's thread, send is direct on that thread
+// and waits from any other; a window that is gone refuses or drops, and nothing is lost.
+#include "platform/message_window.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using namespace vantor::platform;
+
+namespace {
+
+void pumpFor(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct Recorder {
+  Recorder()
+      : window([this](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+          seen.push_back({msg, w, l});
+          onThread.push_back(QThread::currentThread() == window.thread());
+          return static_cast<LRESULT>(w * 10);
+        }) {}
+  struct Msg {
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+  };
+  std::vector<Msg> seen;
+  std::vector<bool> onThread;
+  MessageWindow window;
+};
+
+TEST(MessageWindow, CodesKeepTheirValues) {
+  EXPECT_EQ(WM_USER, 0x0400u);
+  EXPECT_EQ(WM_COMM_TEXT, 0x0401u);
+  EXPECT_EQ(WM_PANEL_UPDATE, 0x0402u);
+  EXPECT_EQ(WM_VOICE_JOB_NOTIFY, 0x0401u);
+  EXPECT_EQ(WM_CODEC_REPORT, 0x043Cu);
+  EXPECT_EQ(WM_TIMER, 0x0113u);
+  EXPECT_EQ(RGB(1, 2, 3), 0x030201u);
+}
+
+TEST(MessageWindow, PostIsQueuedAndSendOnTheSameThreadIsDirect) {
+  Recorder r;
+  ASSERT_TRUE(PostMessage(r.window.handle(), WM_PANEL_UPDATE, 1, 11));
+  EXPECT_TRUE(r.seen.empty()) << "a post is handled when the loop runs";
+  EXPECT_EQ(SendMessage(r.window.handle(), WM_PANEL_UPDATE, 2, 22), 20);
+  ASSERT_EQ(r.seen.size(), 1u);
+  EXPECT_EQ(r.seen[0].w, 2u);
+  pumpFor(20);
+  ASSERT_EQ(r.seen.size(), 2u);
+  EXPECT_EQ(r.seen[1].w, 1u);
+  EXPECT_EQ(r.seen[1].l, 11);
+}
+
+TEST(MessageWindow, SendFromAWorkerWaitsForTheWindowsThread) {
+  Recorder r;
+  std::atomic<LRESULT> result{-1};
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    result = SendMessage(r.window.handle(), WM_COMM_TEXT, 7, 0);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(returned) << "waits until the window's thread has handled it";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!returned && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents();
+  worker.join();
+  EXPECT_EQ(result, 70);
+  ASSERT_EQ(r.onThread.size(), 1u);
+  EXPECT_TRUE(r.onThread[0]) << "handled on the window's own thread";
+}
+
+int g_freed = 0;
+void countFree(LPARAM block) {
+  ++g_freed;
+  std::free(reinterpret_cast<void*>(block));
+}
+
+TEST(MessageWindow, AGoneWindowRefusesDropsAndReleasesItsSenders) {
+  auto r = std::make_unique<Recorder>();
+  HWND handle = r->window.handle();
+  g_freed = 0;
+  ASSERT_TRUE(PostMessage(handle, WM_PANEL_UPDATE, 1, reinterpret_cast<LPARAM>(std::malloc(8)), countFree));
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    SendMessage(handle, WM_COMM_TEXT, 0, 0);
+    returned = true;
+  });
+  while (!returned && r) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    r.reset();  // the window goes while a post and a send are queued to it
+  }
+  worker.join();
+  EXPECT_TRUE(returned) << "the waiting sender is released";
+  EXPECT_EQ(g_freed, 1) << "the dropped post's block is freed";
+  EXPECT_FALSE(MessageWindow::isWindow(handle));
+  EXPECT_FALSE(PostMessage(handle, WM_PANEL_UPDATE, 0, 0));
+  EXPECT_EQ(SendMessage(handle, WM_PANEL_UPDATE, 3, 0), 0);
+  EXPECT_FALSE(PostMessage(nullptr, WM_PANEL_UPDATE, 0, 0));
+}
+
+}  // namespace
