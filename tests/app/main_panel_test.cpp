@@ -254,6 +254,27 @@ TEST(MainPanel, MenusReachTheAboutBoxAndTheToolPanels) {
   EXPECT_EQ(opened, "TAVO Data Generation");
 }
 
+TEST(MainPanel, SystemCommand16OpensTheAboutBoxAndOthersDoNothing) {
+  PanelHarness h;
+  std::vector<std::string> seen;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &h.panel()) {
+      seen.push_back(modal->windowTitle().toStdString());
+      for (QLabel* l : modal->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) seen.push_back(l->text().toStdString());
+      modal->close();
+    }
+  });
+  closer.start(20);
+  h.panel().WindowProc(platform::WM_SYSCOMMAND, 0x0013, 0);  // 0x13 & 0xFFF0 is 16 too
+  EXPECT_EQ(seen, (std::vector<std::string>{"DOWNLOADER for Information", "Q8-NV Version 1.0"}));
+  seen.clear();
+  h.panel().WindowProc(platform::WM_SYSCOMMAND, 0xF020, 0);
+  pump(60);
+  EXPECT_TRUE(seen.empty());
+}
+
 TEST(MainPanel, UsbPicturesAreAmberAndGreen51By37) {
   for (int id : {IDB_USB_ABSENT_A, IDB_USB_PRESENT, IDB_USB_ABSENT_B}) {
     const QImage img = usbPicture(id);
