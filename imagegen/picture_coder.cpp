@@ -23,7 +23,8 @@ inline std::uint16_t valueOf(QRgb c) {
 }
 
 // Writes runs straight as record bytes, a row at a time: the work per run is one step over a
-// set bit of the row's changes.
+// set bit of the row's changes. (The state is worked on in locals: byte stores may alias
+// anything, members would be reloaded after each one.)
 class RunWriter {
  public:
   explicit RunWriter(std::uint8_t* out) : out_(out) {}
@@ -31,41 +32,50 @@ class RunWriter {
   // `valueAt(x)`: the value of pixel x. Bit 0 of the first row's changes must be set.
   template <typename ValueAt>
   void addRow(const RowChanges& changes, int width, ValueAt valueAt) {
+    std::uint8_t* out = out_;
+    std::uint16_t value = value_;
+    int length = length_;
     int start = 0;
     for (int word = 0; word < 4; ++word) {
       for (std::uint64_t bits = changes[word]; bits != 0; bits &= bits - 1) {
         const int at = word * 64 + std::countr_zero(bits);
-        close(length_ + at - start);
-        length_ = 0;
-        value_ = valueAt(at);
+        out = close(out, length + at - start, value);
+        length = 0;
+        value = valueAt(at);
         start = at;
       }
     }
-    length_ += width - start;
+    out_ = out;
+    value_ = value;
+    length_ = length + width - start;
   }
 
   // Emits the open run; returns the end of the runs written.
   std::uint8_t* finish() {
-    close(length_);
+    out_ = close(out_, length_, value_);
     length_ = 0;
     return out_;
   }
 
  private:
-  // Emits the open run of `length` pixels, as runs of at most 251.
-  void close(int length) {
+  // Emits a run of `length` pixels, as runs of at most 251; returns the end of the runs written.
+  static std::uint8_t* close(std::uint8_t* out, int length, std::uint16_t value) {
+    const auto high = static_cast<std::uint8_t>(value >> 8);
+    const auto low = static_cast<std::uint8_t>(value);
     while (length > kMaxRunLength) {
-      put(kMaxRunLength);
+      out[0] = static_cast<std::uint8_t>(kMaxRunLength);
+      out[1] = high;
+      out[2] = low;
+      out += kRunSize;
       length -= kMaxRunLength;
     }
-    if (length > 0) put(length);
-  }
-
-  void put(int length) {
-    out_[0] = static_cast<std::uint8_t>(length);
-    out_[1] = static_cast<std::uint8_t>(value_ >> 8);
-    out_[2] = static_cast<std::uint8_t>(value_);
-    out_ += kRunSize;
+    if (length > 0) {
+      out[0] = static_cast<std::uint8_t>(length);
+      out[1] = high;
+      out[2] = low;
+      out += kRunSize;
+    }
+    return out;
   }
 
   std::uint8_t* out_;
