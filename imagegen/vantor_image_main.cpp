@@ -2,6 +2,7 @@
 // starts without Qt. `vantor image ARGS` executes this program with the same arguments.
 #include <malloc.h>
 
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   // for the next picture instead of mapping and faulting in fresh pages each time.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // BMP is read by QtGui's own reader: no picture format plugin is needed, so none is looked for.
+  QCoreApplication::setLibraryPaths({});
   if (line.jsonProgress) {
     g_json = &json;
     qInstallMessageHandler(qtMessageAsJson);

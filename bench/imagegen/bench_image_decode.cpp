@@ -8,6 +8,7 @@
 // Exit status 0 when every file decodes, 1 otherwise.
 #include <malloc.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QString>
 #include <cstdio>
@@ -16,9 +17,11 @@
 #include "bench_decode.h"
 
 int main(int argc, char** argv) {
-  // The same heap settings as vantor-image, so neither side pays page faults the other does not.
+  // The same start as vantor-image: its heap settings, so neither side pays page faults the other
+  // does not, and no format plugins.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  QCoreApplication::setLibraryPaths({});  // as vantor-image: no format plugins looked for
   int first = 1;
   bool viaLoad = false;
   if (argc > 1 && std::strcmp(argv[1], "--load") == 0) {
