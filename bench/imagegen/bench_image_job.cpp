@@ -221,9 +221,12 @@ int main(int argc, char** argv) {
 
   std::printf("pictures: %d of 255 x 255 (%.1f MB of BMP), at most %zu runs each; %d rounds, medians\n", kPictures,
               static_cast<double>(bytes) / 1e6, mostRuns, rounds);
+  std::printf("  %-40s %28s   %28s\n", "", "wall: median (least..most)", "processor: median (least..most)");
   for (const auto& side : sides) {
-    std::printf("  %-40s wall %7.1f ms   processor %7.1f ms\n", side.name, side.medianWall() * 1e3,
-                side.medianCpu() * 1e3);
+    const auto [wallLeast, wallMost] = std::minmax_element(side.wall.begin(), side.wall.end());
+    const auto [cpuLeast, cpuMost] = std::minmax_element(side.cpu.begin(), side.cpu.end());
+    std::printf("  %-40s %7.1f ms (%5.1f..%5.1f)   %7.1f ms (%5.1f..%5.1f)\n", side.name, side.medianWall() * 1e3,
+                *wallLeast * 1e3, *wallMost * 1e3, side.medianCpu() * 1e3, *cpuLeast * 1e3, *cpuMost * 1e3);
   }
   const Side& command = sides[0];
   const Side& job = sides[3];
