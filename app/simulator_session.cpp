@@ -1,5 +1,7 @@
 #include "app/simulator_session.h"
 
+#include "platform/program_folder.h"
+
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -13,19 +15,10 @@
 
 namespace vantor::app {
 
-std::string programFolder() {
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return ".";
-  self[n] = '\0';
-  std::string path = self;
-  return path.substr(0, path.rfind('/'));
-}
-
 SimulatorSession::~SimulatorSession() { stop(); }
 
 bool SimulatorSession::start() {
-  const std::string program = programFolder() + "/q8nv-sim";
+  const std::string program = platform::siblingProgramPath("q8nv-sim");
   if (::access(program.c_str(), X_OK) != 0) {
     error_ = "cannot find the device simulator (" + program + ")";
     return false;

@@ -29,7 +29,4 @@ class SimulatorSession {
   pid_t pid_ = -1;
 };
 
-// The folder of the running program.
-std::string programFolder();
-
 }  // namespace vantor::app

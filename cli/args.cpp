@@ -25,15 +25,15 @@ Args::Args(int argc, char** argv, std::vector<OptionSpec> specs) {
         inlineValue = arg.substr(eq + 1);
       }
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const auto& s : specs) {
-      if (name == s.name) spec = &s;
+      if (name == s.name) option = &s;
     }
-    if (spec == nullptr) {
+    if (option == nullptr) {
       error_ = "unknown option " + name;
       return;
     }
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (inlineValue) {
         error_ = name + " takes no value";
         return;

@@ -1,14 +1,12 @@
 // vantor image: checks the arguments, then runs the job in vantor-image (linked with QtGui,
 // which decodes the pictures), found in the folder of this program, with the same arguments.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <string>
 
 #include "cli/command.h"
 #include "cli/commands_list.h"
 #include "cli/progress_json.h"
+#include "cli/sibling_program.h"
 #include "imagegen/image_command.h"
 
 namespace vantor::cli {
@@ -24,17 +22,8 @@ int runImage(int argc, char** argv) {
     printCommandHelp(*findCommand("image"), true);
     return kExitUsage;
   }
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string dir = ".";
-  if (n > 0) {
-    self[n] = '\0';
-    dir = self;
-    dir = dir.substr(0, dir.rfind('/'));
-  }
-  const std::string program = dir + "/vantor-image";
-  argv[0] = const_cast<char*>(program.c_str());
-  ::execv(program.c_str(), argv);
+  execSiblingProgram("vantor-image", argv);
+  const std::string program = siblingProgramPath("vantor-image");
   if (line.jsonProgress) {
     JsonProgress(stderr, "image").message("vantor image: cannot start " + program, true);
     return kExitFailed;

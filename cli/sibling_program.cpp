@@ -1,0 +1,15 @@
+#include "cli/sibling_program.h"
+
+#include <unistd.h>
+
+#include <string>
+
+namespace vantor::cli {
+
+void execSiblingProgram(const char* name, char** argv) {
+  const std::string program = siblingProgramPath(name);
+  argv[0] = const_cast<char*>(program.c_str());
+  ::execv(program.c_str(), argv);
+}
+
+}  // namespace vantor::cli
