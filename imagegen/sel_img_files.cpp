@@ -184,38 +184,11 @@ void CSelImgFiles::OnDelete() {
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_list->DeleteItem(*it);
 }
 
-void CSelImgFiles::SwapRows(int a, int b) {
-  if (a == b) return;
-  // Whole texts: a path cut short would name another picture.
-  for (int column = 0; column < m_list->GetColumnCount(); ++column) {
-    const std::string textA = m_list->GetItemText(a, column);
-    const std::string textB = m_list->GetItemText(b, column);
-    m_list->SetItemText(a, column, textB);
-    m_list->SetItemText(b, column, textA);
-  }
-}
+void CSelImgFiles::SwapRows(int a, int b) { m_list->SwapRows(a, b); }
 
-void CSelImgFiles::OnMoveUp() {
-  for (int row : m_list->GetSelectedRows()) {
-    if (row == 0) break;
-    SwapRows(row - 1, row);
-    m_list->SetItemState(row - 1, true, true);
-    m_list->SetItemState(row, false, false);
-  }
-  m_list->setFocus();
-}
+void CSelImgFiles::OnMoveUp() { m_list->MoveSelectedRowsUp(1); }
 
-void CSelImgFiles::OnMoveDown() {
-  const std::vector<int> rows = m_list->GetSelectedRows();
-  const int count = m_list->GetItemCount();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    if (*it == count - 1) break;
-    SwapRows(*it + 1, *it);
-    m_list->SetItemState(*it + 1, true, true);
-    m_list->SetItemState(*it, false, false);
-  }
-  m_list->setFocus();
-}
+void CSelImgFiles::OnMoveDown() { m_list->MoveSelectedRowsDown(1); }
 
 void CSelImgFiles::OnSerial() {
   m_btnSerial->SetCheck(true);

@@ -120,4 +120,39 @@ bool CListCtrl::viewportEvent(QEvent* e) {
   return QTreeWidget::viewportEvent(e);
 }
 
+void CListCtrl::SwapRows(int a, int b) {
+  if (a == b) return;
+  // Whole texts: a path cut short would name another file.
+  for (int column = 0; column < GetColumnCount(); ++column) {
+    const std::string textA = GetItemText(a, column);
+    const std::string textB = GetItemText(b, column);
+    SetItemText(a, column, textB);
+    SetItemText(b, column, textA);
+  }
+}
+
+void CListCtrl::MoveSelectedRowsUp(int step) {
+  for (int d : GetSelectedRows()) {
+    const int e = d - step;
+    if (e < 0) break;
+    SwapRows(e, d);
+    SetItemState(e, true, true);
+    SetItemState(d, false, false);
+  }
+  setFocus();
+}
+
+void CListCtrl::MoveSelectedRowsDown(int step) {
+  const std::vector<int> rows = GetSelectedRows();
+  const int count = GetItemCount();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const int e = *it + step;
+    if (e >= count) break;
+    SwapRows(e, *it);
+    SetItemState(e, true, true);
+    SetItemState(*it, false, false);
+  }
+  setFocus();
+}
+
 }  // namespace vantor::platform

@@ -36,6 +36,12 @@ class CListCtrl : public QTreeWidget {
   int GetSelectedCount() const { return static_cast<int>(GetSelectedRows().size()); }
   // Sets or clears the selected and focused marks of a row.
   void SetItemState(int row, bool selected, bool focused);
+  // Exchanges the whole texts of two rows, every column.
+  void SwapRows(int a, int b);
+  // Moves each selected row `step` rows up (from the top one) or down (from the bottom one),
+  // stopping at the first row that would leave the list; the moved rows stay selected.
+  void MoveSelectedRowsUp(int step);
+  void MoveSelectedRowsDown(int step);
   bool IsItemSelected(int row) const;
   // The row that holds the focus mark, or -1.
   int GetFocusedRow() const;

@@ -229,44 +229,11 @@ void CSelWavFiles::OnDelete() {
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_listWave->DeleteItem(*it);
 }
 
-void CSelWavFiles::SwapRows(int a, int b) {
-  if (a == b) return;
-  // Whole texts: a path cut short would name another file.
-  for (int column = kColName; column <= kColDir; ++column) {
-    const std::string textA = m_listWave->GetItemText(a, column);
-    const std::string textB = m_listWave->GetItemText(b, column);
-    m_listWave->SetItemText(a, column, textB);
-    m_listWave->SetItemText(b, column, textA);
-  }
-}
+void CSelWavFiles::SwapRows(int a, int b) { m_listWave->SwapRows(a, b); }
 
-void CSelWavFiles::MoveRowsUp(int step) {
-  const std::vector<int> rows = m_listWave->GetSelectedRows();
-  if (rows.empty()) return;
-  for (int d : rows) {
-    const int e = d - step;
-    if (e < 0) break;
-    SwapRows(e, d);
-    m_listWave->SetItemState(e, true, true);
-    m_listWave->SetItemState(d, false, false);
-  }
-  m_listWave->setFocus();
-}
+void CSelWavFiles::MoveRowsUp(int step) { m_listWave->MoveSelectedRowsUp(step); }
 
-void CSelWavFiles::MoveRowsDown(int step) {
-  const std::vector<int> rows = m_listWave->GetSelectedRows();
-  if (rows.empty()) return;
-  const int count = m_listWave->GetItemCount();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    const int d = *it;
-    const int e = d + step;
-    if (e >= count) break;
-    SwapRows(e, d);
-    m_listWave->SetItemState(e, true, true);
-    m_listWave->SetItemState(d, false, false);
-  }
-  m_listWave->setFocus();
-}
+void CSelWavFiles::MoveRowsDown(int step) { m_listWave->MoveSelectedRowsDown(step); }
 
 void CSelWavFiles::toggleNbit(int row) {
   const bool four = m_listWave->GetItemText(row, kColNbit) == "4";
