@@ -8,6 +8,7 @@
 #include "imagegen/image_package.h"
 #include "imagegen/image_record.h"
 #include "imagegen/image_source_table.h"
+#include "common/output_file.h"
 #include "imagegen/job_files.h"
 #include "imagegen/job_settings.h"
 #include "imagegen/picture_read_ahead.h"
@@ -113,10 +114,10 @@ class ConvertImagesJob {
     const auto enumLengths = recordLengths(45);
     std::vector<TablePicture> named;
     for (std::size_t i = 0; i < n_; ++i) named.push_back({in_.pictures[i], enumLengths[i]});
-    table_.write(textModeBytes(enumText(named)));
+    table_.writeText(enumText(named));
     for (std::size_t i = 0; i < n_; ++i) panel_.setProgress(progressOf(5, i, n_, 50));
-    table_.write(textModeBytes(fileInfoText(in_.pictures)));
-    table_.write(textModeBytes(filePosOpening()));
+    table_.writeText(fileInfoText(in_.pictures));
+    table_.writeText(filePosOpening());
 
     const ImagePackageLayout layout({address_, in_.nand, in_.uart}, recordLengths(55));
     if (!layout.fitsHeader()) return fail("The image data package is too large for a download file");
@@ -126,7 +127,7 @@ class ConvertImagesJob {
     if (!passThree(layout)) return false;
 
     data_.writeZeros(static_cast<std::size_t>(layout.zeroFill()));
-    table_.write(textModeBytes(filePosClosing()));
+    table_.writeText(filePosClosing());
     if (!data_.close()) return fail("Image data file could not be written: " + in_.outputFile);
     if (!table_.close()) return fail("C source table could not be written: " + tablePath);
     panel_.setOkEnabled(true);
@@ -152,7 +153,7 @@ class ConvertImagesJob {
       panel_.drawRecord(record);
       panel_.wait(displaySpeed_);
       panel_.eraseRecord(record[0], record[1]);
-      table_.write(textModeBytes(filePosLine(i, layout.startAddresses()[i], i + 1 == n_)));
+      table_.writeText(filePosLine(i, layout.startAddresses()[i], i + 1 == n_));
       data_.write(record);
       if (in_.tempFileClean) std::remove(recordPath.c_str());
       panel_.setProgress(progressOf(35, i, n_, 60));
@@ -167,8 +168,8 @@ class ConvertImagesJob {
   std::uint32_t address_ = 0;
   std::vector<std::uint32_t> lengths_;  // of the records written in pass 1
   std::vector<std::uint8_t> recordBytes_;  // the record being written or read back
-  OutputFile data_;
-  OutputFile table_;
+  common::OutputFile data_;
+  common::OutputFile table_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/c_text.h"
 #include "common/path_helpers.h"
 #include "imagegen/image_file_names.h"
 
@@ -38,7 +39,7 @@ std::string enumText(const std::vector<TablePicture>& pictures) {
 std::string fileInfoText(const std::vector<std::string>& paths) {
   std::string text = "const struct _FileInfo {\n\tchar *FileName;\n} FileInfo[] = {\n";
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    text += indexComment(i) + " { \"" + cStringBody(paths[i]) + "\" }" + (i + 1 == paths.size() ? "\n" : ",\n");
+    text += indexComment(i) + " { \"" + common::EscapeCString(paths[i]) + "\" }" + (i + 1 == paths.size() ? "\n" : ",\n");
   }
   text += "};\n\n";
   return text;
@@ -54,36 +55,5 @@ std::string filePosLine(std::size_t index, std::uint32_t address, bool last) {
 }
 
 std::string filePosClosing() { return "};\n"; }
-
-std::string cStringBody(const std::string& text) {
-  std::string body;
-  body.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      body += '\\';
-      body += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char octal[8];
-      std::snprintf(octal, sizeof octal, "\\%03o", c);
-      body += octal;
-    } else if (c == '?' && i > 0 && text[i - 1] == '?') {
-      body += "\\?";
-    } else {
-      body += static_cast<char>(c);
-    }
-  }
-  return body;
-}
-
-std::string textModeBytes(const std::string& text) {
-  std::string bytes;
-  bytes.reserve(text.size() + text.size() / 16);
-  for (const char c : text) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
-}
 
 }  // namespace vantor::imagegen

@@ -42,12 +42,4 @@ std::string filePosOpening();
 std::string filePosLine(std::size_t index, std::uint32_t address, bool last);
 std::string filePosClosing();
 
-// Text as a C string literal's body: '"', '\' and control characters are escaped (octal for the
-// control characters, and "?" after "?" so no trigraph forms); everything else, ordinary paths
-// included, is kept unchanged.
-std::string cStringBody(const std::string& text);
-
-// Text with every "\n" as "\r\n", the way a text-mode file stores it.
-std::string textModeBytes(const std::string& text);
-
 }  // namespace vantor::imagegen

@@ -1,5 +1,4 @@
-// Files of the image job: whole-file reads and writes, and an output file that remembers whether
-// every write reached the disk.
+// Files of the image job: whole-file reads and writes.
 #pragma once
 
 #include <cstdint>
@@ -10,26 +9,6 @@
 #include <vector>
 
 namespace vantor::imagegen {
-
-class OutputFile {
- public:
-  OutputFile() = default;
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  // Creates or truncates the file.
-  bool create(const std::string& path);
-  void write(std::span<const std::uint8_t> bytes);
-  void write(const std::string& text);
-  void writeZeros(std::size_t count);
-  // Closes the file; true when it was open and every write succeeded.
-  bool close();
-
- private:
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
-};
 
 // Reads a file that should hold `expected` bytes into `storage` (kept from file to file),
 // asking for expected + 1 bytes, until it has `expected` or the file ends. Returns the bytes

@@ -8,7 +8,7 @@
 
 #include "common/path_helpers.h"
 #include "common/voice_panel_notify.h"
-#include "voicegen/output_file.h"
+#include "common/output_file.h"
 #include "voicegen/voice_package.h"
 #include "voicegen/voice_table_source.h"
 
@@ -84,7 +84,7 @@ class PackageWriter {
 
   // A write that failed leaves a package that must not reach a device: both files go.
   bool writeFailed() {
-    const OutputFile& bad = package_.failed() ? package_ : table_;
+    const common::OutputFile& bad = package_.failed() ? package_ : table_;
     const std::string message = "Could not write \"" + bad.path() + "\": " +
                                 std::strerror(bad.error()) +
                                 "\nThe voice data package was not made.";
@@ -179,8 +179,8 @@ class PackageWriter {
   std::size_t n_;
   VoicePackageOptions options_;
   std::uint32_t tableLength_ = 0;
-  OutputFile package_;
-  OutputFile table_;
+  common::OutputFile package_;
+  common::OutputFile table_;
 };
 
 }  // namespace

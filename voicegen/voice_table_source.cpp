@@ -4,27 +4,6 @@
 
 namespace vantor::voicegen {
 
-std::string EscapeCString(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char octal[5];
-      std::snprintf(octal, sizeof octal, "\\%03o", c);
-      out += octal;
-    } else if (c == '?' && i > 0 && text[i - 1] == '?') {
-      out += "\\?";  // no trigraph can form
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 std::string tableEnumHead() { return "enum {\n"; }
 
 std::string tableEnumLine(const std::string& title, bool last) {

@@ -30,9 +30,11 @@
 #include <cstdint>
 #include <string>
 
+#include "common/c_text.h"
+
 namespace vantor::voicegen {
 
-std::string EscapeCString(const std::string& text);
+using common::EscapeCString;
 
 std::string tableEnumHead();  // "enum {\n"
 std::string tableEnumLine(const std::string& title, bool last);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/c_text.h"
+
 namespace ig = vantor::imagegen;
 
 namespace {
@@ -19,7 +21,7 @@ std::string joinedCrLf(const std::vector<std::string>& lines) {
 
 TEST(ImageSourceTable, TwoPictureExample) {
   const std::vector<std::string> paths = {"C:\\img\\a.bmp", "C:\\img\\b.bmp"};
-  const std::string text = ig::textModeBytes(ig::enumText({{paths[0], 7}, {paths[1], 7}}) + ig::fileInfoText(paths) +
+  const std::string text = vantor::common::TextModeBytes(ig::enumText({{paths[0], 7}, {paths[1], 7}}) + ig::fileInfoText(paths) +
                                              ig::filePosOpening() + ig::filePosLine(0, 9, false) +
                                              ig::filePosLine(1, 0x10, true) + ig::filePosClosing());
   // The Windows paths hold backslashes, which a C string literal needs doubled.
@@ -72,5 +74,5 @@ TEST(ImageSourceTable, PathsBecomeStringLiteralsThatCompileToThemselves) {
       {"/p/what??=.bmp", "/p/what?\\?=.bmp"},
       {"/p/caf\xc3\xa9.bmp", "/p/caf\xc3\xa9.bmp"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ig::cStringBody(c.path), c.literal) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(vantor::common::EscapeCString(c.path), c.literal) << c.path;
 }

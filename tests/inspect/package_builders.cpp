@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "common/c_text.h"
 #include "common/message_boxes.h"
 #include "format/download_header.h"
 #include "imagegen/image_package.h"
@@ -90,7 +91,7 @@ BuiltPackage buildImagePackage(const std::vector<Picture>& pictures, std::uint32
     text += imagegen::filePosLine(i, layout.startAddresses()[i], i + 1 == pictures.size());
   }
   text += imagegen::filePosClosing();
-  built.table = imagegen::textModeBytes(text);
+  built.table = common::TextModeBytes(text);
   return built;
 }
 

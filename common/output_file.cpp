@@ -1,8 +1,10 @@
-#include "voicegen/output_file.h"
+#include "common/output_file.h"
 
 #include <cerrno>
 
-namespace vantor::voicegen {
+#include "common/c_text.h"
+
+namespace vantor::common {
 
 OutputFile::~OutputFile() { close(); }
 
@@ -12,8 +14,12 @@ bool OutputFile::create(const std::string& path) {
   length_ = 0;
   error_ = 0;
   file_ = std::fopen(path.c_str(), "wbe");
-  if (file_ == nullptr) error_ = errno != 0 ? errno : EIO;
-  return file_ != nullptr;
+  if (file_ == nullptr) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  return true;
 }
 
 bool OutputFile::write(const void* data, std::size_t size) {
@@ -38,12 +44,7 @@ bool OutputFile::writeZeros(std::size_t count) {
 }
 
 bool OutputFile::writeText(const std::string& text) {
-  std::string bytes;
-  bytes.reserve(text.size() + 16);
-  for (char c : text) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
+  const std::string bytes = TextModeBytes(text);
   return write(bytes.data(), bytes.size());
 }
 
@@ -55,4 +56,4 @@ bool OutputFile::close() {
   return error_ == 0;
 }
 
-}  // namespace vantor::voicegen
+}  // namespace vantor::common

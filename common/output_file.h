@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
-namespace vantor::voicegen {
+namespace vantor::common {
 
 class OutputFile {
  public:
@@ -19,8 +20,9 @@ class OutputFile {
 
   bool create(const std::string& path);
   bool write(const void* data, std::size_t size);
+  bool write(std::span<const std::uint8_t> bytes) { return write(bytes.data(), bytes.size()); }
   bool writeZeros(std::size_t count);
-  bool writeText(const std::string& text);
+  bool writeText(const std::string& text);  // "\n" written as "\r\n"
   // Flushes and closes; false when this or any earlier write failed.
   bool close();
 
@@ -37,4 +39,4 @@ class OutputFile {
   int error_ = 0;
 };
 
-}  // namespace vantor::voicegen
+}  // namespace vantor::common
