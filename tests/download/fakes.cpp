@@ -9,17 +9,6 @@
 
 namespace vantor::test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantor-dl-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 std::vector<std::uint8_t> makeDownloadFile(std::size_t payload, std::uint8_t port,
                                            std::uint8_t kind, std::uint32_t address,
                                            unsigned seed) {

@@ -14,6 +14,8 @@
 #include "download/download_panel.h"
 #include "download/usb_transport.h"
 
+#include "tests/support/temp_dir.h"
+
 namespace vantor::test {
 
 using Transcript = std::vector<std::string>;
@@ -156,17 +158,7 @@ inline std::unique_ptr<download::UsbPipe> FakeTransport::openFile(char* name) {
   return std::make_unique<FakePipe>(*this, delivered.size() - 1);
 }
 
-// A fresh folder for the test's files, removed afterwards.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = vantor::test::TempDir;
 
 // Bytes of a download file: the header area of (port, kind, address, size = payload length)
 // followed by `payload` bytes of a position-dependent pattern (seeded so files differ).

@@ -11,18 +11,11 @@
 
 #include "imagegen/image_job_panel.h"
 
+#include "tests/support/temp_dir.h"
+
 namespace imagegen_test {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = vantor::test::TempDir;
 
 std::vector<std::uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -15,6 +15,8 @@
 
 #include "platform/ui_services.h"
 
+#include "tests/support/temp_dir.h"
+
 class QWidget;
 
 namespace vantor::panels_test {
@@ -54,18 +56,7 @@ struct Services {
   platform::UiServices ui() { return platform::UiServices{&boxes, &files}; }
 };
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = vantor::test::TempDir;
 
 // Runs the event loop until `done` holds or `ms` milliseconds have passed; returns done().
 bool pumpUntil(const std::function<bool()>& done, int ms = 10000);

@@ -15,26 +15,14 @@
 #include "common/message_boxes.h"
 #include "common/voice_panel_notify.h"
 
+#include "tests/support/temp_dir.h"
+
 namespace vantor::voicegen::test {
 
 using Bytes = std::vector<std::uint8_t>;
 using Post = std::pair<std::uint32_t, std::int32_t>;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantor_voice_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = vantor::test::TempDir;
 
 inline Bytes readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
