@@ -35,6 +35,7 @@
 
 #include "bench_decode.h"
 #include "bench_pictures.h"
+#include "platform/program_folder.h"
 #include "imagegen/bmp_picture.h"
 #include "imagegen/convert_images_job.h"
 
@@ -62,15 +63,6 @@ double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static
 [[noreturn]] void die(const std::string& text) {
   std::fprintf(stderr, "bench_image_job: %s\n", text.c_str());
   std::exit(1);
-}
-
-std::string ownFolder() {
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return ".";
-  self[n] = '\0';
-  const std::string path = self;
-  return path.substr(0, path.rfind('/'));
 }
 
 // Runs a program to its end with standard output discarded; its wall and processor time.
@@ -197,8 +189,8 @@ int main(int argc, char** argv) {
   }
   if (mostRuns > 21845) die("a benchmark picture needs " + std::to_string(mostRuns) + " runs");
 
-  const std::string vantor = ownFolder() + "/vantor";
-  const std::string decoder = ownFolder() + "/bench_image_decode";
+  const std::string vantor = vantor::platform::programFolder() + "/vantor";
+  const std::string decoder = vantor::platform::programFolder() + "/bench_image_decode";
   const std::string output = (folder / "Image.hdr").string();
   std::vector<Side> sides = {
       {"vantor image (whole command)", [&] { return runProgram(with({vantor, "image", "--output", output}, paths)); }},
