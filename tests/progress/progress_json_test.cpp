@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "cli/progress_json.h"
@@ -135,6 +136,11 @@ Events eventsOf(const ProgramRun& run, const std::string& command) {
   return events;
 }
 
+// Status lines with the clock of the "-> Time : " line taken out.
+std::string withoutClock(const std::string& lines) {
+  return std::regex_replace(lines, std::regex(R"(-> Time : [0-9/]+ )"), "-> Time : (clock) ");
+}
+
 class ProgressJson : public ::testing::Test {
  protected:
   ProgramRun run(const std::string& arguments) {
@@ -165,7 +171,8 @@ TEST_F(ProgressJson, DownloadReportsEachChunkAndEachMessage) {
   const ProgramRun plain = run("download --fw fw.hdr --voice bad.hdr");
   const ProgramRun json = run("download --progress=json --fw fw.hdr --voice bad.hdr");
   EXPECT_EQ(json.status, plain.status);
-  EXPECT_EQ(json.out, plain.out);  // the status lines stay on standard output
+  // The status lines stay on standard output; the two runs may fall in different seconds.
+  EXPECT_EQ(withoutClock(json.out), withoutClock(plain.out));
   const Events events = eventsOf(json, "download");
   // 5056 bytes of payload: S = 50, chunks of 2048, 2048, 960.
   EXPECT_EQ(events.positions("F/W"), (std::vector<long>{40, 81, 101}));
