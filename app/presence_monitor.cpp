@@ -69,7 +69,7 @@ int UsbConsoleThread(CRS232TestDlg* dlg) {
   char name[download::kPipeNameSize] = {};
   std::strcpy(name, download::kInputPipeName);
   const int fd = library ? library->openFile(name) : -1;
-  download::FdPipe pipe(fd);
+  download::FdPipe pipe(fd, download::FdPipe::Kind::Input);
   while (dlg->m_bUsbPresent.load() && !dlg->m_bStopConsole.load()) {
     std::uint8_t buffer[kConsoleRead];
     const long n = fd == -1 ? -1 : pipe.read(buffer, sizeof buffer);

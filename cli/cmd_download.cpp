@@ -12,24 +12,6 @@
 #include "download/usb_transport.h"
 
 namespace vantor::cli {
-namespace {
-
-using download::SlotOutcome;
-
-// What the command line adds for outcomes the panel shows no message for.
-std::string outcomeNote(int slot, SlotOutcome outcome, const std::string& path) {
-  const std::string label = slotLabel(slot);
-  switch (outcome) {
-    case SlotOutcome::NotOpened: return label + ": cannot open " + path;
-    case SlotOutcome::FileUnreadable: return label + ": cannot read " + path + " whole";
-    case SlotOutcome::PreambleFailed: return label + ": the 20-byte preamble was not accepted";
-    case SlotOutcome::PayloadFailed: return label + ": the transfer failed; the device stopped taking data";
-    case SlotOutcome::NotReached: return label + ": not sent";
-    default: return {};
-  }
-}
-
-}  // namespace
 
 int runDownload(int argc, char** argv) {
   const Args args(argc, argv,
@@ -67,12 +49,6 @@ int runDownload(int argc, char** argv) {
   const bool present = download::probeDevice(transport);
   DownloadConsolePanel panel(paths, present, stdout, stderr, json);
   const download::DownloadResult result = download::DownloadEngine(panel, transport).run();
-
-  for (int slot = 0; slot < download::kSlotCount; ++slot) {
-    const std::string note =
-        outcomeNote(slot, result.slots[static_cast<std::size_t>(slot)], paths[static_cast<std::size_t>(slot)]);
-    if (!note.empty()) panel.note(note);
-  }
   return result.anyFailed() ? kExitFailed : kExitOk;
 }
 

@@ -18,11 +18,6 @@ std::string asLine(const std::string& text) {
 
 }  // namespace
 
-const char* slotLabel(int slot) {
-  static const char* const kLabels[download::kSlotCount] = {"F/W", "GPS DB", "Voice", "Font"};
-  return slot >= 0 && slot < download::kSlotCount ? kLabels[slot] : "?";
-}
-
 DownloadConsolePanel::DownloadConsolePanel(std::array<std::string, download::kSlotCount> paths,
                                            bool present, std::FILE* out, std::FILE* err,
                                            JsonProgress* json)
@@ -66,6 +61,13 @@ void DownloadConsolePanel::note(const std::string& text) {
   std::fflush(err_);
 }
 
+void DownloadConsolePanel::slotEnded(int slot, const download::SlotReport& report) {
+  const std::string line = download::slotResultLine(slot, report, slotPath(slot));
+  if (line.empty()) return;
+  if (download::isFailure(report.outcome)) return note(line);
+  appendStatusLine(line);
+}
+
 void DownloadConsolePanel::setProgressRange(int slot, int, int upper) {
   upper_[static_cast<std::size_t>(slot)] = upper > 0 ? upper : 1;
 }
@@ -77,7 +79,7 @@ void DownloadConsolePanel::setProgressPos(int, int) {
 void DownloadConsolePanel::sendPanelUpdate(int code, long value) {
   const int slot = code - download::kUpdateFirstProgress;
   if (slot < 0 || slot >= download::kSlotCount) return;
-  if (json_ != nullptr) return json_->progress(value, slotLabel(slot));
+  if (json_ != nullptr) return json_->progress(value, download::slotLabel(slot));
   drawBar(slot, value);
 }
 
@@ -92,7 +94,7 @@ void DownloadConsolePanel::drawBar(int slot, long value) {
   if (slot != barSlot_) endBar();
   barSlot_ = slot;
   shownFill_ = percent;
-  std::fprintf(out_, "\r%-7s [%s%s] %3d%%", slotLabel(slot), std::string(fill, '#').c_str(),
+  std::fprintf(out_, "\r%-7s [%s%s] %3d%%", download::slotLabel(slot), std::string(fill, '#').c_str(),
                std::string(kBarWidth - fill, '.').c_str(), percent);
   std::fflush(out_);
 }

@@ -30,6 +30,9 @@ class DownloadConsolePanel : public download::DownloadPanel {
   void postPanelUpdate(int, long) override {}
   void sendPanelUpdate(int code, long value) override;
   bool usbPresent() const override { return present_; }
+  // How the slot ended: a line on standard output when it was sent, a note on standard error
+  // naming the slot, the file and the reason otherwise.
+  void slotEnded(int slot, const download::SlotReport& report) override;
 
   // Writes a note of the command line itself to standard error.
   void note(const std::string& text);
@@ -48,8 +51,5 @@ class DownloadConsolePanel : public download::DownloadPanel {
   int shownFill_ = -1;   // last drawn fill, to redraw only on change
   std::array<int, download::kSlotCount> upper_{100, 100, 100, 100};
 };
-
-// The label of a slot: "F/W", "GPS DB", "Voice", "Font".
-const char* slotLabel(int slot);
 
 }  // namespace vantor::cli

@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "download/slot_file.h"
 #include "download/status_lines.h"
 
 namespace vantor::download {
-
-bool isFailure(SlotOutcome outcome) {
-  return outcome != SlotOutcome::Unused && outcome != SlotOutcome::Sent;
-}
 
 bool DownloadResult::anyFailed() const {
   return std::any_of(slots.begin(), slots.end(), isFailure);
@@ -30,26 +25,47 @@ DownloadResult DownloadEngine::run() {
     panel_.setProgressPos(slot, 0);
   }
 
+  // The slots after `slot` that were chosen but will not be sent.
+  auto notReached = [&](int slot) {
+    for (int later = slot + 1; later < kSlotCount; ++later) {
+      if (panel_.slotPath(later).empty()) continue;
+      SlotReport& report = result.reports[static_cast<std::size_t>(later)];
+      report.outcome = SlotOutcome::NotReached;
+      panel_.slotEnded(later, report);
+    }
+  };
+
+  auto finished = [&result] {
+    for (std::size_t s = 0; s < result.slots.size(); ++s) result.slots[s] = result.reports[s].outcome;
+    return result;
+  };
+
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    SlotOutcome& outcome = result.slots[static_cast<std::size_t>(slot)];
-    if (!checkAndLog(slot, outcome)) continue;
-    if (!panel_.usbPresent()) {
+    if (panel_.stopRequested()) {
+      notReached(slot - 1);
+      break;
+    }
+    SlotReport& report = result.reports[static_cast<std::size_t>(slot)];
+    const bool ready = checkAndLog(slot, report.outcome);
+    if (ready && !panel_.usbPresent()) {
       panel_.messageBox(kMsgUsbDisconnect);
       panel_.enableDownloadButton(true);
-      outcome = SlotOutcome::NoDevice;
-      for (int later = slot + 1; later < kSlotCount; ++later) {
-        if (!panel_.slotPath(later).empty()) {
-          result.slots[static_cast<std::size_t>(later)] = SlotOutcome::NotReached;
-        }
-      }
-      return result;
+      report.outcome = SlotOutcome::NoDevice;
+      panel_.slotEnded(slot, report);
+      notReached(slot);
+      return finished();
     }
-    outcome = transfer(slot);
+    if (ready) transfer(slot, report);
+    if (report.outcome != SlotOutcome::Unused) panel_.slotEnded(slot, report);
+    if (report.outcome == SlotOutcome::Stopped) {
+      notReached(slot);
+      break;
+    }
   }
 
   panel_.enableDownloadButton(true);
   panel_.postPanelUpdate(kUpdateDownloadButton, 1);
-  return result;
+  return finished();
 }
 
 bool DownloadEngine::checkAndLog(int slot, SlotOutcome& outcome) {
@@ -82,52 +98,98 @@ bool DownloadEngine::checkAndLog(int slot, SlotOutcome& outcome) {
   return true;
 }
 
-SlotOutcome DownloadEngine::transfer(int slot) {
+namespace {
+
+SlotOutcome outcomeOf(StreamedFile::Status status) {
+  switch (status) {
+    case StreamedFile::Status::Ok: return SlotOutcome::Sent;
+    case StreamedFile::Status::NoMemory: return SlotOutcome::NoMemory;
+    case StreamedFile::Status::Changed: return SlotOutcome::FileChanged;
+    case StreamedFile::Status::CannotOpen:
+    case StreamedFile::Status::ReadError: break;
+  }
+  return SlotOutcome::FileUnreadable;
+}
+
+}  // namespace
+
+void DownloadEngine::transfer(int slot, SlotReport& report) {
   std::unique_ptr<UsbPipe> pipe = transport_.openFile(pipeName_);
   if (!pipe) {
     panel_.errorBox(kMsgCannotOpenUsb);
-    return SlotOutcome::PipeNotOpened;
+    report.outcome = SlotOutcome::PipeNotOpened;
+    return;
   }
 
-  WholeFile file = readWholeFile(panel_.slotPath(slot));
-  switch (file.status) {
-    case WholeFile::Status::Ok:
-      break;
-    case WholeFile::Status::NoMemory:
-      panel_.appendStatusLine(memoryAllocationFailLine(file.fileSize));
-      return SlotOutcome::NoMemory;
-    case WholeFile::Status::CannotOpen:
-    case WholeFile::Status::ReadError:
-      return SlotOutcome::FileUnreadable;
+  StreamedFile file;
+  const StreamedFile::Status opened = file.open(panel_.slotPath(slot), windowSize_);
+  if (opened != StreamedFile::Status::Ok) {
+    if (opened == StreamedFile::Status::NoMemory) {
+      panel_.appendStatusLine(memoryAllocationFailLine(static_cast<long long>(file.windowSize())));
+    }
+    report.outcome = outcomeOf(opened);
+    return;
   }
-  if (file.length < format::kHeaderAreaSize) {  // it shrank since the check
+  if (file.size() < static_cast<long long>(format::kHeaderAreaSize)) {  // it shrank since the check
     pipe.reset();  // closed before the operator is asked to look
-    file.bytes.reset();
-    panel_.messageBox(fileTooShortMessage(static_cast<long long>(file.length)));
-    return SlotOutcome::TooShort;
+    panel_.messageBox(fileTooShortMessage(file.size()));
+    report.outcome = SlotOutcome::TooShort;
+    return;
   }
+  report.payload = file.size() - static_cast<long long>(format::kHeaderAreaSize);
 
-  const std::uint8_t* bytes = file.bytes.data();
-  const long long payload = static_cast<long long>(file.length - format::kHeaderAreaSize);
+  StreamedFile::Status read = StreamedFile::Status::Ok;
+  const std::uint8_t* preamble = file.bytesAt(0, format::kPreambleSize, read);
+  if (preamble == nullptr) {
+    report.outcome = outcomeOf(read);
+    return;
+  }
+  bool preambleSent = writeWithRetry(*pipe, preamble, format::kPreambleSize, kPreamblePauseMs);
+  std::string preambleFailure = preambleSent ? std::string() : pipe->lastFailure();
+
+  sendPayload(*pipe, file, slot, report);
+  pipe.reset();  // every write was answered: nothing is in flight at the close
+
+  if (report.outcome == SlotOutcome::Sent) {
+    // A file that changed while it was sent may have gone out half old and half new.
+    const StreamedFile::Status after = file.checkUnchanged();
+    if (after != StreamedFile::Status::Ok) report.outcome = outcomeOf(after);
+  }
+  if (report.outcome == SlotOutcome::Sent && !preambleSent) {
+    report.outcome = SlotOutcome::PreambleFailed;
+    report.reason = preambleFailure;
+  }
+}
+
+void DownloadEngine::sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, SlotReport& report) {
+  const long long payload = report.payload;
   long long step = payload / kProgressScale;
   if (step == 0) step = 1;
-
-  const bool preambleSent = writeWithRetry(*pipe, bytes, format::kPreambleSize, kPreamblePauseMs);
-
-  const std::uint8_t* payloadBytes = bytes + format::kHeaderAreaSize;
   const int code = progressCode(slot);
   long long sent = 0;
   do {
-    const auto n = static_cast<std::size_t>(
-        std::min<long long>(static_cast<long long>(kChunkSize), payload - sent));
-    if (!writeWithRetry(*pipe, payloadBytes + sent, n, kChunkPauseMs)) {
-      return SlotOutcome::PayloadFailed;
+    if (panel_.stopRequested()) {
+      report.outcome = SlotOutcome::Stopped;
+      return;
+    }
+    const auto n = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(kChunkSize), payload - sent));
+    StreamedFile::Status read = StreamedFile::Status::Ok;
+    const std::uint8_t* chunk = file.bytesAt(static_cast<long long>(format::kHeaderAreaSize) + sent, n, read);
+    if (chunk == nullptr) {
+      report.outcome = outcomeOf(read);
+      return;
+    }
+    if (!writeWithRetry(pipe, chunk, n, kChunkPauseMs)) {
+      report.outcome = SlotOutcome::PayloadFailed;
+      report.reason = pipe.lastFailure();
+      return;
     }
     sent += static_cast<long long>(n);
-    panel_.sendPanelUpdate(code, static_cast<long>(sent / step));
+    report.sent = sent;
+    report.position = static_cast<long>(sent / step);
+    panel_.sendPanelUpdate(code, report.position);
   } while (sent < payload);
-
-  return preambleSent ? SlotOutcome::Sent : SlotOutcome::PreambleFailed;
+  report.outcome = SlotOutcome::Sent;
 }
 
 bool DownloadEngine::writeWithRetry(UsbPipe& pipe, const std::uint8_t* data, std::size_t size,

@@ -16,16 +16,26 @@
 //                                  "USB disconnect!\n\nCheck USB!", button enabled, command ends
 //   pipe cannot be opened          "Can't open USB device.\n" (caption "Error"), slot skipped
 //   file unreadable the second time   slot's transfer dropped, no message
-//   no buffer of the file's size   "[ERROR:Memory Allocation Fail:(size)]\n" logged, dropped
+//   no buffer for the file         "[ERROR:Memory Allocation Fail:(size)]\n" logged, dropped
 //   preamble fails every try       payload still sent
 //   a chunk fails every try        slot's transfer ends, next slot goes on
+//   the file changes while sent    slot's transfer ends (or is reported at its end)
+//   the panel asks to stop         the transfer ends at the next chunk boundary; later slots
+//                                  are not sent
+//
+// The file is read in pieces while it is sent (StreamedFile), so memory does not grow with it.
+// A write counts only when the device took it (UsbPipe::write); a write that fails is tried
+// again, the same bytes, under the retry rule. After each slot that got as far as its five
+// lines, the panel is told how it ended (DownloadPanel::slotEnded).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "download/download_panel.h"
+#include "download/slot_file.h"
 #include "download/usb_library.h"
 #include "download/usb_transport.h"
 
@@ -37,29 +47,10 @@ inline constexpr int kPreamblePauseMs = 5;    // pause before each retry of the 
 inline constexpr int kChunkPauseMs = 1;       // pause before each retry of a payload chunk
 inline constexpr long kProgressScale = 100;
 
-// What became of a slot in one run; the panel shows none of it, the command line does.
-enum class SlotOutcome {
-  Unused,          // empty path
-  NotOpened,       // a path that could not be opened (no message)
-  FileReadError,   // "File read error!"
-  NoHeader,        // "No HDR file!"
-  NoDevice,        // "USB disconnect!": this slot and those after it were not sent
-  NotReached,      // the command ended at an earlier slot
-  PipeNotOpened,   // "Can't open USB device."
-  FileUnreadable,  // the file could not be opened or read whole for the transfer
-  NoMemory,        // no buffer of the file's size
-  TooShort,        // shorter than the 1024-byte header area
-  PreambleFailed,  // the payload went out but the 20-byte preamble did not
-  PayloadFailed,   // a chunk failed every try; the transfer ended there
-  Sent,            // preamble and whole payload written
-};
-
-// True for every outcome other than Unused and Sent.
-bool isFailure(SlotOutcome outcome);
-
 struct DownloadResult {
   std::array<SlotOutcome, kSlotCount> slots{SlotOutcome::Unused, SlotOutcome::Unused,
                                             SlotOutcome::Unused, SlotOutcome::Unused};
+  std::array<SlotReport, kSlotCount> reports{};
   bool anyFailed() const;
 };
 
@@ -70,6 +61,9 @@ class DownloadEngine {
   // The Download command (OnDownload): all four slots, as described above.
   DownloadResult run();
 
+  // The largest piece of a file held in memory at once (default StreamedFile::kWindow).
+  void setWindowSize(std::size_t bytes) { windowSize_ = bytes; }
+
   // One write under the retry rule: after a failed try, up to 3002 times pause, then give up
   // if 3001 retries have been made, else try again. So at most 3002 tries and, when none
   // succeeds, 3002 pauses.
@@ -78,10 +72,12 @@ class DownloadEngine {
  private:
   // Header check and the five lines; false when the slot is skipped (outcome set).
   bool checkAndLog(int slot, SlotOutcome& outcome);
-  SlotOutcome transfer(int slot);
+  void transfer(int slot, SlotReport& report);
+  void sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, SlotReport& report);
 
   DownloadPanel& panel_;
   UsbTransport& transport_;
+  std::size_t windowSize_ = StreamedFile::kWindow;
   char pipeName_[kPipeNameSize] = {};  // "PIPE00", writable as the library takes it
 };
 

@@ -17,4 +17,6 @@ void DownloadPanel::pause(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+void DownloadPanel::slotEnded(int, const SlotReport&) {}
+
 }  // namespace vantor::download

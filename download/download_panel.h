@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "download/slot_report.h"
+
 namespace vantor::download {
 
 // The four download slots, in the fixed order the engine processes them.
@@ -75,6 +77,14 @@ class DownloadPanel {
 
   // The pause before a retried write (Sleep). Default: sleeps for `milliseconds`.
   virtual void pause(int milliseconds);
+
+  // Asked before every write: true makes the engine end the transfer at this chunk boundary and
+  // send no later slot (a panel that is being closed). Default: never.
+  virtual bool stopRequested() const { return false; }
+
+  // How a slot ended: called once for every slot that was logged or failed (not for unused
+  // ones), right after it. Default: nothing.
+  virtual void slotEnded(int slot, const SlotReport& report);
 };
 
 }  // namespace vantor::download

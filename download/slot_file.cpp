@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <utility>
@@ -56,64 +57,73 @@ RecordRead readRecord(const std::string& path) {
   return result;
 }
 
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+namespace {
 
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-  if (this != &other) {
-    reset();
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
+long long modificationNs(const struct stat& st) {
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
-void FileBytes::reset() {
-  if (data_ != nullptr) ::munmap(data_, size_);
-  data_ = nullptr;
-  size_ = 0;
+}  // namespace
+
+StreamedFile::~StreamedFile() {
+  if (buffer_ != nullptr) ::munmap(buffer_, window_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
-bool FileBytes::allocate(std::size_t size) {
-  reset();
-  if (size == 0) return true;
-  // An anonymous mapping: refused, like any allocation, when the system cannot commit that much.
-  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (data == MAP_FAILED) return false;
-  // Files run to many megabytes: large pages spare the reading tens of thousands of page faults.
-  if (size >= kLargePage) ::madvise(data, size, MADV_HUGEPAGE);
-  data_ = static_cast<std::uint8_t*>(data);
-  size_ = size;
-  return true;
-}
-
-WholeFile readWholeFile(const std::string& path) {
-  WholeFile result;
-  const int fd = openRegular(path);
-  if (fd < 0) return result;
+StreamedFile::Status StreamedFile::open(const std::string& path, std::size_t maxWindow) {
+  fd_ = openRegular(path);
+  if (fd_ < 0) return Status::CannotOpen;
   struct stat st{};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    result.status = WholeFile::Status::ReadError;
-    return result;
+  if (::fstat(fd_, &st) != 0) return Status::ReadError;
+  size_ = static_cast<long long>(st.st_size);
+  mtimeNs_ = modificationNs(st);
+  window_ = static_cast<std::size_t>(std::min<unsigned long long>(static_cast<unsigned long long>(size_), maxWindow));
+  if (window_ == 0) return Status::Ok;
+  // An anonymous mapping: refused, like any allocation, when the system cannot commit it.
+  void* data = ::mmap(nullptr, window_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) return Status::NoMemory;
+  buffer_ = static_cast<std::uint8_t*>(data);
+  return Status::Ok;
+}
+
+const std::uint8_t* StreamedFile::bytesAt(long long offset, std::size_t length, Status& status) {
+  status = Status::Ok;
+  if (length == 0) return buffer_ != nullptr ? buffer_ : reinterpret_cast<const std::uint8_t*>("");
+  if (offset < 0 || length > window_ || offset + static_cast<long long>(length) > size_) {
+    status = Status::Changed;
+    return nullptr;
   }
-  result.fileSize = static_cast<long long>(st.st_size);
-  const auto size = static_cast<std::size_t>(st.st_size);
-  if (!result.bytes.allocate(size)) {
-    ::close(fd);
-    result.status = WholeFile::Status::NoMemory;
-    return result;
+  const bool inWindow = offset >= bufferStart_ &&
+                        offset + static_cast<long long>(length) <= bufferStart_ + static_cast<long long>(bufferLength_);
+  if (!inWindow) {
+    const auto want = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(window_), size_ - offset));
+    std::size_t done = 0;
+    while (done < want) {
+      const ssize_t n = ::pread(fd_, buffer_ + done, want - done, offset + static_cast<long long>(done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        bufferLength_ = 0;
+        status = Status::ReadError;
+        return nullptr;
+      }
+      if (n == 0) break;  // the file ends before it did at open
+      done += static_cast<std::size_t>(n);
+    }
+    bufferStart_ = offset;
+    bufferLength_ = done;
+    if (done < length) {
+      status = Status::Changed;
+      return nullptr;
+    }
   }
-  const long long n = readUpTo(fd, result.bytes.data(), size);
-  ::close(fd);
-  if (n < 0) {
-    result.bytes.reset();
-    result.status = WholeFile::Status::ReadError;
-    return result;
-  }
-  result.length = static_cast<std::size_t>(n);
-  result.status = WholeFile::Status::Ok;
-  return result;
+  return buffer_ + (offset - bufferStart_);
+}
+
+StreamedFile::Status StreamedFile::checkUnchanged() const {
+  struct stat st{};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return Status::ReadError;
+  if (static_cast<long long>(st.st_size) != size_ || modificationNs(st) != mtimeNs_) return Status::Changed;
+  return Status::Ok;
 }
 
 }  // namespace vantor::download

@@ -19,43 +19,47 @@ struct RecordRead {
 };
 RecordRead readRecord(const std::string& path);
 
-// A buffer holding a copy of a file's bytes, released on destruction. Later changes to the file
-// (a rewrite, a truncation) do not reach it.
-class FileBytes {
+// A slot's file read in pieces while it is sent: one window buffer, refilled from the file as
+// the transfer moves on, so a file of any size costs the same memory. The file's size and
+// modification time are taken when it is opened; a piece the file no longer holds, or a file
+// that is not the same at the end, is reported as a change rather than sent half old and half
+// new without a word.
+class StreamedFile {
  public:
-  FileBytes() = default;
-  ~FileBytes() { reset(); }
-  FileBytes(FileBytes&& other) noexcept;
-  FileBytes& operator=(FileBytes&& other) noexcept;
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-
-  // A buffer of `size` bytes, contents undefined; false when no buffer of that size can be had.
-  bool allocate(std::size_t size);
-  std::uint8_t* data() { return data_; }
-  const std::uint8_t* data() const { return data_; }
-  std::size_t size() const { return size_; }
-  void reset();
-
- private:
-  static constexpr std::size_t kLargePage = std::size_t{2} << 20;
-  std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
-// The whole file in one buffer of the file's size.
-struct WholeFile {
   enum class Status {
     Ok,
-    CannotOpen,  // the file cannot be opened again
-    NoMemory,    // no buffer of the file's size could be had
-    ReadError,   // the file cannot be read whole
+    CannotOpen,  // the file cannot be opened again (or is no longer a regular file)
+    NoMemory,    // no window buffer could be had
+    ReadError,   // a read failed
+    Changed,     // the file is shorter than it was, or changed since it was opened
   };
-  Status status = Status::CannotOpen;
-  long long fileSize = 0;  // the size the file had when it was opened
-  std::size_t length = 0;  // bytes actually read
-  FileBytes bytes;
+  static constexpr std::size_t kWindow = std::size_t{1} << 20;
+
+  StreamedFile() = default;
+  ~StreamedFile();
+  StreamedFile(const StreamedFile&) = delete;
+  StreamedFile& operator=(const StreamedFile&) = delete;
+
+  // Opens the file and allocates the window (the smaller of `maxWindow` and the file's size).
+  Status open(const std::string& path, std::size_t maxWindow = kWindow);
+  long long size() const { return size_; }               // at open
+  std::size_t windowSize() const { return window_; }     // the buffer open() asked for
+
+  // The `length` bytes at `offset` (length <= windowSize(), within the size at open), or nullptr with
+  // `status` set. Valid until the next call.
+  const std::uint8_t* bytesAt(long long offset, std::size_t length, Status& status);
+
+  // Ok when the file still has the size and modification time it had at open.
+  Status checkUnchanged() const;
+
+ private:
+  int fd_ = -1;
+  long long size_ = 0;
+  long long mtimeNs_ = 0;
+  std::size_t window_ = 0;
+  std::uint8_t* buffer_ = nullptr;
+  long long bufferStart_ = 0;
+  std::size_t bufferLength_ = 0;
 };
-WholeFile readWholeFile(const std::string& path);
 
 }  // namespace vantor::download

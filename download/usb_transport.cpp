@@ -1,24 +1,85 @@
 #include "download/usb_transport.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "download/pipe_status.h"
 #include "download/usb_library.h"
 
 namespace vantor::download {
+namespace {
+
+constexpr int kDefaultSendTimeoutMs = 2000;
+
+// The send time-out the library set on the descriptor: the device's time to take one write.
+int sendTimeoutMs(int fd) {
+  timeval tv{};
+  socklen_t length = sizeof tv;
+  if (getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, &length) != 0) return kDefaultSendTimeoutMs;
+  const long long ms = static_cast<long long>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+  return ms > 0 && ms < 3600000 ? static_cast<int>(ms) : kDefaultSendTimeoutMs;
+}
+
+std::string writeErrorReason(int error) {
+  switch (error) {
+    case EPIPE:
+    case ECONNRESET:
+    case ENOTCONN: return std::string(kReasonUnplugged);
+    case EAGAIN: return std::string(kReasonTimedOut);
+    default: return std::string(kReasonIo) + " (" + std::strerror(error) + ")";
+  }
+}
+
+}  // namespace
+
+FdPipe::FdPipe(int fd, Kind kind) : fd_(fd), kind_(kind) {
+  if (fd_ >= 0 && kind_ == Kind::Output) answerWaitMs_ = sendTimeoutMs(fd_) + kStatusMarginMs;
+}
 
 FdPipe::~FdPipe() { close(); }
 
+bool FdPipe::fail(std::string reason, bool dead) {
+  failure_ = std::move(reason);
+  dead_ = dead_ || dead;
+  return false;
+}
+
 bool FdPipe::write(const std::uint8_t* data, std::size_t size) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail("the pipe is closed", true);
+  if (dead_) return false;  // failure_ keeps the reason the pipe died of
   ssize_t n;
   do {
     n = ::write(fd_, data, size);
   } while (n < 0 && errno == EINTR);
-  // The library keeps each write one message, so a write either hands over the whole buffer
-  // or fails; a short count would mean lost bytes and is reported as a failure.
-  return n >= 0 && static_cast<std::size_t>(n) == size;
+  if (n < 0) return fail(writeErrorReason(errno), kind_ == Kind::Output);
+  // The library keeps each write one message: a short count would mean lost bytes.
+  if (static_cast<std::size_t>(n) != size) return fail("the write was cut short", true);
+  if (kind_ != Kind::Output) return true;
+
+  pollfd wait{fd_, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&wait, 1, answerWaitMs_);
+  } while (ready < 0 && errno == EINTR);
+  if (ready != 1) return fail(std::string(kReasonTimedOut) + " (no answer from the device)", true);
+  char answer[kStatusMaxSize];
+  ssize_t got;
+  do {
+    got = ::recv(fd_, answer, sizeof answer, MSG_DONTWAIT);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return fail(std::string(kReasonUnplugged), true);
+  const PipeStatus status = parseStatus(std::string_view(answer, static_cast<std::size_t>(got)));
+  switch (status.verdict) {
+    case WriteVerdict::Taken: return true;
+    case WriteVerdict::Retry: return fail(status.reason, false);
+    case WriteVerdict::Dead: break;
+  }
+  return fail(status.reason, true);
 }
 
 long FdPipe::read(std::uint8_t* buffer, std::size_t size) {
@@ -37,16 +98,20 @@ void FdPipe::close() {
   }
 }
 
+FdPipe::Kind pipeKindOf(const char* name) {
+  return std::strcmp(name, kOutputPipeName) == 0 ? FdPipe::Kind::Output : FdPipe::Kind::Input;
+}
+
 std::unique_ptr<UsbPipe> LibraryUsbTransport::openDev() {
   const int fd = usbOpenDev();
   if (fd < 0) return nullptr;
-  return std::make_unique<FdPipe>(fd);
+  return std::make_unique<FdPipe>(fd, FdPipe::Kind::Device);
 }
 
 std::unique_ptr<UsbPipe> LibraryUsbTransport::openFile(char* name) {
   const int fd = usbOpenFile(name);
   if (fd < 0) return nullptr;
-  return std::make_unique<FdPipe>(fd);
+  return std::make_unique<FdPipe>(fd, pipeKindOf(name));
 }
 
 bool probeDevice(UsbTransport& transport) { return transport.openDev() != nullptr; }

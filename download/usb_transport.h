@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace vantor::download {
 
@@ -14,9 +15,11 @@ namespace vantor::download {
 class UsbPipe {
  public:
   virtual ~UsbPipe() = default;
-  // One synchronous write of the whole buffer (a write of 0 bytes included); only success
-  // counts. A successful write has handed over every byte.
+  // One synchronous write of the whole buffer (a write of 0 bytes included): true only when the
+  // device has taken every byte of it.
   virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+  // Why the last write failed ("device unplugged", "timed out", ...); empty when not known.
+  virtual std::string lastFailure() const { return {}; }
   // One synchronous read of at most `size` bytes: the count read, 0 at the end, -1 on failure.
   virtual long read(std::uint8_t* buffer, std::size_t size) = 0;
   // Closes the descriptor now; later calls fail. Also done by the destructor.
@@ -33,10 +36,15 @@ class UsbTransport {
   virtual std::unique_ptr<UsbPipe> openFile(char* name) = 0;
 };
 
-// A descriptor the library gave, used with plain write, read and close.
+// A descriptor the library gave, used with plain write, read and close. On an output pipe
+// every write is answered by the device side with a status (download/pipe_status.h), which
+// write() waits for: it returns true only for "ok". After a write that failed for good (the
+// answer "fail", a descriptor that refuses the write, or no answer within the descriptor's
+// send time-out and a margin) the pipe is dead and later writes fail at once.
 class FdPipe final : public UsbPipe {
  public:
-  explicit FdPipe(int fd) : fd_(fd) {}
+  enum class Kind { Device, Output, Input };
+  FdPipe(int fd, Kind kind);
   ~FdPipe() override;
   FdPipe(const FdPipe&) = delete;
   FdPipe& operator=(const FdPipe&) = delete;
@@ -44,11 +52,20 @@ class FdPipe final : public UsbPipe {
   bool write(const std::uint8_t* data, std::size_t size) override;
   long read(std::uint8_t* buffer, std::size_t size) override;
   void close() override;
+  std::string lastFailure() const override { return failure_; }
   int fd() const { return fd_; }
 
  private:
+  bool fail(std::string reason, bool dead);
   int fd_;
+  Kind kind_;
+  int answerWaitMs_ = 0;
+  bool dead_ = false;
+  std::string failure_;
 };
+
+// The kind of pipe the name opens: "PIPE00" is the output pipe, any other an input pipe.
+FdPipe::Kind pipeKindOf(const char* name);
 
 // The real binding: loads librz8usb.so around each open call (see usb_library.h).
 class LibraryUsbTransport final : public UsbTransport {

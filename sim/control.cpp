@@ -55,9 +55,15 @@ std::optional<ControlCommand> parseControl(const std::string& line, std::string&
       return c;
     }
   }
-  if (word == "unplug-after" && extra.empty() && parseCount(arg, c.count)) {
-    c.verb = ControlCommand::UnplugAfter;
-    return c;
+  static const std::pair<const char*, ControlCommand::Verb> kCounted[] = {
+      {"unplug-after", ControlCommand::UnplugAfter}, {"stall-after", ControlCommand::StallAfter},
+      {"fail-write", ControlCommand::FailWrite},     {"slow", ControlCommand::Slow},
+      {"rate", ControlCommand::Rate}};
+  for (const auto& [name, verb] : kCounted) {
+    if (word == name && extra.empty() && parseCount(arg, c.count)) {
+      c.verb = verb;
+      return c;
+    }
   }
   if ((word == "refuse" || word == "allow") && isPipe(arg)) {
     c.verb = word == "refuse" ? ControlCommand::Refuse : ControlCommand::Allow;

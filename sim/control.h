@@ -8,10 +8,14 @@
 namespace vantor::sim {
 
 struct ControlCommand {
-  enum Verb { Ping, Present, Absent, Unplug, UnplugAfter, Refuse, Allow, Stall, Resume, Say, Status, Quit };
+  enum Verb {
+    Ping, Present, Absent, Unplug, UnplugAfter, Refuse, Allow, Stall, StallAfter, Resume,
+    FailWrite, Slow, Rate, Say, Status, Quit
+  };
   Verb verb = Ping;
   std::string pipe;         // Refuse, Allow
-  long long count = -1;     // Refuse: opens to refuse (-1 = until allow); UnplugAfter: bytes
+  long long count = -1;     // Refuse: opens to refuse (-1 = until allow); UnplugAfter,
+                            // StallAfter: bytes; FailWrite: the message; Slow: ms; Rate: bytes/s
   std::string text;         // Say, unescaped
 };
 

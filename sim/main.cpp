@@ -15,7 +15,7 @@
 namespace {
 
 const char kHelp[] =
-    "usage: q8nv-sim [--dir DIR] [--absent] [--console-interval MS] [--quiet]\n"
+    "usage: q8nv-sim [--dir DIR] [--absent] [--console-interval MS] [--busy-wait MS] [--quiet]\n"
     "       q8nv-sim [--dir DIR] ctl COMMAND [ARGS...]\n"
     "\n"
     "Simulates the Q8-NV device behind librz8usb.so (RZ8USB_BACKEND=sim, Q8NV_SIM_DIR=DIR).\n"
@@ -23,11 +23,14 @@ const char kHelp[] =
     "  --dir DIR              socket folder (default: $Q8NV_SIM_DIR, else a new temporary folder)\n"
     "  --absent               start unplugged\n"
     "  --console-interval MS  period of the console status line (default 1000, 0 = none)\n"
+    "  --busy-wait MS         how long an open of PIPE00 waits for the transfer in progress\n"
+    "                         before it is refused (default 1000)\n"
     "  --quiet                no event log on standard error\n"
     "  ctl COMMAND            send a control command to the simulator serving DIR\n"
     "\n"
     "Control commands: ping, present, absent, unplug, unplug-after N, refuse PIPE [N],\n"
-    "allow PIPE, stall, resume, say TEXT, status, quit (PIPE: dev, PIPE00, PIPE01).\n"
+    "allow PIPE, stall, stall-after N, resume, fail-write N, slow MS, rate BYTES, say TEXT,\n"
+    "status, quit (PIPE: dev, PIPE00, PIPE01).\n"
     "DIR holds the sockets control, dev, PIPE00, PIPE01, the file ready (while serving),\n"
     "journal.log (one line per transfer) and flash/ (the flash model).\n";
 
@@ -60,6 +63,8 @@ int main(int argc, char** argv) {
       options.present = false;
     } else if (arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "--busy-wait" && i + 1 < argc) {
+      if (!parseInt(argv[++i], options.busyWaitMs)) return usage("bad --busy-wait");
     } else if (arg == "--console-interval" && i + 1 < argc) {
       if (!parseInt(argv[++i], options.consoleIntervalMs)) return usage("bad --console-interval");
     } else if (arg == "ctl") {

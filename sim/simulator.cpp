@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "download/pipe_status.h"
 #include "sim/sockets.h"
 
 namespace vantor::sim {
@@ -20,6 +22,11 @@ constexpr std::size_t kMessageCapacity = 1 << 20;  // above any socket buffer: n
 constexpr std::size_t kConsoleChunk = 64;          // the host reads at most 64 bytes per read
 constexpr int kReadsPerTurn = 64;
 const char kOpenAccepted = '+';
+// Answers to PIPE00 writes.
+const std::string kStatusOk = download::statusText(download::WriteVerdict::Taken);
+const std::string kStatusRetryIo = download::statusText(download::WriteVerdict::Retry, download::kReasonIo);
+const std::string kStatusFailGone =
+    download::statusText(download::WriteVerdict::Dead, download::kReasonUnplugged);
 
 const char* endpointName(int index) {
   static const char* kNames[] = {"control", "dev", "PIPE00", "PIPE01"};
@@ -89,6 +96,23 @@ void Simulator::log(const std::string& text) const {
   if (!options_.quiet) std::fprintf(stderr, "q8nv-sim: %s\n", text.c_str());
 }
 
+int Simulator::pollTimeoutMs() const {
+  std::optional<Clock::time_point> next;
+  auto consider = [&next](Clock::time_point t) {
+    if (!next || t < *next) next = t;
+  };
+  if (console_ && options_.consoleIntervalMs > 0) consider(nextTick_);
+  for (const auto& c : connections_) {
+    if (c.fd < 0) continue;
+    if (c.awaitingOpen) consider(c.openDeadline);
+    if (!c.heldStatus.empty() && !stalled_) consider(c.ackDue);
+  }
+  if (!next) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*next - Clock::now()).count();
+  // Round up, so a turn never wakes just before what it waits for.
+  return int(std::max<long long>(0, (left + 999) / 1000));
+}
+
 int Simulator::run() {
   while (!quit_) {
     std::vector<pollfd> fds;
@@ -104,15 +128,12 @@ int Simulator::run() {
       const bool stalledPipe = stalled_ && c.endpoint == Endpoint::Pipe00;
       // A stalled pipe whose host has closed would report its hang-up on every turn.
       const int fd = stalledPipe && c.hungUpWhileStalled ? -1 : c.fd;
-      fds.push_back({fd, short(c.unplugged || stalledPipe ? 0 : POLLIN), 0});
+      // A pipe whose last message is not yet answered is not read: its host waits for the answer.
+      const bool quiet = c.unplugged || stalledPipe || c.awaitingOpen || !c.heldStatus.empty();
+      fds.push_back({fd, short(quiet ? 0 : POLLIN), 0});
       owners.push_back(int(i));
     }
-    int timeout = -1;
-    if (console_ && options_.consoleIntervalMs > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick_ - std::chrono::steady_clock::now());
-      timeout = int(std::max<long long>(0, left.count()));
-    }
-    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+    if (poll(fds.data(), fds.size(), pollTimeoutMs()) < 0 && errno != EINTR) {
       std::perror("q8nv-sim: poll");
       return 1;
     }
@@ -128,18 +149,29 @@ int Simulator::run() {
       }
       Connection& c = connections_[std::size_t(owners[i])];
       if (c.fd < 0) continue;
+      const bool hungUp = (fds[i].revents & (POLLHUP | POLLERR)) != 0;
       if (c.unplugged) {
-        if ((fds[i].revents & (POLLHUP | POLLERR)) != 0) endConnection(c, true);  // the host closed it
+        if (hungUp) endConnection(c, true);  // the host closed it
+        continue;
+      }
+      if (c.awaitingOpen) {
+        if (hungUp) endConnection(c, false);  // the host gave up waiting
         continue;
       }
       if (c.endpoint == Endpoint::Pipe00 && stalled_) {
-        if ((fds[i].revents & (POLLHUP | POLLERR)) != 0) c.hungUpWhileStalled = true;
+        if (hungUp) c.hungUpWhileStalled = true;
         continue;
+      }
+      if (!c.heldStatus.empty()) {
+        if (!hungUp) continue;
+        c.heldStatus.clear();  // the host stopped waiting for it
       }
       if (c.endpoint == Endpoint::Pipe00) readPipe00(c);
       else if (c.endpoint == Endpoint::Control) readControl(c);
       else drain(c);
     }
+    sendHeldStatuses();
+    answerWaitingOpens();
     connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
                                       [](const Connection& c) { return c.fd < 0; }),
                        connections_.end());
@@ -166,13 +198,21 @@ void Simulator::acceptOn(Endpoint endpoint) {
       close(fd);
       continue;
     }
+    Connection c;
+    c.fd = fd;
+    c.endpoint = endpoint;
+    if (endpoint == Endpoint::Pipe00 && transferInProgress()) {
+      // One transfer at a time: this open is answered when the one in progress ends.
+      c.awaitingOpen = true;
+      c.openDeadline = Clock::now() + std::chrono::milliseconds(options_.busyWaitMs);
+      log("PIPE00 busy: an open waits");
+      connections_.push_back(std::move(c));
+      continue;
+    }
     if (endpoint != Endpoint::Control && !sendMessage(fd, &kOpenAccepted, 1)) {
       close(fd);
       continue;
     }
-    Connection c;
-    c.fd = fd;
-    c.endpoint = endpoint;
     if (endpoint == Endpoint::Pipe00) c.transfer = std::make_unique<Transfer>(flash_);
     if (endpoint == Endpoint::Pipe01 && console_) sendTo(fd, "Q8-NV console\r\n");
     if (endpoint != Endpoint::Control) log(std::string("opened ") + endpointName(int(endpoint)));
@@ -180,24 +220,94 @@ void Simulator::acceptOn(Endpoint endpoint) {
   }
 }
 
+bool Simulator::transferInProgress() const {
+  return std::any_of(connections_.begin(), connections_.end(), [](const Connection& c) {
+    return c.fd >= 0 && c.endpoint == Endpoint::Pipe00 && !c.unplugged && !c.awaitingOpen &&
+           !c.hungUpWhileStalled;
+  });
+}
+
+void Simulator::answerWaitingOpens() {
+  const auto now = Clock::now();
+  for (auto& c : connections_) {
+    if (c.fd < 0 || !c.awaitingOpen) continue;
+    if (present_ && !transferInProgress()) {
+      c.awaitingOpen = false;
+      if (!sendMessage(c.fd, &kOpenAccepted, 1)) {
+        close(c.fd);
+        c.fd = -1;
+        continue;
+      }
+      c.transfer = std::make_unique<Transfer>(flash_);
+      log("opened PIPE00 after waiting");
+    } else if (!present_ || now >= c.openDeadline) {
+      log("refused an open of PIPE00: another transfer is in progress");
+      close(c.fd);
+      c.fd = -1;
+    }
+  }
+}
+
 void Simulator::readPipe00(Connection& c) {
-  for (int turn = 0; turn < kReadsPerTurn && c.fd >= 0 && !c.unplugged && !stalled_; ++turn) {
+  for (int turn = 0; turn < kReadsPerTurn && c.fd >= 0 && !c.unplugged && !stalled_ && c.heldStatus.empty();
+       ++turn) {
     const Received r = receiveMessage(c.fd, buffer_.data(), buffer_.size());
     if (r.kind == Received::WouldBlock) return;
     if (r.kind == Received::End) {
       endConnection(c, false);
       return;
     }
-    const bool wasEmpty = c.transfer->kind() == Transfer::Kind::Empty;
-    c.transfer->onMessage(buffer_.data(), r.size);
-    if (wasEmpty && c.transfer->kind() == Transfer::Kind::Console) consoleOn();
-    if (unplugAfter_ >= 0) {
-      unplugAfter_ -= std::min<long long>(unplugAfter_, static_cast<long long>(r.size));
-      if (unplugAfter_ == 0) {
-        log("unplugged after the set byte count");
-        unplug();
-      }
-    }
+    takeMessage(c, r.size);
+  }
+}
+
+// One message of the host on PIPE00: taken into the transfer and answered with a status (the
+// protocol is in download/README.md), unless a fault says otherwise.
+void Simulator::takeMessage(Connection& c, std::size_t size) {
+  if (failWrite_ > 0 && --failWrite_ == 0) {
+    log("refused a write (fail-write)");
+    answer(c, kStatusRetryIo);
+    return;
+  }
+  const bool wasEmpty = c.transfer->kind() == Transfer::Kind::Empty;
+  c.transfer->onMessage(buffer_.data(), size);
+  if (wasEmpty && c.transfer->kind() == Transfer::Kind::Console) consoleOn();
+
+  long long delayUs = slowMs_ * 1000;
+  if (rateBytesPerSecond_ > 0) delayUs += static_cast<long long>(size) * 1000000 / rateBytesPerSecond_;
+  const bool unplugNow = unplugAfter_ >= 0 &&
+                         (unplugAfter_ -= std::min<long long>(unplugAfter_, static_cast<long long>(size))) == 0;
+  const bool stallNow = stallAfter_ >= 0 &&
+                        (stallAfter_ -= std::min<long long>(stallAfter_, static_cast<long long>(size))) == 0;
+  if (delayUs > 0 && !unplugNow) {
+    // A slow device: the answer comes when the device would have taken the bytes.
+    const auto now = Clock::now();
+    c.ackDue = std::max(now, c.ackDue) + std::chrono::microseconds(delayUs);
+    c.heldStatus = kStatusOk;
+  } else {
+    answer(c, kStatusOk);  // the message that reaches a fault's count is taken whole
+  }
+  if (unplugNow) {
+    log("unplugged after the set byte count");
+    unplug();
+  } else if (stallNow) {
+    log("stalled after the set byte count");
+    stallAfter_ = -1;
+    stalled_ = true;
+  }
+}
+
+void Simulator::answer(Connection& c, const std::string& status) {
+  sendMessage(c.fd, status.data(), status.size());  // a host that has gone loses it
+}
+
+void Simulator::sendHeldStatuses() {
+  if (stalled_) return;
+  const auto now = Clock::now();
+  for (auto& c : connections_) {
+    if (c.fd < 0 || c.heldStatus.empty() || now < c.ackDue) continue;
+    answer(c, c.heldStatus);
+    c.heldStatus.clear();
   }
 }
 
@@ -227,8 +337,14 @@ void Simulator::unplug() {
   present_ = false;
   console_ = false;
   unplugAfter_ = -1;
+  stallAfter_ = -1;
   for (auto& c : connections_) {
-    if (c.fd >= 0 && c.endpoint != Endpoint::Control && !c.unplugged) cut(c);
+    if (c.fd < 0 || c.endpoint == Endpoint::Control || c.unplugged) continue;
+    if (c.awaitingOpen) {
+      endConnection(c, false);  // refused: the device is gone
+      continue;
+    }
+    cut(c);
   }
 }
 
@@ -240,6 +356,10 @@ void Simulator::cut(Connection& c) {
     journal_.append(c.transfer->journalLine(++transfers_, true));
     log("transfer " + std::to_string(transfers_) + " cut by unplug");
     c.transfer.reset();
+    // A host waiting for the status of its last write learns that the device has gone; a held
+    // status is not sent (that write counts as not taken).
+    c.heldStatus.clear();
+    answer(c, kStatusFailGone);
   }
   shutdown(c.fd, SHUT_RD);
   c.unplugged = true;

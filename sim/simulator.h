@@ -20,6 +20,7 @@ struct SimOptions {
   bool present = true;
   int consoleIntervalMs = 1000;
   bool quiet = false;
+  int busyWaitMs = 1000;  // how long an open of PIPE00 waits for the transfer in progress
 };
 
 class Simulator {
@@ -35,6 +36,7 @@ class Simulator {
   int run();
 
  private:
+  using Clock = std::chrono::steady_clock;
   enum class Endpoint { Control, Dev, Pipe00, Pipe01 };
   struct Connection {
     int fd = -1;
@@ -43,11 +45,23 @@ class Simulator {
     std::string pending;                 // Control: bytes of an unfinished line
     bool unplugged = false;  // cut by an unplug: held, silent, until the host closes it
     bool hungUpWhileStalled = false;  // the host closed during a stall: read it after resume
+    // Pipe00: the open waits (unanswered) for the transfer in progress to end, until then.
+    bool awaitingOpen = false;
+    Clock::time_point openDeadline;
+    // Pipe00: the status of the last message, held back until `ackDue` by a slow device.
+    std::string heldStatus;
+    Clock::time_point ackDue;
   };
 
   void acceptOn(Endpoint endpoint);
   bool openAllowed(Endpoint endpoint);
+  bool transferInProgress() const;
+  void answerWaitingOpens();
   void readPipe00(Connection& c);
+  void takeMessage(Connection& c, std::size_t size);
+  void answer(Connection& c, const std::string& status);
+  void sendHeldStatuses();
+  int pollTimeoutMs() const;
   void readControl(Connection& c);
   void drain(Connection& c);
   std::string apply(const ControlCommand& command);
@@ -72,10 +86,14 @@ class Simulator {
   bool console_ = false;
   bool quit_ = false;
   long long unplugAfter_ = -1;  // bytes left before an unplug; -1 none
+  long long stallAfter_ = -1;   // bytes left before a stall; -1 none
+  long long failWrite_ = 0;     // PIPE00 messages left until one is refused; 0 none
+  long long slowMs_ = 0;        // each PIPE00 message is answered this much later
+  long long rateBytesPerSecond_ = 0;  // and no faster than this (0: no limit)
   std::map<std::string, long long> refused_;  // pipe -> opens left to refuse (-1 = all)
   int transfers_ = 0;
-  std::chrono::steady_clock::time_point started_;
-  std::chrono::steady_clock::time_point nextTick_;
+  Clock::time_point started_;
+  Clock::time_point nextTick_;
   std::vector<std::uint8_t> buffer_;
 };
 

@@ -62,6 +62,22 @@ std::string Simulator::apply(const ControlCommand& command) {
     case ControlCommand::Stall:
       stalled_ = true;
       return "ok";
+    case ControlCommand::StallAfter:
+      if (command.count == 0) {
+        stalled_ = true;
+      } else {
+        stallAfter_ = command.count;
+      }
+      return "ok";
+    case ControlCommand::FailWrite:
+      failWrite_ = command.count;
+      return "ok";
+    case ControlCommand::Slow:
+      slowMs_ = command.count;
+      return "ok";
+    case ControlCommand::Rate:
+      rateBytesPerSecond_ = command.count;
+      return "ok";
     case ControlCommand::Resume:
       stalled_ = false;
       for (auto& c : connections_) c.hungUpWhileStalled = false;

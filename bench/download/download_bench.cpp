@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
       char name[download::kPipeNameSize] = "PIPE00";
       const int fd = download::usbOpenFile(name);
       if (fd < 0) throw std::runtime_error("plain: cannot open PIPE00");
-      download::FdPipe pipe(fd);
+      download::FdPipe pipe(fd, download::FdPipe::Kind::Output);  // each write waits for its answer
       bool ok = pipe.write(file.data(), format::kPreambleSize);
       for (std::size_t sent = 0; ok && sent < kPayload; sent += 2048) {
         ok = pipe.write(file.data() + format::kHeaderAreaSize + sent, std::min<std::size_t>(2048, kPayload - sent));

@@ -98,20 +98,31 @@ std::optional<std::uint8_t> firstBulkEndpoint(libusb_device_handle* handle, int 
   return found;
 }
 
+TransferResult classify(int rc) {
+  switch (rc) {
+    case LIBUSB_ERROR_TIMEOUT: return TransferResult::TimedOut;
+    case LIBUSB_ERROR_NO_DEVICE: return TransferResult::Gone;
+    default: return TransferResult::Failed;
+  }
+}
+
 class LibusbLink : public UsbLink {
  public:
   LibusbLink(std::shared_ptr<SharedDevice> device, std::uint8_t endpoint)
       : device_(std::move(device)), endpoint_(endpoint) {}
 
-  TransferResult bulkOut(const std::uint8_t* data, std::size_t size, int timeoutMs) override {
+  TransferResult bulkOut(const std::uint8_t* data, std::size_t size, int timeoutMs,
+                         std::size_t& taken) override {
     static std::uint8_t none = 0;
     int done = 0;
     const int rc = libusb_bulk_transfer(device_->handle, endpoint_,
                                         size > 0 ? const_cast<std::uint8_t*>(data) : &none,
                                         static_cast<int>(size), &done, static_cast<unsigned>(timeoutMs));
     last_ = rc;
-    if (rc == 0 && static_cast<std::size_t>(done) == size) return TransferResult::Ok;
-    return rc == LIBUSB_ERROR_TIMEOUT ? TransferResult::TimedOut : TransferResult::Failed;
+    taken = done > 0 ? static_cast<std::size_t>(done) : 0;
+    if (rc == 0 && taken == size) return TransferResult::Ok;
+    if (rc == LIBUSB_ERROR_PIPE) libusb_clear_halt(device_->handle, endpoint_);  // the endpoint halted
+    return classify(rc);
   }
 
   TransferResult bulkIn(std::uint8_t* buffer, std::size_t capacity, std::size_t& received,
@@ -122,7 +133,7 @@ class LibusbLink : public UsbLink {
     last_ = rc;
     received = static_cast<std::size_t>(done);
     if (rc == 0 || (rc == LIBUSB_ERROR_TIMEOUT && done > 0)) return TransferResult::Ok;
-    return rc == LIBUSB_ERROR_TIMEOUT ? TransferResult::TimedOut : TransferResult::Failed;
+    return classify(rc);
   }
 
   const char* lastError() const override { return libusb_error_name(last_); }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "download/pipe_status.h"
 #include "download/rz8usb/descriptor.h"
 
 namespace rz8usb {
@@ -45,25 +46,50 @@ bool callerClosed(int fd, int waitMs) {
   return poll(&p, 1, waitMs) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
+void answer(int fd, const std::string& status) {
+  while (send(fd, status.data(), status.size(), MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+}
+
+// The answer to one finished transfer, and whether it leaves the pipe dead.
+std::string verdictOf(TransferResult r, std::size_t taken, const UsbLink& link, bool& dead) {
+  using vantor::download::WriteVerdict;
+  namespace dl = vantor::download;
+  switch (r) {
+    case TransferResult::Ok:
+      return dl::statusText(WriteVerdict::Taken);
+    case TransferResult::TimedOut:
+      dead = true;  // the device may have taken part of it
+      return dl::statusText(WriteVerdict::Dead, dl::kReasonTimedOut);
+    case TransferResult::Gone:
+      dead = true;
+      return dl::statusText(WriteVerdict::Dead, dl::kReasonUnplugged);
+    case TransferResult::Failed:
+      break;
+  }
+  const std::string reason = std::string(dl::kReasonIo) + " (" + link.lastError() + ")";
+  if (taken == 0) return dl::statusText(WriteVerdict::Retry, reason);
+  dead = true;
+  return dl::statusText(WriteVerdict::Dead, reason + " after " + std::to_string(taken) + " bytes");
+}
+
 void pumpOut(UsbLink& link, int fd, const PumpSettings& s) {
   std::vector<std::uint8_t> buffer(kMaxOutMessage * 16);
-  bool failed = false;
+  std::string dead;  // the answer of a dead pipe
   for (;;) {
     const Message m = receive(fd, buffer);
     if (m.end) break;
-    if (failed) {
-      s.log(s.pipeName + ": " + std::to_string(m.size) +
-            " bytes written after a failed transfer were not sent");
+    if (!dead.empty()) {
+      answer(fd, dead);
       continue;
     }
-    const TransferResult r = link.bulkOut(buffer.data(), m.size, s.sendTimeoutMs);
-    if (r != TransferResult::Ok) {
-      failed = true;
-      s.log(s.pipeName + ": transfer of " + std::to_string(m.size) + " bytes failed (" +
-            (r == TransferResult::TimedOut ? "timed out" : link.lastError()) + ")");
-      // The caller's next write fails from now on; what is queued is drained and reported.
-      shutdown(fd, SHUT_RD);
-    }
+    std::size_t taken = 0;
+    const TransferResult r = link.bulkOut(buffer.data(), m.size, s.sendTimeoutMs, taken);
+    bool nowDead = false;
+    const std::string status = verdictOf(r, taken, link, nowDead);
+    if (r != TransferResult::Ok) s.log(s.pipeName + ": transfer of " + std::to_string(m.size) + " bytes: " + status);
+    if (nowDead) dead = status;
+    answer(fd, status);
   }
 }
 
@@ -88,7 +114,7 @@ void pumpIn(UsbLink& link, int fd, const PumpSettings& s) {
     std::size_t got = 0;
     const TransferResult r = link.bulkIn(buffer.data(), buffer.size(), got, s.pollIntervalMs);
     if (r == TransferResult::TimedOut) continue;
-    if (r == TransferResult::Failed) {
+    if (r == TransferResult::Failed || r == TransferResult::Gone) {
       s.log(s.pipeName + ": read failed (" + link.lastError() + ")");
       // Nothing more comes: the caller's reads fail at their time-out until it closes.
       while (!callerClosed(fd, -1)) {
@@ -120,9 +146,7 @@ int startPump(std::shared_ptr<UsbLink> link, PumpDirection direction, PumpSettin
     close(pumpEnd);
     return -1;
   }
-  if (!settings.log) {
-    settings.log = [](const std::string& text) { std::fprintf(stderr, "librz8usb: %s\n", text.c_str()); };
-  }
+  if (!settings.log) settings.log = [](const std::string&) {};
   try {
     std::thread([link = std::move(link), direction, pumpEnd, s = std::move(settings)]() mutable {
       if (direction == PumpDirection::Out) {

@@ -3,11 +3,12 @@
 // close on it.
 //
 // Out (host to device): each write of the caller is one bulk transfer, a 0-byte write a
-// zero-length packet. The caller's send buffer is the smallest the kernel allows, so only a
-// couple of chunks wait behind the one in transfer. After a failed transfer the pump shuts its
-// end for reading: the caller's next write fails (EPIPE), and chunks still queued are reported
-// as dropped. When the caller closes, the pump finishes the queued chunks; every failure is
-// written to the log (standard error), never dropped silently.
+// zero-length packet, and is answered with one status message once the transfer has ended
+// (download/pipe_status.h): "ok" when the device took every byte, "retry" when it took none and
+// the endpoint is still good, "fail" otherwise. After a "fail" the pipe is dead: every later
+// write is answered "fail" at once and nothing more reaches the device, so no byte is ever sent
+// twice. Since the caller reads each answer before it writes again, nothing is in flight when it
+// closes.
 //
 // In (device to host): every bulk IN transfer is handed on in messages of at most kReadChunk
 // bytes (a zero-length packet as an empty message). After a failure the pump sends nothing
@@ -31,7 +32,7 @@ struct PumpSettings {
   int recvTimeoutMs = 500;      // SO_RCVTIMEO of the caller's end
   int pollIntervalMs = 200;     // bulk IN time-out, so the pump notices a closed caller
   std::string pipeName;         // for the log
-  std::function<void(const std::string&)> log;  // default: a line on standard error
+  std::function<void(const std::string&)> log;  // failures, for RZ8USB_DEBUG; default: none
   std::function<void()> onExit;                 // called by the pump thread as its last step
 };
 

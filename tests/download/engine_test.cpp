@@ -235,7 +235,8 @@ TEST_F(EngineTest, FileShorterThanItsHeaderAreaIsSkippedWithoutTouchingTheDevice
 }
 
 TEST_F(EngineTest, NoBufferForTheFileIsLoggedAndTheSlotDropped) {
-  // A sparse file far beyond memory: no buffer of its size can be had.
+  // A sparse file far beyond memory, with an engine that would hold it whole: no buffer of
+  // its size can be had.
   constexpr std::size_t kHuge = std::size_t{1} << 40;
   {
     std::unique_ptr<std::uint8_t[]> probe(new (std::nothrow) std::uint8_t[kHuge]);
@@ -246,7 +247,9 @@ TEST_F(EngineTest, NoBufferForTheFileIsLoggedAndTheSlotDropped) {
   std::filesystem::resize_file(huge, kHuge);
   panel.paths[0] = huge;
   put(1, makeDownloadFile(10));
-  const auto result = run();
+  DownloadEngine engine(panel, usb);
+  engine.setWindowSize(kHuge);
+  const auto result = engine.run();
 
   EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::NoMemory, SlotOutcome::Sent,
                                         SlotOutcome::Unused, SlotOutcome::Unused));

@@ -197,12 +197,15 @@ TEST_F(SimDownloadTest, CommandLineExitStatuses) {
   bad[0] = 'X';
   writeFile(dir.file("bad.hdr"), bad);
 
-  // Two good slots: ten status lines, no bar (standard output is no terminal), status 0.
+  // Two good slots: ten status lines and a result line each, no bar (standard output is no
+  // terminal), status 0.
   CliRun r = runVantor(dir, "--fw " + panel.paths[0] + " --font " + panel.paths[1]);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 10);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 12);
   EXPECT_THAT(r.out, HasSubstr("-> port: USB\n-> flash memory: e-flash\n-> start address: 0x00000040\n"
                                "-> file size: 5000 bytes\n-> Time : "));
+  EXPECT_THAT(r.out, HasSubstr("\nF/W: 5000 bytes sent\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nFont: 0 bytes sent\n"));
   EXPECT_EQ(r.err, "");
   auto transfers = sim.waitForTransfers(2);
   EXPECT_EQ(transfers[0].payloadLength, 5000u);
@@ -211,8 +214,9 @@ TEST_F(SimDownloadTest, CommandLineExitStatuses) {
   // A bad header in the F/W slot, then a good one: the message, the good one sent, status 1.
   r = runVantor(dir, "--fw " + dir.file("bad.hdr") + " --db " + panel.paths[0]);
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("No HDR file!"));
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
+  EXPECT_THAT(r.err, HasSubstr("No HDR file!\nvantor download: F/W: not sent, " + dir.file("bad.hdr") +
+                               " is not a download file\n"));
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6);
   EXPECT_EQ(sim.waitForTransfers(3).size(), 3u);
 
   // Usage errors.
@@ -224,13 +228,14 @@ TEST_F(SimDownloadTest, CommandLineExitStatuses) {
   // A missing file: status 1 with a note naming it.
   r = runVantor(dir, "--voice " + dir.file("missing.hdr"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("Voice: cannot open " + dir.file("missing.hdr")));
+  EXPECT_THAT(r.err, HasSubstr("Voice: not sent, " + dir.file("missing.hdr") + " cannot be opened"));
 
   // No device: the lines, then the message, nothing sent, status 1.
   sim.absent();
   r = runVantor(dir, "--fw " + panel.paths[0] + " --db " + panel.paths[1]);
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("USB disconnect!\n\nCheck USB!\n"));
+  EXPECT_THAT(r.err, HasSubstr("USB disconnect!\n\nCheck USB!\nvantor download: F/W: not sent, no device\n"
+                               "vantor download: GPS DB: not sent\n"));
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
   EXPECT_EQ(sim.transfers().size(), 3u);
 }

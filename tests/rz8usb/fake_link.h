@@ -13,15 +13,21 @@ namespace rz8usb::test {
 
 class FakeLink : public UsbLink {
  public:
-  // Out: every transfer is recorded; transfer number `failAt` (from 0) fails; while `held`,
+  // Out: every transfer the device takes is recorded; transfer number `failAt` (from 0) ends
+  // with `failure` after the device took `failTaken` bytes of it (recorded too); while `held`,
   // transfers wait (a device that does not take data).
-  TransferResult bulkOut(const std::uint8_t* data, std::size_t size, int) override {
+  TransferResult bulkOut(const std::uint8_t* data, std::size_t size, int, std::size_t& taken) override {
     std::unique_lock<std::mutex> lock(mutex_);
     ++started_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return !held_; });
     const int index = attempts_++;
-    if (index == failAt_) return TransferResult::Failed;
+    if (index == failAt_) {
+      taken = std::min(size, failTaken_);
+      if (taken > 0) out_.emplace_back(data, data + taken);
+      return failure_;
+    }
+    taken = size;
     out_.emplace_back(data, data + size);
     changed_.notify_all();
     return TransferResult::Ok;
@@ -48,9 +54,15 @@ class FakeLink : public UsbLink {
     held_ = on;
     changed_.notify_all();
   }
-  void failAt(int index) {
+  void failAt(int index, TransferResult failure = TransferResult::Failed, std::size_t taken = 0) {
     std::lock_guard<std::mutex> lock(mutex_);
     failAt_ = index;
+    failure_ = failure;
+    failTaken_ = taken;
+  }
+  int attempts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return attempts_;
   }
   void push(std::vector<std::uint8_t> packet) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -77,6 +89,8 @@ class FakeLink : public UsbLink {
   std::condition_variable changed_;
   bool held_ = false;
   int failAt_ = -1;
+  TransferResult failure_ = TransferResult::Failed;
+  std::size_t failTaken_ = 0;
   int attempts_ = 0;
   int started_ = 0;
   bool failIn_ = false;

@@ -1,6 +1,7 @@
-// The pump behind the real-device backend, against a scripted endpoint: each write one
-// transfer, only a couple of chunks waiting, a failed transfer failing the next write, the chunk
-// in flight finished at close, every loss reported, and reads and writes that never hang.
+// The pump behind the real-device backend, against a scripted endpoint, through the host's end
+// of the pipe: each write one transfer that returns only once the device took it, a failed
+// transfer retried only when nothing went, a dead pipe that fails at once, and reads that never
+// hang.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "download/rz8usb/pump.h"
+#include "download/usb_transport.h"
 #include "tests/rz8usb/fake_link.h"
 
 namespace rz8usb::test {
@@ -62,79 +64,79 @@ std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t seed) {
   return v;
 }
 
-TEST(PumpOut, EachWriteIsOneTransferZeroBytesIncluded) {
+// The host's side of the pipe, as the engine uses it: each write waits for the device's answer.
+vantor::download::FdPipe hostEnd(PumpRun& run) {
+  const int fd = run.fd;
+  run.fd = -1;  // the pipe closes it
+  return vantor::download::FdPipe(fd, vantor::download::FdPipe::Kind::Output);
+}
+
+TEST(PumpOut, AWriteReturnsOnlyOnceTheDeviceHasTakenIt) {
   PumpRun run(PumpDirection::Out);
   ASSERT_GE(run.fd, 0);
+  auto pipe = hostEnd(run);
   const std::vector<std::vector<std::uint8_t>> writes = {bytes(20, 1), bytes(2048, 2), bytes(0, 0), bytes(1, 3)};
-  for (const auto& w : writes) ASSERT_EQ(write(run.fd, w.data(), w.size()), ssize_t(w.size()));
-  ASSERT_TRUE(run.closeAndWaitForExit());
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    ASSERT_TRUE(pipe.write(writes[i].data(), writes[i].size())) << pipe.lastFailure();
+    EXPECT_EQ(run.link->out().size(), i + 1) << "the write returned before the device had it";
+  }
+  pipe.close();  // right after the last write: nothing is left to lose
   EXPECT_EQ(run.link->out(), writes);
   EXPECT_TRUE(run.log().empty());
 }
 
-TEST(PumpOut, OnlyACoupleOfChunksWaitAndNoneIsLost) {
-  PumpRun run(PumpDirection::Out, 300);
-  run.link->hold(true);  // the device takes nothing
-  const auto chunk = bytes(2048, 9);
-  int accepted = 0;
-  auto writer = std::async(std::launch::async, [&] {
-    while (accepted < 100 && write(run.fd, chunk.data(), chunk.size()) == 2048) ++accepted;
-    return errno;
-  });
-  ASSERT_EQ(writer.wait_for(10s), std::future_status::ready) << "a write hung";
-  const int error = writer.get();
-  EXPECT_TRUE(error == EAGAIN || error == EWOULDBLOCK) << error;
-  EXPECT_GE(accepted, 1);
-  EXPECT_LE(accepted, 3);  // one in transfer, at most two queued
-  run.link->hold(false);
-  ASSERT_TRUE(run.closeAndWaitForExit());
-  EXPECT_EQ(run.link->out().size(), std::size_t(accepted));
-}
-
-TEST(PumpOut, AFailedTransferFailsTheNextWriteAndReportsWhatWasNotSent) {
+TEST(PumpOut, ASlowDeviceHoldsTheWriteUntilItHasTakenIt) {
   PumpRun run(PumpDirection::Out);
-  run.link->failAt(1);
-  const auto chunk = bytes(2048, 4);
-  int accepted = 0;
-  auto writer = std::async(std::launch::async, [&] {
-    for (int i = 0; i < 1000; ++i) {
-      if (write(run.fd, chunk.data(), chunk.size()) != 2048) return errno;
-      ++accepted;
-    }
-    return 0;
-  });
-  ASSERT_EQ(writer.wait_for(10s), std::future_status::ready) << "a write hung";
-  EXPECT_EQ(writer.get(), EPIPE);
-  ASSERT_TRUE(run.closeAndWaitForExit());
-  // Every accepted write was either sent or named in the log.
-  const auto log = run.log();
-  ASSERT_FALSE(log.empty());
-  EXPECT_NE(log[0].find("PIPE00: transfer of 2048 bytes failed (LIBUSB_ERROR_NO_DEVICE)"), std::string::npos) << log[0];
-  EXPECT_EQ(run.link->out().size(), 1u);
-  EXPECT_EQ(std::size_t(accepted), run.link->out().size() + log.size());
-  for (std::size_t i = 1; i < log.size(); ++i) EXPECT_NE(log[i].find("were not sent"), std::string::npos);
+  auto pipe = hostEnd(run);
+  run.link->hold(true);
+  const auto chunk = bytes(2048, 9);
+  auto writer = std::async(std::launch::async, [&] { return pipe.write(chunk.data(), chunk.size()); });
+  ASSERT_TRUE(run.link->waitStarted(1));
+  EXPECT_EQ(writer.wait_for(200ms), std::future_status::timeout);
+  run.link->hold(false);
+  ASSERT_EQ(writer.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(writer.get());
 }
 
-TEST(PumpOut, CloseFinishesTheChunkInFlight) {
-  for (const bool fails : {false, true}) {
-    SCOPED_TRACE(fails ? "transfer fails" : "transfer succeeds");
+// What a failed transfer leaves: a chunk the device took none of may be written again; one it
+// took part of, or that timed out, or whose device went away, kills the pipe, so nothing
+// reaches the device twice and the next writes fail at once.
+TEST(PumpOut, AFailedTransferIsRetriedOnlyWhenTheDeviceTookNothing) {
+  struct Case {
+    const char* name;
+    TransferResult failure;
+    std::size_t taken;
+    bool retryable;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"I/O error, nothing taken", TransferResult::Failed, 0, true, "I/O error (LIBUSB_ERROR_NO_DEVICE)"},
+      {"I/O error part way", TransferResult::Failed, 512, false, "I/O error (LIBUSB_ERROR_NO_DEVICE) after 512 bytes"},
+      {"time-out", TransferResult::TimedOut, 0, false, "timed out"},
+      {"device gone", TransferResult::Gone, 0, false, "device unplugged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PumpRun run(PumpDirection::Out);
-    run.link->hold(true);
-    if (fails) run.link->failAt(0);
-    const auto chunk = bytes(700, 5);
-    ASSERT_EQ(write(run.fd, chunk.data(), chunk.size()), 700);
-    ASSERT_TRUE(run.link->waitStarted(1));
-    close(run.fd);
-    run.fd = -1;
-    run.link->hold(false);
-    ASSERT_EQ(run.exitedFuture.wait_for(10s), std::future_status::ready);
-    if (fails) {
-      EXPECT_TRUE(run.link->out().empty());
-      ASSERT_EQ(run.log().size(), 1u);  // the failure is told, not dropped silently
+    auto pipe = hostEnd(run);
+    run.link->failAt(1, c.failure, c.taken);
+    const auto first = bytes(2048, 1);
+    const auto second = bytes(2048, 2);
+    ASSERT_TRUE(pipe.write(first.data(), first.size()));
+    EXPECT_FALSE(pipe.write(second.data(), second.size()));
+    EXPECT_EQ(pipe.lastFailure(), c.reason);
+    const bool again = pipe.write(second.data(), second.size());
+    EXPECT_EQ(again, c.retryable);
+    if (c.retryable) {
+      EXPECT_EQ(run.link->out(), (std::vector<std::vector<std::uint8_t>>{first, second}));
     } else {
-      EXPECT_EQ(run.link->out(), std::vector<std::vector<std::uint8_t>>{chunk});
-      EXPECT_TRUE(run.log().empty());
+      EXPECT_EQ(run.link->attempts(), 2) << "a dead pipe sent more";
+      EXPECT_EQ(pipe.lastFailure(), c.reason);
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < 100; ++i) EXPECT_FALSE(pipe.write(second.data(), second.size()));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "guard: a dead pipe fails at once";
     }
+    ASSERT_EQ(run.log().size(), 1u);  // the failure is logged for RZ8USB_DEBUG
   }
 }
 

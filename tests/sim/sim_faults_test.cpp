@@ -1,11 +1,13 @@
-// Faults on command: presence, unplug (now and after N bytes), refused opens, stalls. None of
-// them may leave a reader or writer hanging.
+// Faults on command: presence, unplug (now and after N bytes), refused opens and writes, stalls,
+// a slow device, a second host. None of them may leave a reader or writer hanging, and the
+// device never holds more than the host was told it took, nor less.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "tests/sim/usb_lib.h"
@@ -27,15 +29,16 @@ auto withinGuard(Fn work, std::chrono::seconds guard = 20s) {
   return result.get();
 }
 
-// Writes 2048-byte chunks after a preamble until a write fails; returns the bytes written.
-std::size_t writeUntilFailure(int fd, std::size_t limit) {
+// Writes a preamble, then 2048-byte chunks until a write fails or `limit` bytes went; returns
+// the bytes the device took.
+std::size_t writeUntilFailure(download::FdPipe& pipe, std::size_t limit) {
   std::vector<std::uint8_t> chunk(2048, 0x5a);
   chunk[0] = '$';
   chunk[2] = 2;
-  if (write(fd, chunk.data(), 20) != 20) return 0;
+  if (!pipe.write(chunk.data(), 20)) return 0;
   std::size_t sent = 20;
   while (sent < limit) {
-    if (write(fd, chunk.data(), chunk.size()) != ssize_t(chunk.size())) return sent;
+    if (!pipe.write(chunk.data(), chunk.size())) return sent;
     sent += chunk.size();
   }
   return sent;
@@ -56,21 +59,21 @@ TEST(SimFaults, PresenceFollowsCommands) {
   EXPECT_EQ(sim.status()["present"], "0");
 }
 
-TEST(SimFaults, UnplugMidTransferFailsTheWriterAndNeverHangs) {
+TEST(SimFaults, UnplugMidTransferFailsTheWriterAndTheDeviceHoldsWhatItAnswered) {
   SimProcess sim;
-  const int fd = libOpenFile("PIPE00");
-  ASSERT_GE(fd, 0);
+  auto pipe = libOpenOutput();
+  ASSERT_TRUE(pipe);
   sim.unplugAfter(20 + 10 * 2048);
-  const std::size_t sent = withinGuard([fd] { return writeUntilFailure(fd, 64u << 20); });
-  EXPECT_LT(sent, 64u << 20);
-  EXPECT_GE(sent, 20u + 10 * 2048);
+  const std::size_t sent = withinGuard([&] { return writeUntilFailure(*pipe, 64u << 20); });
+  EXPECT_EQ(sent, 20u + 10 * 2048);  // the write that reached the count was taken, no other
+  EXPECT_EQ(pipe->lastFailure(), "device unplugged");
   // Once the device is gone, every further write fails at once as well.
-  const char byte = 0;
-  EXPECT_EQ(write(fd, &byte, 1), -1);
-  close(fd);
+  const std::uint8_t byte = 0;
+  EXPECT_FALSE(pipe->write(&byte, 1));
+  pipe.reset();
   const auto t = sim.waitForTransfers(1).at(0);
   EXPECT_EQ(t.end, "unplugged");
-  EXPECT_EQ(t.payloadLength, 10u * 2048);  // exactly what arrived before the unplug
+  EXPECT_EQ(t.payloadLength, 10u * 2048);
   EXPECT_EQ(libOpenDev(), -1);
   sim.present();
   const int dev = libOpenDev();
@@ -82,25 +85,98 @@ TEST(SimFaults, UnplugNowFailsReadersAndWriters) {
   SimProcess::Options options;
   options.recvTimeoutMs = 200;
   SimProcess sim(options);
-  const int out = libOpenFile("PIPE00");
+  auto out = libOpenOutput();
   const int in = libOpenFile("PIPE01");
-  ASSERT_GE(out, 0);
+  ASSERT_TRUE(out);
   ASSERT_GE(in, 0);
   sim.unplug();
   withinGuard([&] {
-    std::vector<char> chunk(2048);
-    // The simulator closed the connection: writes fail (EPIPE; SimProcess ignores SIGPIPE as
-    // our programs do).
-    bool failed = false;
-    for (int i = 0; i < 1000 && !failed; ++i) failed = write(out, chunk.data(), chunk.size()) < 0;
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(errno, EPIPE);
+    std::vector<std::uint8_t> chunk(2048);
+    EXPECT_FALSE(out->write(chunk.data(), chunk.size()));
+    EXPECT_EQ(out->lastFailure(), "device unplugged");
     char buffer[64];
     EXPECT_EQ(read(in, buffer, sizeof buffer), -1);  // at the receive time-out, never an end of stream
     return 0;
   });
-  close(out);
   close(in);
+}
+
+// A device that stops answering: the write waiting for its answer fails at the send time-out
+// (plus a margin) and kills the pipe; after the stall ends the device holds the preamble and at
+// most that one chunk, never more.
+TEST(SimFaults, StallFailsTheWriteAtTheTimeOutAndLeavesACleanPrefix) {
+  for (const bool closeBeforeResume : {false, true}) {
+    SCOPED_TRACE(closeBeforeResume ? "closed during the stall" : "closed after the resume");
+    SimProcess::Options options;
+    options.sendTimeoutMs = 200;
+    SimProcess sim(options);
+    auto pipe = libOpenOutput();
+    ASSERT_TRUE(pipe);
+    sim.command("stall-after " + std::to_string(20 + 3 * 2048));
+    const std::size_t sent = withinGuard([&] { return writeUntilFailure(*pipe, 64u << 20); });
+    EXPECT_EQ(sent, 20u + 3 * 2048);
+    EXPECT_EQ(pipe->lastFailure(), "timed out (no answer from the device)");
+    std::vector<std::uint8_t> chunk(2048, 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pipe->write(chunk.data(), chunk.size()));  // dead: at once
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms) << "guard";
+    if (closeBeforeResume) pipe.reset();
+    sim.resume();
+    pipe.reset();
+    const auto t = sim.waitForTransfers(1).at(0);
+    EXPECT_EQ(t.end, "closed");
+    EXPECT_TRUE(t.payloadLength == 3u * 2048 || t.payloadLength == 4u * 2048) << t.payloadLength;
+  }
+}
+
+TEST(SimFaults, AWriteRefusedWithNothingTakenMayBeWrittenAgain) {
+  SimProcess sim;
+  auto pipe = libOpenOutput();
+  ASSERT_TRUE(pipe);
+  sim.command("fail-write 2");
+  std::vector<std::uint8_t> pre(20, 0);
+  pre[0] = '$';
+  pre[2] = 2;
+  std::vector<std::uint8_t> chunk(2048, 7);
+  ASSERT_TRUE(pipe->write(pre.data(), pre.size()));
+  EXPECT_FALSE(pipe->write(chunk.data(), chunk.size()));
+  EXPECT_EQ(pipe->lastFailure(), "I/O error");
+  EXPECT_TRUE(pipe->write(chunk.data(), chunk.size()));  // the pipe lives on
+  pipe.reset();
+  const auto t = sim.waitForTransfers(1).at(0);
+  EXPECT_EQ(t.writes, (std::vector<std::size_t>{20, 2048}));
+  EXPECT_EQ(t.sha256, sha256Hex(chunk.data(), chunk.size()));
+}
+
+TEST(SimFaults, OneTransferAtATime) {
+  SimProcess::Options options;
+  options.busyWaitMs = 300;
+  SimProcess sim(options);
+  auto first = libOpenOutput();
+  ASSERT_TRUE(first);
+  // While it is open, another host's open waits, and is refused when it does not end in time.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(libOpenFile("PIPE00"), -1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms) << "refused without waiting";
+  // An open that comes while the transfer ends gets the device as soon as it has ended.
+  auto second = std::async(std::launch::async, [] { return libOpenOutput(); });
+  std::this_thread::sleep_for(100ms);
+  first.reset();
+  auto pipe = second.get();
+  ASSERT_TRUE(pipe);
+  const std::uint8_t request = 0x40;
+  EXPECT_TRUE(pipe->write(&request, 1));
+}
+
+TEST(SimFaults, ASlowDeviceAnswersLate) {
+  SimProcess sim;
+  sim.command("slow 100");
+  auto pipe = libOpenOutput();
+  ASSERT_TRUE(pipe);
+  const std::uint8_t request = 0x40;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(pipe->write(&request, 1));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms) << "answered before the device took it";
 }
 
 TEST(SimFaults, RefusedOpensGiveMinusOne) {
@@ -123,42 +199,6 @@ TEST(SimFaults, RefusedOpensGiveMinusOne) {
   for (const char* name : {"PIPE02", "", "../control", "dev", "control"}) {
     EXPECT_EQ(libOpenFile(name), -1) << name;
   }
-}
-
-TEST(SimFaults, StallMakesWritesFailAtTheTimeOutThenResumes) {
-  SimProcess::Options options;
-  options.sendTimeoutMs = 200;
-  SimProcess sim(options);
-  const int fd = libOpenFile("PIPE00");
-  ASSERT_GE(fd, 0);
-  sim.stall();
-  const std::size_t sent = withinGuard([fd] { return writeUntilFailure(fd, 64u << 20); });
-  EXPECT_LT(sent, 64u << 20);
-  EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
-  sim.resume();
-  // The device reads again: the writer goes on, and everything accepted arrives.
-  std::vector<char> chunk(2048, 1);
-  EXPECT_EQ(withinGuard([&] { return write(fd, chunk.data(), chunk.size()); }), 2048);
-  close(fd);
-  const auto t = sim.waitForTransfers(1).at(0);
-  EXPECT_EQ(t.end, "closed");
-  EXPECT_EQ(t.payloadLength, sent - 20 + 2048);
-}
-
-TEST(SimFaults, TransferClosedDuringAStallIsTakenWholeAfterResume) {
-  SimProcess::Options options;
-  options.sendTimeoutMs = 100;
-  SimProcess sim(options);
-  const int fd = libOpenFile("PIPE00");
-  ASSERT_GE(fd, 0);
-  sim.stall();
-  const std::size_t sent = withinGuard([fd] { return writeUntilFailure(fd, 64u << 20); });
-  close(fd);
-  EXPECT_EQ(sim.status()["transfers"], "0");  // nothing read while stalled
-  sim.resume();
-  const auto t = sim.waitForTransfers(1).at(0);
-  EXPECT_EQ(t.end, "closed");
-  EXPECT_EQ(t.payloadLength, sent - 20);
 }
 
 TEST(SimFaults, ReadWithoutConsoleTimesOut) {

@@ -32,14 +32,16 @@ std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
   return v;
 }
 
-// Writes the preamble, then the payload in chunks (one 0-byte write for an empty payload).
-void download(int fd, const std::vector<std::uint8_t>& pre, const std::vector<std::uint8_t>& payload,
-              std::size_t chunk = 2048) {
-  ASSERT_EQ(write(fd, pre.data(), pre.size()), ssize_t(pre.size()));
+// Writes the preamble, then the payload in chunks (one 0-byte write for an empty payload), and
+// closes the pipe.
+void download(std::unique_ptr<download::FdPipe> pipe, const std::vector<std::uint8_t>& pre,
+              const std::vector<std::uint8_t>& payload, std::size_t chunk = 2048) {
+  ASSERT_TRUE(pipe);
+  ASSERT_TRUE(pipe->write(pre.data(), pre.size())) << pipe->lastFailure();
   std::size_t sent = 0;
   do {
     const std::size_t n = std::min(chunk, payload.size() - sent);
-    ASSERT_EQ(write(fd, payload.data() + sent, n), ssize_t(n));
+    ASSERT_TRUE(pipe->write(payload.data() + sent, n)) << pipe->lastFailure();
     sent += n;
   } while (sent < payload.size());
 }
@@ -66,10 +68,7 @@ TEST(SimTransfer, PayloadLandsInFlashAndJournal) {
     SCOPED_TRACE("case " + std::to_string(i));
     const auto pre = preamble(c.kind, c.address, std::int32_t(c.payload));
     const auto payload = pattern(c.payload, unsigned(i));
-    const int fd = libOpenFile("PIPE00");
-    ASSERT_GE(fd, 0);
-    download(fd, pre, payload);
-    close(fd);
+    download(libOpenOutput(), pre, payload);
     const auto t = sim.waitForTransfers(i + 1).at(i);
     EXPECT_EQ(t.kind, "download");
     EXPECT_EQ(t.preamble, pre);
@@ -87,10 +86,7 @@ TEST(SimTransfer, LaterDownloadOverwritesOnlyItsRange) {
   const auto first = pattern(3000, 1);
   const auto second = pattern(100, 2);
   for (const auto* payload : {&first, &second}) {
-    const int fd = libOpenFile("PIPE00");
-    ASSERT_GE(fd, 0);
-    download(fd, preamble(2, payload == &first ? 0 : 1000, 0), *payload, 1000);
-    close(fd);
+    download(libOpenOutput(), preamble(2, payload == &first ? 0 : 1000, 0), *payload, 1000);
   }
   sim.waitForTransfers(2);
   auto expected = first;
@@ -104,12 +100,12 @@ TEST(SimTransfer, OddTransfersAreJournalledNotStored) {
   int fd = libOpenFile("PIPE00");
   ASSERT_GE(fd, 0);
   close(fd);  // opened and closed without a write
-  fd = libOpenFile("PIPE00");
-  ASSERT_GE(fd, 0);
+  auto pipe = libOpenOutput();
+  ASSERT_TRUE(pipe);
   const std::uint8_t junk[5] = {'#', 1, 2, 3, 4};
-  ASSERT_EQ(write(fd, junk, 5), 5);
-  ASSERT_EQ(write(fd, junk, 2), 2);
-  close(fd);
+  ASSERT_TRUE(pipe->write(junk, 5));
+  ASSERT_TRUE(pipe->write(junk, 2));
+  pipe.reset();
   const auto t = sim.waitForTransfers(2);
   EXPECT_EQ(t[0].kind, "empty");
   EXPECT_TRUE(t[0].writes.empty());

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "download/usb_transport.h"
 #include "platform/dynamic_library.h"
 
 namespace vantor::test {
@@ -23,6 +25,14 @@ inline int libOpenFile(const char* pipe) {
   if (!lib) return -1;
   auto fn = lib->function<int (*)(char*)>("open_file");
   return fn != nullptr ? fn(name) : -1;
+}
+
+// "PIPE00" as the host uses it: each write waits for the device's answer (nullptr when the
+// open fails).
+inline std::unique_ptr<download::FdPipe> libOpenOutput() {
+  const int fd = libOpenFile("PIPE00");
+  if (fd < 0) return nullptr;
+  return std::make_unique<download::FdPipe>(fd, download::FdPipe::Kind::Output);
 }
 
 }  // namespace vantor::test

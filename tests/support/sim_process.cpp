@@ -52,6 +52,10 @@ SimProcess::SimProcess(const Options& options) : dir_(makeTempDir()) {
   std::vector<std::string> args = {VANTOR_SIM_PROGRAM, "--dir", dir_, "--quiet", "--console-interval",
                                    std::to_string(options.consoleIntervalMs)};
   if (!options.present) args.push_back("--absent");
+  if (options.busyWaitMs >= 0) {
+    args.push_back("--busy-wait");
+    args.push_back(std::to_string(options.busyWaitMs));
+  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

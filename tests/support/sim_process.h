@@ -37,6 +37,7 @@ class SimProcess {
     int consoleIntervalMs = 100;  // period of the console's status line; 0 = none
     int sendTimeoutMs = 0;        // > 0: sets RZ8USB_SEND_TIMEOUT_MS for the library
     int recvTimeoutMs = 0;        // > 0: sets RZ8USB_RECV_TIMEOUT_MS for the library
+    int busyWaitMs = -1;          // >= 0: how long a PIPE00 open waits for the transfer in progress
   };
 
   SimProcess();

@@ -1,0 +1,47 @@
+// How a slot of a download ended, and the one line that says so to the operator.
+#pragma once
+
+#include <string>
+
+namespace vantor::download {
+
+// What became of a slot in one run.
+enum class SlotOutcome {
+  Unused,          // empty path
+  NotOpened,       // a path that could not be opened (no message)
+  FileReadError,   // "File read error!"
+  NoHeader,        // "No HDR file!"
+  NoDevice,        // "USB disconnect!": this slot and those after it were not sent
+  NotReached,      // the command ended at an earlier slot
+  PipeNotOpened,   // "Can't open USB device."
+  FileUnreadable,  // the file could not be opened or read whole for the transfer
+  NoMemory,        // no buffer of the file's size
+  TooShort,        // shorter than the 1024-byte header area
+  PreambleFailed,  // the payload went out but the 20-byte preamble did not
+  PayloadFailed,   // a chunk failed every try; the transfer ended there
+  FileChanged,     // the file changed while it was sent
+  Stopped,         // the panel asked to stop; the transfer ended at a chunk boundary
+  Sent,            // preamble and whole payload written
+};
+
+// True for every outcome other than Unused and Sent.
+bool isFailure(SlotOutcome outcome);
+
+// How one slot ended, and what the device took of it.
+struct SlotReport {
+  SlotOutcome outcome = SlotOutcome::Unused;
+  long long payload = -1;  // payload bytes of the file (-1: the transfer did not begin)
+  long long sent = 0;      // payload bytes the device took
+  long position = 0;       // the last progress value reported
+  std::string reason;      // why it ended early, as the pipe or the file says
+};
+
+// The line that says how a slot ended, beginning with its label; empty for an unused slot:
+//   "F/W: 40000 bytes sent"
+//   "GPS DB: stopped at 29 % (4096 of 14000 bytes sent), device unplugged"
+std::string slotResultLine(int slot, const SlotReport& report, const std::string& path);
+
+// The label of a slot: "F/W", "GPS DB", "Voice", "Font".
+const char* slotLabel(int slot);
+
+}  // namespace vantor::download
