@@ -50,8 +50,8 @@ bool FdPipe::fail(std::string reason, bool dead) {
 }
 
 bool FdPipe::write(const std::uint8_t* data, std::size_t size) {
-  if (fd_ < 0) return fail("the pipe is closed", true);
   if (dead_) return false;  // failure_ keeps the reason the pipe died of
+  if (fd_ < 0) return fail("the pipe is closed", true);
   ssize_t n;
   do {
     n = ::write(fd_, data, size);
@@ -66,7 +66,12 @@ bool FdPipe::write(const std::uint8_t* data, std::size_t size) {
   do {
     ready = ::poll(&wait, 1, answerWaitMs_);
   } while (ready < 0 && errno == EINTR);
-  if (ready != 1) return fail(std::string(kReasonTimedOut) + " (no answer from the device)", true);
+  if (ready != 1) {
+    // Closed at once, so the device side drops the write instead of taking it late, after the
+    // caller has been told it failed.
+    close();
+    return fail(std::string(kReasonTimedOut) + " (no answer from the device)", true);
+  }
   char answer[kStatusMaxSize];
   ssize_t got;
   do {

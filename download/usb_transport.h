@@ -40,7 +40,9 @@ class UsbTransport {
 // every write is answered by the device side with a status (download/pipe_status.h), which
 // write() waits for: it returns true only for "ok". After a write that failed for good (the
 // answer "fail", a descriptor that refuses the write, or no answer within the descriptor's
-// send time-out and a margin) the pipe is dead and later writes fail at once.
+// send time-out and a margin) the pipe is dead and later writes fail at once. A pipe whose
+// answer did not come is closed at once, so the device side drops that write rather than take
+// it after the caller was told it failed.
 class FdPipe final : public UsbPipe {
  public:
   enum class Kind { Device, Output, Input };

@@ -105,7 +105,7 @@ int Simulator::pollTimeoutMs() const {
   for (const auto& c : connections_) {
     if (c.fd < 0) continue;
     if (c.awaitingOpen) consider(c.openDeadline);
-    if (!c.heldStatus.empty() && !stalled_) consider(c.ackDue);
+    if (c.holding && !stalled_) consider(c.ackDue);
   }
   if (!next) return -1;
   const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*next - Clock::now()).count();
@@ -127,9 +127,9 @@ int Simulator::run() {
       const auto& c = connections_[i];
       const bool stalledPipe = stalled_ && c.endpoint == Endpoint::Pipe00;
       // A stalled pipe whose host has closed would report its hang-up on every turn.
-      const int fd = stalledPipe && c.hungUpWhileStalled ? -1 : c.fd;
+      const int fd = stalledPipe && c.hostGone ? -1 : c.fd;
       // A pipe whose last message is not yet answered is not read: its host waits for the answer.
-      const bool quiet = c.unplugged || stalledPipe || c.awaitingOpen || !c.heldStatus.empty();
+      const bool quiet = c.unplugged || stalledPipe || c.awaitingOpen || c.holding;
       fds.push_back({fd, short(quiet ? 0 : POLLIN), 0});
       owners.push_back(int(i));
     }
@@ -158,19 +158,17 @@ int Simulator::run() {
         if (hungUp) endConnection(c, false);  // the host gave up waiting
         continue;
       }
-      if (c.endpoint == Endpoint::Pipe00 && stalled_) {
-        if (hungUp) c.hungUpWhileStalled = true;
-        continue;
+      if (c.endpoint == Endpoint::Pipe00 && hungUp && !c.hostGone) {
+        c.hostGone = true;
+        c.holding = false;  // the host stopped waiting for it: not taken
+        c.held.clear();
       }
-      if (!c.heldStatus.empty()) {
-        if (!hungUp) continue;
-        c.heldStatus.clear();  // the host stopped waiting for it
-      }
+      if (c.endpoint == Endpoint::Pipe00 && (stalled_ || c.holding)) continue;
       if (c.endpoint == Endpoint::Pipe00) readPipe00(c);
       else if (c.endpoint == Endpoint::Control) readControl(c);
       else drain(c);
     }
-    sendHeldStatuses();
+    takeHeldMessages();
     answerWaitingOpens();
     connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
                                       [](const Connection& c) { return c.fd < 0; }),
@@ -222,8 +220,7 @@ void Simulator::acceptOn(Endpoint endpoint) {
 
 bool Simulator::transferInProgress() const {
   return std::any_of(connections_.begin(), connections_.end(), [](const Connection& c) {
-    return c.fd >= 0 && c.endpoint == Endpoint::Pipe00 && !c.unplugged && !c.awaitingOpen &&
-           !c.hungUpWhileStalled;
+    return c.fd >= 0 && c.endpoint == Endpoint::Pipe00 && !c.unplugged && !c.awaitingOpen && !c.hostGone;
   });
 }
 
@@ -249,44 +246,45 @@ void Simulator::answerWaitingOpens() {
 }
 
 void Simulator::readPipe00(Connection& c) {
-  for (int turn = 0; turn < kReadsPerTurn && c.fd >= 0 && !c.unplugged && !stalled_ && c.heldStatus.empty();
-       ++turn) {
+  for (int turn = 0; turn < kReadsPerTurn && c.fd >= 0 && !c.unplugged && !stalled_ && !c.holding; ++turn) {
     const Received r = receiveMessage(c.fd, buffer_.data(), buffer_.size());
     if (r.kind == Received::WouldBlock) return;
     if (r.kind == Received::End) {
       endConnection(c, false);
       return;
     }
+    if (c.hostGone) {
+      log("dropped a write the host got no answer for");
+      continue;
+    }
     takeMessage(c, r.size);
   }
 }
 
 // One message of the host on PIPE00: taken into the transfer and answered with a status (the
-// protocol is in download/README.md), unless a fault says otherwise.
+// protocol is in download/pipe_status.h), unless a fault says otherwise.
 void Simulator::takeMessage(Connection& c, std::size_t size) {
   if (failWrite_ > 0 && --failWrite_ == 0) {
     log("refused a write (fail-write)");
     answer(c, kStatusRetryIo);
     return;
   }
-  const bool wasEmpty = c.transfer->kind() == Transfer::Kind::Empty;
-  c.transfer->onMessage(buffer_.data(), size);
-  if (wasEmpty && c.transfer->kind() == Transfer::Kind::Console) consoleOn();
+  const auto count = [size](long long& left) {
+    return left >= 0 && (left -= std::min<long long>(left, static_cast<long long>(size))) == 0;
+  };
+  const bool unplugNow = count(unplugAfter_);
+  const bool stallNow = count(stallAfter_);
 
   long long delayUs = slowMs_ * 1000;
   if (rateBytesPerSecond_ > 0) delayUs += static_cast<long long>(size) * 1000000 / rateBytesPerSecond_;
-  const bool unplugNow = unplugAfter_ >= 0 &&
-                         (unplugAfter_ -= std::min<long long>(unplugAfter_, static_cast<long long>(size))) == 0;
-  const bool stallNow = stallAfter_ >= 0 &&
-                        (stallAfter_ -= std::min<long long>(stallAfter_, static_cast<long long>(size))) == 0;
-  if (delayUs > 0 && !unplugNow) {
-    // A slow device: the answer comes when the device would have taken the bytes.
-    const auto now = Clock::now();
-    c.ackDue = std::max(now, c.ackDue) + std::chrono::microseconds(delayUs);
-    c.heldStatus = kStatusOk;
-  } else {
-    answer(c, kStatusOk);  // the message that reaches a fault's count is taken whole
+  if (delayUs > 0 && !unplugNow && !stallNow) {
+    // A slow device: it takes the bytes, and answers, when it would have had them.
+    c.ackDue = std::max(Clock::now(), c.ackDue) + std::chrono::microseconds(delayUs);
+    c.held.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(size));
+    c.holding = true;
+    return;
   }
+  accept(c, buffer_.data(), size);  // the message that reaches a fault's count is taken whole
   if (unplugNow) {
     log("unplugged after the set byte count");
     unplug();
@@ -297,17 +295,24 @@ void Simulator::takeMessage(Connection& c, std::size_t size) {
   }
 }
 
+void Simulator::accept(Connection& c, const std::uint8_t* data, std::size_t size) {
+  const bool wasEmpty = c.transfer->kind() == Transfer::Kind::Empty;
+  c.transfer->onMessage(data, size);
+  if (wasEmpty && c.transfer->kind() == Transfer::Kind::Console) consoleOn();
+  answer(c, kStatusOk);
+}
+
 void Simulator::answer(Connection& c, const std::string& status) {
   sendMessage(c.fd, status.data(), status.size());  // a host that has gone loses it
 }
 
-void Simulator::sendHeldStatuses() {
+void Simulator::takeHeldMessages() {
   if (stalled_) return;
   const auto now = Clock::now();
   for (auto& c : connections_) {
-    if (c.fd < 0 || c.heldStatus.empty() || now < c.ackDue) continue;
-    answer(c, c.heldStatus);
-    c.heldStatus.clear();
+    if (c.fd < 0 || !c.holding || now < c.ackDue || !c.transfer) continue;
+    c.holding = false;
+    accept(c, c.held.data(), c.held.size());
   }
 }
 
@@ -356,9 +361,10 @@ void Simulator::cut(Connection& c) {
     journal_.append(c.transfer->journalLine(++transfers_, true));
     log("transfer " + std::to_string(transfers_) + " cut by unplug");
     c.transfer.reset();
-    // A host waiting for the status of its last write learns that the device has gone; a held
-    // status is not sent (that write counts as not taken).
-    c.heldStatus.clear();
+    // A host waiting for the answer to its last write learns that the device has gone; a
+    // message a slow device held is not taken.
+    c.holding = false;
+    c.held.clear();
     answer(c, kStatusFailGone);
   }
   shutdown(c.fd, SHUT_RD);

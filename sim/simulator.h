@@ -44,12 +44,15 @@ class Simulator {
     std::unique_ptr<Transfer> transfer;  // Pipe00
     std::string pending;                 // Control: bytes of an unfinished line
     bool unplugged = false;  // cut by an unplug: held, silent, until the host closes it
-    bool hungUpWhileStalled = false;  // the host closed during a stall: read it after resume
+    // Pipe00: the host has closed. What it wrote and got no answer for was not taken (it was
+    // told so, or gave up waiting), so it is read and dropped.
+    bool hostGone = false;
     // Pipe00: the open waits (unanswered) for the transfer in progress to end, until then.
     bool awaitingOpen = false;
     Clock::time_point openDeadline;
-    // Pipe00: the status of the last message, held back until `ackDue` by a slow device.
-    std::string heldStatus;
+    // Pipe00: a slow device takes the last message (and answers it) only at `ackDue`.
+    bool holding = false;
+    std::vector<std::uint8_t> held;
     Clock::time_point ackDue;
   };
 
@@ -59,8 +62,9 @@ class Simulator {
   void answerWaitingOpens();
   void readPipe00(Connection& c);
   void takeMessage(Connection& c, std::size_t size);
+  void accept(Connection& c, const std::uint8_t* data, std::size_t size);
   void answer(Connection& c, const std::string& status);
-  void sendHeldStatuses();
+  void takeHeldMessages();
   int pollTimeoutMs() const;
   void readControl(Connection& c);
   void drain(Connection& c);

@@ -80,7 +80,6 @@ std::string Simulator::apply(const ControlCommand& command) {
       return "ok";
     case ControlCommand::Resume:
       stalled_ = false;
-      for (auto& c : connections_) c.hungUpWhileStalled = false;
       return "ok";
     case ControlCommand::Say:
       sendConsole(command.text);

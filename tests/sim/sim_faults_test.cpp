@@ -102,8 +102,8 @@ TEST(SimFaults, UnplugNowFailsReadersAndWriters) {
 }
 
 // A device that stops answering: the write waiting for its answer fails at the send time-out
-// (plus a margin) and kills the pipe; after the stall ends the device holds the preamble and at
-// most that one chunk, never more.
+// (plus a margin) and kills the pipe; after the stall ends the device holds what was answered,
+// not the chunk the host gave up on.
 TEST(SimFaults, StallFailsTheWriteAtTheTimeOutAndLeavesACleanPrefix) {
   for (const bool closeBeforeResume : {false, true}) {
     SCOPED_TRACE(closeBeforeResume ? "closed during the stall" : "closed after the resume");
@@ -125,7 +125,7 @@ TEST(SimFaults, StallFailsTheWriteAtTheTimeOutAndLeavesACleanPrefix) {
     pipe.reset();
     const auto t = sim.waitForTransfers(1).at(0);
     EXPECT_EQ(t.end, "closed");
-    EXPECT_TRUE(t.payloadLength == 3u * 2048 || t.payloadLength == 4u * 2048) << t.payloadLength;
+    EXPECT_EQ(t.payloadLength, 3u * 2048);
   }
 }
 

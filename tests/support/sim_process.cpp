@@ -44,6 +44,11 @@ std::string makeTempDir() {
 
 }  // namespace
 
+bool usbRoad() {
+  const char* road = std::getenv("VANTOR_TEST_ROAD");
+  return road != nullptr && std::strcmp(road, "usb") == 0;
+}
+
 SimProcess::SimProcess() : SimProcess(Options{}) {}
 
 SimProcess::SimProcess(const Options& options) : dir_(makeTempDir()) {
@@ -78,7 +83,18 @@ SimProcess::SimProcess(const Options& options) : dir_(makeTempDir()) {
     std::filesystem::remove_all(dir_);
     throw;
   }
-  setEnv("RZ8USB_BACKEND", "sim");
+  if (usbRoad()) {
+    // Through librz8usb's real-device backend and the libusb stand-in, which forwards to us.
+    const char* path = std::getenv("LD_LIBRARY_PATH");
+    if (path == nullptr || std::strstr(path, "fakeusb") == nullptr) {
+      stop();
+      throw failure("the usb road needs the libusb stand-in first on LD_LIBRARY_PATH");
+    }
+    setEnv("RZ8USB_BACKEND", "usb");
+    setEnv("FAKEUSB_SIM_DIR", dir_);
+  } else {
+    setEnv("RZ8USB_BACKEND", "sim");
+  }
   setEnv("Q8NV_SIM_DIR", dir_);
   if (options.sendTimeoutMs > 0) setEnv("RZ8USB_SEND_TIMEOUT_MS", std::to_string(options.sendTimeoutMs));
   if (options.recvTimeoutMs > 0) setEnv("RZ8USB_RECV_TIMEOUT_MS", std::to_string(options.recvTimeoutMs));

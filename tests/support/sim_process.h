@@ -1,6 +1,9 @@
 // A q8nv-sim process for one test: started in a fresh temporary folder, with the environment of
 // this process pointed at it (RZ8USB_BACKEND=sim, Q8NV_SIM_DIR=<folder>), so that librz8usb.so,
-// loaded by the code under test, talks to it. The destructor stops the simulator, restores the
+// loaded by the code under test, talks to it. On the usb road (VANTOR_TEST_ROAD=usb, with the
+// libusb stand-in first on LD_LIBRARY_PATH since the process started; tests/fakeusb) it sets
+// RZ8USB_BACKEND=usb and FAKEUSB_SIM_DIR=<folder> instead, so the library's real-device backend
+// serves the same tests. The destructor stops the simulator, restores the
 // environment and removes the folder. Failures to start or to control it throw
 // std::runtime_error. Like our programs, it makes the process ignore SIGPIPE. Linking vantor_test_support also builds q8nv-sim and librz8usb.so.
 #pragma once
@@ -88,6 +91,9 @@ class SimProcess {
   void restoreEnv();
   void waitReady();
 };
+
+// Whether this test process runs on the usb road (VANTOR_TEST_ROAD=usb).
+bool usbRoad();
 
 // SHA-256 of bytes, lower-case hex (to compare with the journal).
 std::string sha256Hex(const void* data, std::size_t length);
