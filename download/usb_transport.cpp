@@ -1,6 +1,5 @@
 #include "download/usb_transport.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -38,7 +37,11 @@ std::string writeErrorReason(int error) {
 }  // namespace
 
 FdPipe::FdPipe(int fd, Kind kind) : fd_(fd), kind_(kind) {
-  if (fd_ >= 0 && kind_ == Kind::Output) answerWaitMs_ = sendTimeoutMs(fd_) + kStatusMarginMs;
+  if (fd_ < 0 || kind_ != Kind::Output) return;
+  // Nothing but answers is read from an output pipe: its reads wait as long as an answer may take.
+  const int waitMs = sendTimeoutMs(fd_) + kStatusMarginMs;
+  const timeval tv{waitMs / 1000, (waitMs % 1000) * 1000};
+  setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
 FdPipe::~FdPipe() { close(); }
@@ -61,22 +64,19 @@ bool FdPipe::write(const std::uint8_t* data, std::size_t size) {
   if (static_cast<std::size_t>(n) != size) return fail("the write was cut short", true);
   if (kind_ != Kind::Output) return true;
 
-  pollfd wait{fd_, POLLIN, 0};
-  int ready;
+  // The answer: the descriptor's receive time-out was set to the answer's wait (see the
+  // constructor), so one blocking read serves.
+  char answer[kStatusMaxSize];
+  ssize_t got;
   do {
-    ready = ::poll(&wait, 1, answerWaitMs_);
-  } while (ready < 0 && errno == EINTR);
-  if (ready != 1) {
+    got = ::recv(fd_, answer, sizeof answer, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     // Closed at once, so the device side drops the write instead of taking it late, after the
     // caller has been told it failed.
     close();
     return fail(std::string(kReasonTimedOut) + " (no answer from the device)", true);
   }
-  char answer[kStatusMaxSize];
-  ssize_t got;
-  do {
-    got = ::recv(fd_, answer, sizeof answer, MSG_DONTWAIT);
-  } while (got < 0 && errno == EINTR);
   if (got <= 0) return fail(std::string(kReasonUnplugged), true);
   const PipeStatus status = parseStatus(std::string_view(answer, static_cast<std::size_t>(got)));
   switch (status.verdict) {

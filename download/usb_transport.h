@@ -61,7 +61,6 @@ class FdPipe final : public UsbPipe {
   bool fail(std::string reason, bool dead);
   int fd_;
   Kind kind_;
-  int answerWaitMs_ = 0;
   bool dead_ = false;
   std::string failure_;
 };

@@ -258,6 +258,7 @@ void Simulator::readPipe00(Connection& c) {
       continue;
     }
     takeMessage(c, r.size);
+    return;  // the host writes again only once it has the answer
   }
 }
 

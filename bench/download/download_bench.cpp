@@ -1,14 +1,24 @@
-// 64 MiB into q8nv-sim, two ways, in one run: through the download engine (file read whole,
+// 64 MiB into q8nv-sim, two ways, in one run: through the download engine (file read in pieces,
 // preamble, 2048-byte chunks, a progress report per chunk) and through a plain loop that writes
-// the same bytes in 2048-byte writes into one "PIPE00" transfer. Rounds alternate; the median of
-// each is reported, with the ratio engine / plain (target: at least 0.9).
+// the same bytes in 2048-byte writes into one "PIPE00" transfer. Both wait for the device's
+// answer to every write, as the output pipe requires. Rounds alternate; the median of each is
+// reported, with the ratio engine / plain (target: at least 0.9) and the absolute rate (which
+// must stay well above the 53 MB/s that USB 2.0 high speed carries).
 //
 // Times run from the start until the simulator has journalled the transfer, so both count the
 // bytes as the device took them.
+//
+// Then `vantor download` sends a 256 MiB file into the simulator, and its peak resident memory
+// is reported (target: at most 16 MiB).
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -47,6 +57,32 @@ class QuietPanel : public vantor::download::DownloadPanel {
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// Runs `vantor download --fw path` (the environment points it at the simulator) and returns its
+// peak resident memory in KiB (VmHWM, read while it runs: a forked child's own rusage would
+// count the pages of this process it started from), or -1 when it failed.
+long peakKib(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execl(VANTOR_BIN_DIR "/vantor", "vantor", "download", "--fw", path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  long peak = -1;
+  const std::string status = "/proc/" + std::to_string(child) + "/status";
+  for (;;) {
+    int code = 0;
+    if (waitpid(child, &code, WNOHANG) == child) return WIFEXITED(code) && WEXITSTATUS(code) == 0 ? peak : -1;
+    std::ifstream in(status);
+    bool running = false;  // past the exec: the process is vantor
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Name:", 0) == 0) running = line.find("vantor") != std::string::npos;
+      if (running && line.rfind("VmHWM:", 0) == 0) peak = std::max(peak, std::atol(line.c_str() + 6));
+    }
+    usleep(5000);
+  }
 }
 
 }  // namespace
@@ -152,6 +188,19 @@ int main(int argc, char** argv) {
     std::printf("  %-28s %8.1f MiB/s (host %7.1f MiB/s)\n", "plain loop (2048 writes)", mib / pd, mib / ph);
     std::printf("  ratio engine/plain: %.3f into the device, %.3f on the host (target >= 0.9)\n",
                 pd / ed, ph / eh);
+    std::printf("  engine into the device: %.1f MB/s (USB 2.0 high speed carries about 53 MB/s)\n",
+                static_cast<double>(kPayload) / ed / 1e6);
+
+    // Peak memory of the command on a file four times as large.
+    const std::string big = sim.dir() + "/big.hdr";
+    std::filesystem::copy_file(path, big);
+    std::filesystem::resize_file(big, format::kHeaderAreaSize + 4 * kPayload);
+    const long kib = peakKib(big);
+    if (kib < 0) throw std::runtime_error("vantor download of 256 MiB failed");
+    auto list = sim.waitForTransfers(++transfers, std::chrono::seconds(300));
+    if (list.back().payloadLength != 4 * kPayload) throw std::runtime_error("256 MiB: short transfer");
+    std::printf("vantor download of a 256 MiB file: peak resident memory %.1f MiB (target <= 16 MiB)\n",
+                static_cast<double>(kib) / 1024);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "download_bench: %s\n", e.what());
     return 1;
