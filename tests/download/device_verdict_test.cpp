@@ -193,6 +193,53 @@ std::vector<Case> cases() {
   return list;
 }
 
+// Two `vantor download` runs into one device at once: the device serves one transfer at a time,
+// so the other run waits or is refused and says so; nothing is ever mixed.
+TEST(TwoHosts, OneDeviceNeverMixesTwoDownloads) {
+  for (const Road road : {Road::Sim, Road::Usb}) {
+    SCOPED_TRACE(road == Road::Sim ? "sim road" : "usb road");
+    SimProcess::Options options;
+    options.busyWaitMs = 300;
+    SimProcess sim(options);
+    sim.command("slow 1");  // about 2 s per file: the runs overlap
+    TempDir dir;
+    std::vector<std::vector<std::uint8_t>> files;
+    for (unsigned i = 0; i < 2; ++i) {
+      files.push_back(makeDownloadFile(2000 * 2048, 1, 2, 0x400000u * i, 3 + i));
+      writeFile(dir.file("f" + std::to_string(i) + ".hdr"), files.back());
+    }
+    std::string env = "RZ8USB_BACKEND=" + std::string(road == Road::Sim ? "sim" : "usb") +
+                      " LD_LIBRARY_PATH=" + VANTOR_LIB_DIR + "/fakeusb FAKEUSB_SIM_DIR=" + sim.dir();
+    const std::string vantor = "env " + env + " " + VANTOR_BIN_DIR + "/vantor download --fw ";
+    const ProgramRun run = runProgram(
+        vantor + dir.file("f0.hdr") + " >/dev/null 2>" + dir.file("e0") + " & " + vantor + dir.file("f1.hdr") +
+            " >/dev/null 2>" + dir.file("e1") + "; echo $? >" + dir.file("s1") + "; wait $!; echo $? >" +
+            dir.file("s0"),
+        dir.path());
+    ASSERT_EQ(run.status, 0);
+    for (int i = 0; i < 500 && sim.status()["connections"] != "0"; ++i) std::this_thread::sleep_for(10ms);
+    int complete[2] = {0, 0};
+    for (const SimTransfer& t : sim.transfers()) {
+      int which = -1;
+      for (int i = 0; i < 2; ++i) {
+        if (t.preamble == std::vector<std::uint8_t>(files[i].begin(), files[i].begin() + 20)) which = i;
+      }
+      ASSERT_GE(which, 0) << t.line;
+      const auto& file = files[static_cast<std::size_t>(which)];
+      EXPECT_EQ(t.sha256, sha256Hex(file.data() + 1024, t.payloadLength)) << "mixed: " << t.line;
+      if (t.payloadLength == file.size() - 1024) ++complete[which];
+    }
+    int sent = 0;
+    for (int i = 0; i < 2; ++i) {
+      const std::string status = readText(dir.file("s" + std::to_string(i)));
+      EXPECT_EQ(status == "0\n", complete[i] == 1) << "run " << i << ": " << status << readText(dir.file("e" + std::to_string(i)));
+      if (status != "0\n") EXPECT_THAT(readText(dir.file("e" + std::to_string(i))), HasSubstr("F/W: not sent"));
+      sent += complete[i];
+    }
+    EXPECT_GE(sent, 1);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceVerdict, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 

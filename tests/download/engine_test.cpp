@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <new>
 
 #include "download/download_engine.h"
@@ -104,6 +106,74 @@ TEST_F(EngineTest, ProgressValuesAndChunking) {
     EXPECT_EQ(usb.sizes[0], expected);
     EXPECT_EQ(matching("send"), c.progress);
   }
+}
+
+// The file is read in pieces while it is sent; one that changes meanwhile is never reported as
+// sent: cut short when it no longer holds the next piece, or found out at the end.
+TEST_F(EngineTest, AFileThatChangesWhileSentIsReported) {
+  struct Case {
+    const char* name;
+    bool truncate;  // else rewritten in place with other bytes
+    long long sent;  // payload bytes the device took
+  };
+  // Truncated while chunk 2 goes: chunk 3 was read with it, chunk 4 is no longer there.
+  const Case cases[] = {{"truncated", true, 6144}, {"rewritten", false, 10000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    usb.delivered.clear();
+    usb.sizes.clear();
+    usb.writes = 0;
+    const auto file = put(0, makeDownloadFile(10000));
+    // An old time stamp, so the rewrite shows even within the clock's resolution.
+    std::filesystem::last_write_time(panel.paths[0], std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    usb.policy = [&](int index, std::size_t) {
+      if (index == 2) {  // once the first chunk went
+        if (c.truncate) {
+          std::filesystem::resize_file(panel.paths[0], 1024 + 3000);
+        } else {
+          writeFile(panel.paths[0], makeDownloadFile(10000, 1, 2, 0, 9));
+        }
+      }
+      return true;
+    };
+    DownloadEngine engine(panel, usb);
+    engine.setWindowSize(4096);  // pieces smaller than the file
+    const auto result = engine.run();
+    EXPECT_EQ(result.slots[0], SlotOutcome::FileChanged);
+    EXPECT_EQ(result.reports[0].sent, c.sent);
+    EXPECT_TRUE(result.anyFailed());
+    EXPECT_THAT(download::slotResultLine(0, result.reports[0], panel.paths[0]),
+                ::testing::EndsWith(panel.paths[0] + " changed while it was sent"));
+  }
+}
+
+TEST_F(EngineTest, AStopRequestEndsTheTransferAtAChunkBoundaryAndSendsNoLaterSlot) {
+  class StoppingPanel : public RecordingPanel {
+   public:
+    using RecordingPanel::RecordingPanel;
+    int asked = 0;
+    int stopAt = 3;
+    std::vector<std::string> ended;
+    bool stopRequested() const override { return ++const_cast<StoppingPanel*>(this)->asked > stopAt; }
+    void slotEnded(int slot, const download::SlotReport& r) override {
+      ended.push_back(download::slotResultLine(slot, r, paths[slot]));
+    }
+  };
+  StoppingPanel stopping(log);
+  stopping.paths[0] = dir.file("a.hdr");
+  stopping.paths[1] = dir.file("b.hdr");
+  writeFile(stopping.paths[0], makeDownloadFile(10000));
+  writeFile(stopping.paths[1], makeDownloadFile(100));
+  // Asked before slot 0 and before each of its chunks: the third chunk is not sent.
+  const auto result = DownloadEngine(stopping, usb).run();
+  EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::Stopped, SlotOutcome::NotReached,
+                                        SlotOutcome::Unused, SlotOutcome::Unused));
+  ASSERT_EQ(usb.sizes.size(), 1u);
+  EXPECT_EQ(usb.sizes[0], (std::vector<std::size_t>{20, 2048, 2048}));
+  EXPECT_THAT(stopping.ended, ElementsAre("F/W: stopped at 40 % (4096 of 10000 bytes sent) on request",
+                                          "GPS DB: not sent"));
+  EXPECT_EQ(log.back(), "post 0 1");  // the command still ends as usual
 }
 
 TEST(StatusLines, FieldsOfTheRecord) {
