@@ -62,7 +62,7 @@ void DownloadConsolePanel::note(const std::string& text) {
 }
 
 void DownloadConsolePanel::slotEnded(int slot, const download::SlotReport& report) {
-  const std::string line = download::slotResultLine(slot, report, slotPath(slot));
+  const std::string line = download::slotResultLine(slot, report, slotPath(slot), true);
   if (line.empty()) return;
   if (download::isFailure(report.outcome)) return note(line);
   appendStatusLine(line);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/sha256.h"
 #include "download/status_lines.h"
 
 namespace vantor::download {
@@ -166,30 +167,25 @@ void DownloadEngine::sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, Sl
   long long step = payload / kProgressScale;
   if (step == 0) step = 1;
   const int code = progressCode(slot);
-  long long sent = 0;
+  common::Sha256 digest;  // of what the device took
+  auto end = [&](SlotOutcome outcome, std::string reason = {}) {
+    report.outcome = outcome;
+    report.reason = std::move(reason);
+    report.sha256 = digest.finishHex();
+  };
   do {
-    if (panel_.stopRequested()) {
-      report.outcome = SlotOutcome::Stopped;
-      return;
-    }
-    const auto n = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(kChunkSize), payload - sent));
+    if (panel_.stopRequested()) return end(SlotOutcome::Stopped);
+    const auto n = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(kChunkSize), payload - report.sent));
     StreamedFile::Status read = StreamedFile::Status::Ok;
-    const std::uint8_t* chunk = file.bytesAt(static_cast<long long>(format::kHeaderAreaSize) + sent, n, read);
-    if (chunk == nullptr) {
-      report.outcome = outcomeOf(read);
-      return;
-    }
-    if (!writeWithRetry(pipe, chunk, n, kChunkPauseMs)) {
-      report.outcome = SlotOutcome::PayloadFailed;
-      report.reason = pipe.lastFailure();
-      return;
-    }
-    sent += static_cast<long long>(n);
-    report.sent = sent;
-    report.position = static_cast<long>(sent / step);
+    const std::uint8_t* chunk = file.bytesAt(static_cast<long long>(format::kHeaderAreaSize) + report.sent, n, read);
+    if (chunk == nullptr) return end(outcomeOf(read));
+    if (!writeWithRetry(pipe, chunk, n, kChunkPauseMs)) return end(SlotOutcome::PayloadFailed, pipe.lastFailure());
+    digest.update(chunk, n);
+    report.sent += static_cast<long long>(n);
+    report.position = static_cast<long>(report.sent / step);
     panel_.sendPanelUpdate(code, report.position);
-  } while (sent < payload);
-  report.outcome = SlotOutcome::Sent;
+  } while (report.sent < payload);
+  end(SlotOutcome::Sent);
 }
 
 bool DownloadEngine::writeWithRetry(UsbPipe& pipe, const std::uint8_t* data, std::size_t size,

@@ -7,11 +7,11 @@ constexpr int kSlots = 4;
 
 std::string bytes(long long n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
-// "stopped at 29 % (4096 of 14000 bytes sent)"
-std::string stoppedAt(const SlotReport& r) {
+// "stopped at 29 % (4096 of 14000 bytes of db.hdr sent)"
+std::string stoppedAt(const SlotReport& r, const std::string& path) {
   const long long percent = r.payload > 0 ? r.sent * 100 / r.payload : 0;
-  return "stopped at " + std::to_string(percent) + " % (" + std::to_string(r.sent) + " of " +
-         bytes(r.payload) + " sent)";
+  return "stopped at " + std::to_string(percent) + " % (" + std::to_string(r.sent) + " of " + bytes(r.payload) +
+         " of " + path + " sent)";
 }
 
 std::string withReason(const std::string& text, const std::string& reason) {
@@ -29,29 +29,34 @@ const char* slotLabel(int slot) {
   return slot >= 0 && slot < kSlots ? kLabels[slot] : "?";
 }
 
-std::string slotResultLine(int slot, const SlotReport& r, const std::string& path) {
+std::string slotResultLine(int slot, const SlotReport& r, const std::string& path, bool withDigest) {
+  const std::string notSent = path + " not sent";
   std::string text;
   switch (r.outcome) {
     case SlotOutcome::Unused: return {};
-    case SlotOutcome::Sent: text = bytes(r.sent) + " sent"; break;
-    case SlotOutcome::NotOpened: text = "not sent, " + path + " cannot be opened"; break;
-    case SlotOutcome::FileReadError: text = "not sent, " + path + " cannot be read"; break;
-    case SlotOutcome::NoHeader: text = "not sent, " + path + " is not a download file"; break;
-    case SlotOutcome::TooShort: text = "not sent, " + path + " is shorter than its header area"; break;
-    case SlotOutcome::NoDevice: text = "not sent, no device"; break;
-    case SlotOutcome::NotReached: text = "not sent"; break;
-    case SlotOutcome::PipeNotOpened: text = "not sent, the device's pipe could not be opened"; break;
-    case SlotOutcome::FileUnreadable: text = "not sent, " + path + " cannot be read"; break;
-    case SlotOutcome::NoMemory: text = "not sent, no memory for reading " + path; break;
+    case SlotOutcome::Sent:
+      text = bytes(r.sent) + " sent";
+      if (withDigest) text += ", sha256 " + r.sha256;
+      break;
+    case SlotOutcome::NotOpened: text = notSent + ", it cannot be opened"; break;
+    case SlotOutcome::FileReadError:
+    case SlotOutcome::FileUnreadable: text = notSent + ", it cannot be read"; break;
+    case SlotOutcome::NoHeader: text = notSent + ", it is not a download file"; break;
+    case SlotOutcome::TooShort: text = notSent + ", it is shorter than its header area"; break;
+    case SlotOutcome::NoDevice: text = notSent + ", no device"; break;
+    case SlotOutcome::NotReached: text = notSent; break;
+    case SlotOutcome::PipeNotOpened: text = notSent + ", the device's pipe could not be opened"; break;
+    case SlotOutcome::NoMemory: text = notSent + ", no memory for reading it"; break;
     case SlotOutcome::PreambleFailed:
-      text = withReason(bytes(r.sent) + " sent, but the device did not take the 20-byte preamble", r.reason);
+      text = withReason(bytes(r.sent) + " of " + path + " sent, but the device did not take the 20-byte preamble",
+                        r.reason);
       break;
-    case SlotOutcome::PayloadFailed: text = withReason(stoppedAt(r), r.reason); break;
+    case SlotOutcome::PayloadFailed: text = withReason(stoppedAt(r, path), r.reason); break;
     case SlotOutcome::FileChanged:
-      text = stoppedAt(r) + ", " + path + " changed while it was sent";
-      if (r.sent == r.payload) text = bytes(r.sent) + " sent, but " + path + " changed while it was sent";
+      text = r.sent == r.payload ? bytes(r.sent) + " sent, but " + path + " changed while it was sent"
+                                 : stoppedAt(r, path) + ", the file changed while it was sent";
       break;
-    case SlotOutcome::Stopped: text = stoppedAt(r) + " on request"; break;
+    case SlotOutcome::Stopped: text = stoppedAt(r, path) + " on request"; break;
   }
   return std::string(slotLabel(slot)) + ": " + text;
 }

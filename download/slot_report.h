@@ -34,12 +34,15 @@ struct SlotReport {
   long long sent = 0;      // payload bytes the device took
   long position = 0;       // the last progress value reported
   std::string reason;      // why it ended early, as the pipe or the file says
+  std::string sha256;      // of the payload bytes the device took, lower-case hex
 };
 
-// The line that says how a slot ended, beginning with its label; empty for an unused slot:
-//   "F/W: 40000 bytes sent"
-//   "GPS DB: stopped at 29 % (4096 of 14000 bytes sent), device unplugged"
-std::string slotResultLine(int slot, const SlotReport& report, const std::string& path);
+// The line that says how a slot ended, beginning with its label; empty for an unused slot. A
+// failure names the file:
+//   "F/W: 40000 bytes sent"                      ("..., sha256 <hex>" with the digest)
+//   "GPS DB: stopped at 29 % (4096 of 14000 bytes of db.hdr sent), device unplugged"
+//   "Voice: vo.hdr not sent, it is not a download file"
+std::string slotResultLine(int slot, const SlotReport& report, const std::string& path, bool withDigest = false);
 
 // The label of a slot: "F/W", "GPS DB", "Voice", "Font".
 const char* slotLabel(int slot);

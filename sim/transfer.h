@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/flash_model.h"
-#include "sim/sha256.h"
+#include "common/sha256.h"
 
 namespace vantor::sim {
 
@@ -37,7 +37,7 @@ class Transfer {
   bool havePreamble_ = false;
   std::vector<std::pair<std::size_t, std::size_t>> writes_;  // (size, run length)
   std::uint64_t payloadLength_ = 0;
-  Sha256 hash_;
+  common::Sha256 hash_;
   bool storeFailed_ = false;
   std::vector<std::uint8_t> pending_;  // payload not yet written to the flash model
   void flush();

@@ -141,7 +141,9 @@ TEST_P(DeviceVerdict, ExitStatusMatchesWhatTheDeviceHolds) {
   EXPECT_EQ(run.status == 0, all) << "the verdict does not match the device\n" << run.err;
   if (all) {
     for (int slot = 0; slot < c.slots; ++slot) {
-      EXPECT_THAT(run.out, HasSubstr(std::string(kLabels[slot]) + ": " + std::to_string(kPayload) + " bytes sent\n"));
+      const auto& file = files[static_cast<std::size_t>(slot)];
+      EXPECT_THAT(run.out, HasSubstr(std::string(kLabels[slot]) + ": " + std::to_string(kPayload) + " bytes sent, sha256 " +
+                                     sha256Hex(file.data() + 1024, kPayload) + "\n"));
     }
     EXPECT_EQ(run.err, "");
   } else {
@@ -151,7 +153,7 @@ TEST_P(DeviceVerdict, ExitStatusMatchesWhatTheDeviceHolds) {
     if (c.fault != Fault::AccessDenied) {
       // The slot that met the fault says how far it got: the chunks before the fault.
       const std::size_t sent = static_cast<std::size_t>(chunk - 1) * 2048;
-      EXPECT_THAT(run.err, HasSubstr("(" + std::to_string(sent) + " of " + std::to_string(kPayload) + " bytes sent)"))
+      EXPECT_THAT(run.err, HasSubstr("(" + std::to_string(sent) + " of " + std::to_string(kPayload) + " bytes of "))
           << run.err;
       // The device holds exactly what the program said it took.
       EXPECT_EQ(held[static_cast<std::size_t>(c.faultSlot)], sent);

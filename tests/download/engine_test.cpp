@@ -144,7 +144,7 @@ TEST_F(EngineTest, AFileThatChangesWhileSentIsReported) {
     EXPECT_EQ(result.reports[0].sent, c.sent);
     EXPECT_TRUE(result.anyFailed());
     EXPECT_THAT(download::slotResultLine(0, result.reports[0], panel.paths[0]),
-                ::testing::EndsWith(panel.paths[0] + " changed while it was sent"));
+                ::testing::EndsWith("changed while it was sent"));
   }
 }
 
@@ -171,8 +171,9 @@ TEST_F(EngineTest, AStopRequestEndsTheTransferAtAChunkBoundaryAndSendsNoLaterSlo
                                         SlotOutcome::Unused, SlotOutcome::Unused));
   ASSERT_EQ(usb.sizes.size(), 1u);
   EXPECT_EQ(usb.sizes[0], (std::vector<std::size_t>{20, 2048, 2048}));
-  EXPECT_THAT(stopping.ended, ElementsAre("F/W: stopped at 40 % (4096 of 10000 bytes sent) on request",
-                                          "GPS DB: not sent"));
+  EXPECT_THAT(stopping.ended, ElementsAre("F/W: stopped at 40 % (4096 of 10000 bytes of " + stopping.paths[0] +
+                                              " sent) on request",
+                                          "GPS DB: " + stopping.paths[1] + " not sent"));
   EXPECT_EQ(log.back(), "post 0 1");  // the command still ends as usual
 }
 

@@ -204,8 +204,8 @@ TEST_F(SimDownloadTest, CommandLineExitStatuses) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 12);
   EXPECT_THAT(r.out, HasSubstr("-> port: USB\n-> flash memory: e-flash\n-> start address: 0x00000040\n"
                                "-> file size: 5000 bytes\n-> Time : "));
-  EXPECT_THAT(r.out, HasSubstr("\nF/W: 5000 bytes sent\n"));
-  EXPECT_THAT(r.out, HasSubstr("\nFont: 0 bytes sent\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nF/W: 5000 bytes sent, sha256 " + sha256Hex(files[0].data() + 1024, 5000) + "\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nFont: 0 bytes sent, sha256 " + sha256Hex(nullptr, 0) + "\n"));
   EXPECT_EQ(r.err, "");
   auto transfers = sim.waitForTransfers(2);
   EXPECT_EQ(transfers[0].payloadLength, 5000u);
@@ -214,8 +214,8 @@ TEST_F(SimDownloadTest, CommandLineExitStatuses) {
   // A bad header in the F/W slot, then a good one: the message, the good one sent, status 1.
   r = runVantor(dir, "--fw " + dir.file("bad.hdr") + " --db " + panel.paths[0]);
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("No HDR file!\nvantor download: F/W: not sent, " + dir.file("bad.hdr") +
-                               " is not a download file\n"));
+  EXPECT_THAT(r.err, HasSubstr("No HDR file!\nvantor download: F/W: " + dir.file("bad.hdr") +
+                               " not sent, it is not a download file\n"));
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6);
   EXPECT_EQ(sim.waitForTransfers(3).size(), 3u);
 
@@ -228,14 +228,14 @@ TEST_F(SimDownloadTest, CommandLineExitStatuses) {
   // A missing file: status 1 with a note naming it.
   r = runVantor(dir, "--voice " + dir.file("missing.hdr"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("Voice: not sent, " + dir.file("missing.hdr") + " cannot be opened"));
+  EXPECT_THAT(r.err, HasSubstr("Voice: " + dir.file("missing.hdr") + " not sent, it cannot be opened"));
 
   // No device: the lines, then the message, nothing sent, status 1.
   sim.absent();
   r = runVantor(dir, "--fw " + panel.paths[0] + " --db " + panel.paths[1]);
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("USB disconnect!\n\nCheck USB!\nvantor download: F/W: not sent, no device\n"
-                               "vantor download: GPS DB: not sent\n"));
+  EXPECT_THAT(r.err, HasSubstr("USB disconnect!\n\nCheck USB!\nvantor download: F/W: " + panel.paths[0] +
+                               " not sent, no device\nvantor download: GPS DB: " + panel.paths[1] + " not sent\n"));
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
   EXPECT_EQ(sim.transfers().size(), 3u);
 }

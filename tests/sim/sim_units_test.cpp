@@ -1,40 +1,14 @@
-// The simulator's small parts: SHA-256, the control parser, the journal line of a transfer.
+// The simulator's small parts: the control parser, the journal line of a transfer.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "sim/control.h"
-#include "sim/sha256.h"
 #include "sim/transfer.h"
 
 namespace vantor::sim {
 namespace {
-
-TEST(Sha256, KnownDigests) {
-  struct Case {
-    std::string input;
-    const char* digest;
-  } cases[] = {
-      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Sha256::hex(c.input.data(), c.input.size()), c.digest);
-}
-
-TEST(Sha256, PiecesGiveTheSameDigestAsTheWhole) {
-  std::string text(300, '\0');
-  for (std::size_t i = 0; i < text.size(); ++i) text[i] = char(i * 37);
-  for (std::size_t split : {0, 1, 55, 56, 63, 64, 65, 200}) {
-    Sha256 h;
-    h.update(text.data(), split);
-    h.update(text.data() + split, text.size() - split);
-    EXPECT_EQ(h.finishHex(), Sha256::hex(text.data(), text.size())) << split;
-  }
-}
 
 TEST(ControlParser, AcceptsTheCommandsAndRejectsMalformedOnes) {
   std::string error;

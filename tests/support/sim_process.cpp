@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "sim/sha256.h"
+#include "common/sha256.h"
 
 #ifndef VANTOR_SIM_PROGRAM
 #error "VANTOR_SIM_PROGRAM must name the q8nv-sim program"
@@ -274,6 +274,6 @@ std::vector<std::uint8_t> SimProcess::readFlash(int kind, std::uint32_t address,
   return bytes;
 }
 
-std::string sha256Hex(const void* data, std::size_t length) { return sim::Sha256::hex(data, length); }
+std::string sha256Hex(const void* data, std::size_t length) { return common::Sha256::hex(data, length); }
 
 }  // namespace vantor::test
