@@ -38,16 +38,19 @@ std::size_t synopsisEnd(const std::vector<Line>& lines, const std::string& progr
   return i;
 }
 
-// Roff text: a backslash printed as such, a '-' that starts a word (an option) as a minus
-// sign, and a line that would read as a request guarded.
+// Roff text: a backslash printed as such, every '-' of a word that starts with one (an option,
+// "[--keep-temp]") as a minus sign, which is typed as it reads and never broken across lines,
+// and a line that would read as a request guarded.
 std::string escape(const std::string& text) {
   std::string out;
+  bool option = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == ' ') option = false;
+    if (c == '-' && (i == 0 || std::string(" [(|").find(text[i - 1]) != std::string::npos)) option = true;
     if (c == '\\') {
       out += "\\e";
-    } else if (c == '-' && (i == 0 || std::string(" [(|").find(text[i - 1]) != std::string::npos ||
-                            (out.size() >= 2 && out.compare(out.size() - 2, 2, "\\-") == 0))) {
+    } else if (c == '-' && option) {
       out += "\\-";
     } else {
       out += c;

@@ -134,14 +134,11 @@ TEST_F(DebianPackages, ControlDataNamesTheMaintainerAndCallsNoLdconfig) {
   for (const std::string& deb : {main_, sim_}) {
     EXPECT_EQ(field(deb, "Maintainer"), VANTOR_PACKAGE_MAINTAINER) << deb;
     EXPECT_EQ(field(deb, "Maintainer").find("@localhost"), std::string::npos);
-    // A summary and a long description, and no line of it from a CMake list.
+    // A summary and a long description, with nothing of a CMake list (our texts have no ';')
+    // and no quote CPack garbled.
     const std::string description = field(deb, "Description");
     EXPECT_GE(std::count(description.begin(), description.end(), '\n'), 2) << description;
-    std::istringstream lines(description);
-    for (std::string line; std::getline(lines, line);) {
-      const auto first = line.find_first_not_of(' ');
-      EXPECT_FALSE(first != std::string::npos && line[first] == ';') << deb << ": " << line;
-    }
+    EXPECT_EQ(description.find_first_of(";\""), std::string::npos) << description;
     const std::string control = out_->path() + "/control-" + fs::path(deb).stem().string();
     ASSERT_EQ(runProgram("dpkg-deb -e " + deb + " " + control, out_->path()).status, 0);
     for (const char* script : {"preinst", "postinst", "prerm", "postrm", "triggers"}) {
