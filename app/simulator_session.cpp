@@ -20,7 +20,7 @@ SimulatorSession::~SimulatorSession() { stop(); }
 bool SimulatorSession::start() {
   const std::string program = platform::siblingProgramPath("q8nv-sim");
   if (::access(program.c_str(), X_OK) != 0) {
-    error_ = "cannot find the device simulator (" + program + ")";
+    error_ = "cannot find the device simulator " + program + " (package vantor-sim)";
     return false;
   }
   const char* tmp = std::getenv("TMPDIR");

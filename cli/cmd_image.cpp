@@ -1,5 +1,5 @@
 // vantor image: checks the arguments, then runs the job in vantor-image (linked with QtGui,
-// which decodes the pictures), found in the folder of this program, with the same arguments.
+// which decodes the pictures), found as platform/program_folder.h tells, with the same arguments.
 #include <cstdio>
 #include <string>
 

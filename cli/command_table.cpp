@@ -3,6 +3,7 @@
 
 #include "cli/command.h"
 #include "cli/commands_list.h"
+#include "imagegen/image_command_help.h"
 
 namespace vantor::cli {
 namespace {
@@ -44,22 +45,7 @@ const Command kCommands[] = {
      "  --progress=json    each progress step and message as one JSON object per line on\n"
      "                     standard error, and nothing else there\n",
      runVoice},
-    {"image",
-     "image [--address HEX] [--flash serial|nand] [--port usb|uart] [--keep-temp] [--output NAME] "
-     "[--progress=json] BMP ...",
-     "Turns BMP pictures (at most 255 x 255 pixels each) into run-length coded image records, packed\n"
-     "in list order into an image data package (a download file) with its C source table beside it.\n"
-     "Each picture's record file is written next to it (the picture's name without its trailing\n"
-     "b, m and p letters, then \"bin\") and removed after packing.\n"
-     "  --address HEX   start address in the device (default 0)\n"
-     "  --flash F       serial (default; addresses count bytes) or nand (512-byte pages)\n"
-     "  --port P        usb (default) or uart\n"
-     "  --keep-temp     keep the record files\n"
-     "  --output NAME   the image data file (default Image.hdr); the C source table is NAME\n"
-     "                  up to its last '.', then \"h\" (Image.h)\n"
-     "  --progress=json each progress step and message as one JSON object per line on\n"
-     "                  standard error, and nothing else there\n",
-     runImage},
+    {"image", imagegen::kImageCommandUsage, imagegen::kImageCommandHelp, runImage},
     {"codec", "codec encode [-4|-3|-2] IN OUT [IN OUT ...] | codec decode [-4|-3] IN OUT [IN OUT ...]",
      "Runs the voice codec library (libtavo100.so) on pairs of files, in one load of the library,\n"
      "so the codec state carries from one file to the next as in a voice job.\n"

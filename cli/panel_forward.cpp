@@ -1,4 +1,5 @@
-// Opens the main panel by running vantor-gui from the folder of this program.
+// Opens the main panel by running vantor-gui (beside this program in a build, in lib/vantor/
+// once installed).
 #include <cstdio>
 
 #include "cli/command.h"

@@ -1,4 +1,5 @@
-// Runs another program of ours that lives in the same folder as this one.
+// Runs another program of ours: beside this one in a build, in its installed place otherwise
+// (platform/program_folder.h).
 #pragma once
 
 #include "platform/program_folder.h"

@@ -7,10 +7,12 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <cstring>
 
 #include "imagegen/console_image_panel.h"
 #include "imagegen/convert_images_job.h"
 #include "imagegen/image_command.h"
+#include "imagegen/image_command_help.h"
 
 namespace {
 
@@ -26,6 +28,13 @@ void qtMessageAsJson(QtMsgType type, const QMessageLogContext&, const QString& t
 
 int main(int argc, char** argv) {
   using namespace vantor::imagegen;
+  // Run by hand, this helper answers --help as `vantor image --help` does.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("usage: vantor %s\n%s", kImageCommandUsage, kImageCommandHelp);
+      return 0;
+    }
+  }
   const ImageCommandLine line = parseImageCommandLine(argc, argv);
   vantor::cli::JsonProgress json(stderr, "image");
   if (!line.error.empty() && line.jsonProgress) {

@@ -9,12 +9,13 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(
   cmake g++ make pkg-config ninja-build
-  qt6-base-dev qt6-serialport-dev libgl-dev
+  qt6-base-dev libgl-dev
   libusb-1.0-0-dev libssl-dev zlib1g-dev dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   socat srecord sox espeak-ng imagemagick
   libspandsp-dev clang libclang-rt-14-dev
   xvfb xauth
+  lintian
 )
 
 missing=()

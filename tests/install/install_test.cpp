@@ -3,9 +3,14 @@
 // through the programs' own RUNPATH.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/install/installed_tree.h"
@@ -48,16 +53,25 @@ TempFolder* Installed::prefix_ = nullptr;
 int Installed::installStatus_ = -1;
 std::string Installed::installLog_;
 
-TEST_F(Installed, LaysOutProgramsLibrariesAndDesktopFiles) {
+TEST_F(Installed, LaysOutProgramsLibrariesDocumentsAndDesktopFiles) {
   const std::string root = prefix_->path();
-  for (const char* file : {"bin/vantor", "bin/q8nv-sim", "bin/vantor-gui", "bin/vantor-image",
-                           "lib/vantor/libtavo100.so", "lib/vantor/librz8usb.so", "lib/udev/rules.d/70-q8nv.rules",
-                           "share/applications/vantor.desktop", "share/icons/hicolor/scalable/apps/vantor.svg"}) {
+  for (const char* file :
+       {"bin/vantor", "bin/q8nv-sim", "lib/vantor/vantor-gui", "lib/vantor/vantor-image", "lib/vantor/libtavo100.so",
+        "lib/vantor/librz8usb.so", "lib/udev/rules.d/70-q8nv.rules", "share/applications/vantor.desktop",
+        "share/icons/hicolor/scalable/apps/vantor.svg", "share/doc/vantor/copyright", "share/doc/vantor/changelog.gz",
+        "share/doc/vantor-sim/copyright", "share/doc/vantor-sim/changelog.gz", "share/man/man1/vantor.1.gz",
+        "share/man/man1/q8nv-sim.1.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(root + "/" + file)) << file;
   }
-  // The programs find lib/vantor beside their own folder, and nothing of the build.
-  for (const char* program : {"vantor", "q8nv-sim", "vantor-gui", "vantor-image"}) {
-    EXPECT_EQ(runpathOf(bin(program)), "$ORIGIN/../lib/vantor") << program;
+  // The helpers are no commands of their own.
+  for (const char* helper : {"bin/vantor-gui", "bin/vantor-image"}) EXPECT_FALSE(fs::exists(root + "/" + helper));
+  // The programs find lib/vantor (beside bin/, or their own folder), and nothing of the build.
+  for (const auto& [program, runpath] : std::vector<std::pair<std::string, std::string>>{
+           {"bin/vantor", "$ORIGIN/../lib/vantor"},
+           {"bin/q8nv-sim", "$ORIGIN/../lib/vantor"},
+           {"lib/vantor/vantor-gui", "$ORIGIN"},
+           {"lib/vantor/vantor-image", "$ORIGIN"}}) {
+    EXPECT_EQ(runpathOf(root + "/" + program), runpath) << program;
   }
   for (const char* library : {"libtavo100.so", "librz8usb.so"}) {
     EXPECT_EQ(runpathOf(root + "/lib/vantor/" + library).find(VANTOR_BUILD_DIR), std::string::npos) << library;
@@ -65,6 +79,24 @@ TEST_F(Installed, LaysOutProgramsLibrariesAndDesktopFiles) {
   const std::string desktop = readText(root + "/share/applications/vantor.desktop");
   EXPECT_NE(desktop.find("\nExec=vantor\n"), std::string::npos);
   EXPECT_NE(desktop.find("\nIcon=vantor\n"), std::string::npos);
+}
+
+// Every ELF file is hardened: position-independent, relocations read-only and bound at start,
+// stack protector and checked string functions where the code has anything to check.
+TEST_F(Installed, ProgramsAndLibrariesAreHardened) {
+  const std::string root = prefix_->path();
+  for (const char* elf : {"bin/vantor", "bin/q8nv-sim", "lib/vantor/vantor-gui", "lib/vantor/vantor-image",
+                          "lib/vantor/libtavo100.so", "lib/vantor/librz8usb.so"}) {
+    const std::string path = root + "/" + elf;
+    const std::string header = runProgram("readelf -hlW " + path, work_.path()).out;
+    EXPECT_NE(header.find("DYN ("), std::string::npos) << elf << " is no position-independent file";
+    EXPECT_NE(header.find("GNU_RELRO"), std::string::npos) << elf;
+    const std::string dynamic = runProgram("readelf -dW " + path, work_.path()).out;
+    EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << elf << " binds lazily:\n" << dynamic;
+    const std::string symbols = runProgram("readelf --dyn-syms -W " + path, work_.path()).out;
+    EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos) << elf << " has no stack protector";
+    EXPECT_NE(symbols.find("_chk@"), std::string::npos) << elf << " calls no checked function";
+  }
 }
 
 TEST_F(Installed, VersionCodecAndDoctorFindTheInstalledLibraries) {
@@ -98,6 +130,118 @@ TEST_F(Installed, VersionCodecAndDoctorFindTheInstalledLibraries) {
   EXPECT_NE(r.out.find("USB transfer library: librz8usb.so loads (" + prefix_->path() + "/bin/../lib/vantor/"),
             std::string::npos)
       << r.out;
+}
+
+// A 24-bit BMP of one colour, rows bottom-up, each padded to four bytes.
+void writeBmp(const std::string& path, int width, int height) {
+  const int row = (width * 3 + 3) / 4 * 4;
+  const int size = 54 + row * height;
+  std::vector<std::uint8_t> bmp(static_cast<std::size_t>(size), 0);
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(size));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  bmp[26] = 1, bmp[28] = 24;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) bmp[54 + y * row + x * 3 + 2] = 0xFF;  // red (B, G, R)
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), size);
+}
+
+// vantor runs its helpers from lib/vantor, and the panels' helper finds the simulator in bin/.
+TEST_F(Installed, HelpersRunFromThePrivateFolder) {
+  writeBmp(work_ / "red.bmp", 3, 2);
+  ProgramRun r = vantor("image red.bmp");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::is_regular_file(work_ / "Image.hdr"));
+
+  // Run by hand, the image helper answers --help as `vantor image --help` does.
+  const ProgramRun help = vantor("image --help");
+  ASSERT_EQ(help.status, 0);
+  r = runProgram(cleanEnvironment(work_.path()) + " " + prefix_->path() + "/lib/vantor/vantor-image --help", work_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, help.out);
+
+  // `vantor --simulate`: vantor-gui finds q8nv-sim in bin/ and starts it in a folder of its own
+  // under TMPDIR.
+  const std::string tmp = work_ / "tmp";
+  fs::create_directory(tmp);
+  const std::string command = cleanEnvironment(work_.path(), {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp}) + " " +
+                              bin("vantor") + " --simulate 2>" + work_ / "gui.err";
+  const pid_t gui = ::fork();
+  if (gui == 0) {
+    ::execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(gui, 0);
+  const auto simulatorReady = [&] {
+    for (const auto& e : fs::directory_iterator(tmp)) {
+      if (fs::exists(e.path() / "ready")) return true;
+    }
+    return false;
+  };
+  bool ready = false;
+  int status = 0;
+  bool ended = false;
+  for (int wait = 0; wait < 1500 && !ready && !ended; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ready = simulatorReady();
+    ended = ::waitpid(gui, &status, WNOHANG) == gui;
+  }
+  if (!ended) {
+    ::kill(gui, SIGTERM);
+    ::waitpid(gui, &status, 0);
+  }
+  EXPECT_TRUE(ready) << readText(work_ / "gui.err");
+}
+
+// One manual page for vantor, one for each command `vantor --help` lists and one for q8nv-sim.
+// Each renders without a complaint and says, word for word and in order, what its program's
+// --help says now.
+TEST_F(Installed, ManualPagesSayWhatTheHelpSays) {
+  const std::string man1 = prefix_->path() + "/share/man/man1/";
+  const ProgramRun overview = vantor("--help");
+  ASSERT_EQ(overview.status, 0);
+  std::vector<std::pair<std::string, std::string>> pages = {{"vantor", "--help"}};  // page, arguments
+  for (const std::string& command : vantorCommands(overview.out)) pages.emplace_back("vantor-" + command, command + " --help");
+  ASSERT_GE(pages.size(), 8u);
+  pages.emplace_back("q8nv-sim", "");
+
+  const auto words = [](const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) all.push_back(w);
+    return all;
+  };
+  for (const auto& [page, arguments] : pages) {
+    const std::string file = man1 + page + ".1.gz";
+    ASSERT_TRUE(fs::is_regular_file(file)) << file;
+    const ProgramRun check = runProgram("zcat " + file + " | groff -man -ww -Tutf8 -z", work_.path());
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.err, "") << page;
+    // One long line per paragraph, so that nothing is hyphenated.
+    const ProgramRun shown =
+        runProgram("zcat " + file + " | groff -man -Tascii -rLL=2000n -P-cbou", work_.path());
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const ProgramRun help = page == "q8nv-sim"
+                                ? runProgram(cleanEnvironment(work_.path()) + " " + bin("q8nv-sim") + " --help", work_.path())
+                                : vantor(arguments);
+    ASSERT_EQ(help.status, 0) << page;
+    const std::vector<std::string> said = words(help.out);
+    const std::vector<std::string> written = words(shown.out);
+    std::size_t at = 0;
+    for (std::size_t i = 1; i < said.size(); ++i) {  // said[0] is "usage:"
+      while (at < written.size() && written[at] != said[i]) ++at;
+      ASSERT_LT(at, written.size()) << page << ": the page lacks \"" << said[i] << "\" (word " << i
+                                    << " of the help) in its place:\n" << shown.out;
+      ++at;
+    }
+  }
 }
 
 TEST_F(Installed, DownloadsIntoTheInstalledSimulator) {

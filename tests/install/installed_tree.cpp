@@ -41,6 +41,19 @@ std::string runpathOf(const std::string& elf) {
 
 std::vector<std::string> neededOf(const std::string& elf) { return dynamicEntries(elf, "NEEDED"); }
 
+std::vector<std::string> vantorCommands(const std::string& help) {
+  std::vector<std::string> commands;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  vantor ", 0) != 0 || line.size() < 10 || line[9] == ' ') continue;
+    std::istringstream words(line.substr(9));
+    std::string name;
+    words >> name;
+    if (!name.empty() && name[0] != '-') commands.push_back(name);
+  }
+  return commands;
+}
+
 InstalledSimulator::InstalledSimulator(const std::string& program, const std::string& dir) : dir_(dir) {
   pid_ = ::fork();
   if (pid_ == 0) {

@@ -20,6 +20,10 @@ std::string runpathOf(const std::string& elf);
 // The NEEDED entries of an ELF file.
 std::vector<std::string> neededOf(const std::string& elf);
 
+// The commands a `vantor --help` text lists ("  vantor COMMAND ..." lines; "  vantor" alone
+// and "  vantor --simulate" are none).
+std::vector<std::string> vantorCommands(const std::string& help);
+
 // A q8nv-sim started from an installed tree, in a clean environment; stopped on destruction.
 class InstalledSimulator {
  public:

@@ -1,10 +1,13 @@
-// The Debian package CPack makes: what it holds, that its dependencies name the Debian packages
-// every library its programs link against comes from, and that its programs run from the
-// unpacked tree in a clean environment.
+// The Debian packages CPack makes (once per test run, in the folder VANTOR_PACKAGE_DIR), vantor
+// and vantor-sim: what each holds, that their
+// dependencies name the Debian packages every library their programs link against comes from
+// (and that the main one needs no libssl), their control data, lintian's verdict, and that the
+// programs run from the unpacked tree in a clean environment.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -39,54 +42,145 @@ std::set<std::string> dependNames(const std::string& field) {
   return names;
 }
 
-TEST(DebianPackage, HoldsTheProgramsDependsOnWhatTheyLinkAndRunsUnpacked) {
-  TempFolder out;
-  ProgramRun r = runProgram(std::string(VANTOR_CPACK) + " --config " + VANTOR_BUILD_DIR + "/CPackConfig.cmake -G DEB -B " +
-                                out.path(),
-                            out.path());
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  std::string deb;
-  for (const auto& e : fs::directory_iterator(out.path())) {
-    if (e.path().extension() == ".deb") deb = e.path().string();
-  }
-  ASSERT_FALSE(deb.empty()) << r.out;
-
-  r = runProgram("dpkg-deb -f " + deb + " Package Version Depends", out.path());
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Package: vantor\n"), std::string::npos) << r.out;
-  const auto dependsAt = r.out.find("Depends: ");
-  ASSERT_NE(dependsAt, std::string::npos) << r.out;
-  const std::set<std::string> depends = dependNames(trim(r.out.substr(dependsAt + 9)));
-  for (const char* needed : {"libc6", "libusb-1.0-0", "libqt6widgets6", "qt6-qpa-plugins"}) {
-    EXPECT_TRUE(depends.count(needed) == 1) << needed << " missing from " << r.out;
-  }
-
-  r = runProgram("dpkg-deb -c " + deb, out.path());
-  for (const char* file : {"./usr/bin/vantor", "./usr/bin/vantor-gui", "./usr/bin/vantor-image", "./usr/bin/q8nv-sim",
-                           "./usr/lib/vantor/libtavo100.so", "./usr/lib/vantor/librz8usb.so",
-                           "./usr/lib/udev/rules.d/70-q8nv.rules", "./usr/share/applications/vantor.desktop",
-                           "./usr/share/icons/hicolor/scalable/apps/vantor.svg"}) {
-    EXPECT_NE(r.out.find(std::string(file) + "\n"), std::string::npos) << file;
-  }
-
-  const std::string root = out / "root";
-  ASSERT_EQ(runProgram("dpkg-deb -x " + deb + " " + root, out.path()).status, 0);
-  // Every library a program or library of the package links against comes from a package it
-  // depends on (as this machine's package database tells), so a fresh machine gets them all.
-  for (const char* elf : {"usr/bin/vantor", "usr/bin/vantor-gui", "usr/bin/vantor-image", "usr/bin/q8nv-sim",
-                          "usr/lib/vantor/libtavo100.so", "usr/lib/vantor/librz8usb.so"}) {
-    for (const std::string& needed : neededOf(root + "/" + elf)) {
-      const ProgramRun owner = runProgram("dpkg -S '*/" + needed + "' | head -n 1", out.path());
-      const std::string package = owner.out.substr(0, owner.out.find_first_of(":,"));
-      ASSERT_FALSE(package.empty()) << needed;
-      EXPECT_TRUE(depends.count(package) == 1) << elf << " needs " << needed << " from " << package;
+class DebianPackages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    out_ = new TempFolder;
+    for (const auto& e : fs::directory_iterator(VANTOR_PACKAGE_DIR)) {
+      const std::string name = e.path().filename().string();
+      if (e.path().extension() != ".deb") continue;
+      if (name.rfind("vantor_", 0) == 0) main_ = e.path().string();
+      if (name.rfind("vantor-sim_", 0) == 0) sim_ = e.path().string();
+    }
+    // Both unpacked into one tree, as they install.
+    for (const std::string& deb : {main_, sim_}) {
+      if (!deb.empty()) runProgram("dpkg-deb -x " + deb + " " + root(), out_->path());
     }
   }
-  r = runProgram(cleanEnvironment(out.path()) + " " + root + "/usr/bin/vantor --version", out.path());
+  static void TearDownTestSuite() {
+    delete out_;
+    out_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(main_.empty() || sim_.empty())
+        << "no packages in " << VANTOR_PACKAGE_DIR << " (the test make_debian_packages makes them)";
+  }
+
+  static std::string root() { return out_->path() + "/root"; }
+  static std::string field(const std::string& deb, const std::string& name) {
+    const ProgramRun r = runProgram("dpkg-deb -f " + deb + " " + name, out_->path());
+    return trim(r.out);
+  }
+
+  static TempFolder* out_;
+  static std::string main_, sim_;
+};
+TempFolder* DebianPackages::out_ = nullptr;
+std::string DebianPackages::main_, DebianPackages::sim_;
+
+TEST_F(DebianPackages, EachHoldsItsFiles) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> contents = {
+      {main_,
+       {"./usr/bin/vantor", "./usr/lib/vantor/vantor-gui", "./usr/lib/vantor/vantor-image",
+        "./usr/lib/vantor/libtavo100.so", "./usr/lib/vantor/librz8usb.so", "./usr/lib/udev/rules.d/70-q8nv.rules",
+        "./usr/share/applications/vantor.desktop", "./usr/share/icons/hicolor/scalable/apps/vantor.svg",
+        "./usr/share/man/man1/vantor.1.gz", "./usr/share/man/man1/vantor-download.1.gz",
+        "./usr/share/doc/vantor/copyright", "./usr/share/doc/vantor/changelog.gz"}},
+      {sim_,
+       {"./usr/bin/q8nv-sim", "./usr/share/man/man1/q8nv-sim.1.gz", "./usr/share/doc/vantor-sim/copyright",
+        "./usr/share/doc/vantor-sim/changelog.gz"}},
+  };
+  for (const auto& [deb, files] : contents) {
+    const std::string listing = runProgram("dpkg-deb -c " + deb, out_->path()).out;
+    for (const std::string& file : files) EXPECT_NE(listing.find(" " + file + "\n"), std::string::npos) << deb << ": " << file;
+  }
+  const std::string mainListing = runProgram("dpkg-deb -c " + main_, out_->path()).out;
+  for (const char* elsewhere : {"./usr/bin/q8nv-sim", "./usr/bin/vantor-gui", "./usr/bin/vantor-image"}) {
+    EXPECT_EQ(mainListing.find(std::string(" ") + elsewhere + "\n"), std::string::npos) << elsewhere;
+  }
+}
+
+TEST_F(DebianPackages, DependOnWhatTheirProgramsLinkAndOnlyTheSimulatorOnLibssl) {
+  const std::set<std::string> mainDepends = dependNames(field(main_, "Depends"));
+  for (const char* needed : {"libc6", "libusb-1.0-0", "libqt6widgets6", "qt6-qpa-plugins"}) {
+    EXPECT_EQ(mainDepends.count(needed), 1u) << needed << " missing from " << field(main_, "Depends");
+  }
+  EXPECT_EQ(mainDepends.count("libssl3"), 0u) << field(main_, "Depends");
+  const std::set<std::string> simDepends = dependNames(field(sim_, "Depends"));
+  EXPECT_EQ(simDepends.count("libssl3"), 1u) << field(sim_, "Depends");
+
+  // Every library a program or library of a package links against comes from a package it
+  // depends on (as this machine's package database tells), so a fresh machine gets them all.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> elves = {
+      {main_,
+       {"usr/bin/vantor", "usr/lib/vantor/vantor-gui", "usr/lib/vantor/vantor-image", "usr/lib/vantor/libtavo100.so",
+        "usr/lib/vantor/librz8usb.so"}},
+      {sim_, {"usr/bin/q8nv-sim"}},
+  };
+  for (const auto& [deb, files] : elves) {
+    const std::set<std::string> depends = dependNames(field(deb, "Depends"));
+    for (const std::string& elf : files) {
+      for (const std::string& needed : neededOf(root() + "/" + elf)) {
+        const ProgramRun owner = runProgram("dpkg -S '*/" + needed + "' | head -n 1", out_->path());
+        const std::string package = owner.out.substr(0, owner.out.find_first_of(":,"));
+        ASSERT_FALSE(package.empty()) << needed;
+        EXPECT_EQ(depends.count(package), 1u) << elf << " needs " << needed << " from " << package;
+      }
+    }
+  }
+}
+
+TEST_F(DebianPackages, ControlDataNamesTheMaintainerAndCallsNoLdconfig) {
+  for (const std::string& deb : {main_, sim_}) {
+    EXPECT_EQ(field(deb, "Maintainer"), VANTOR_PACKAGE_MAINTAINER) << deb;
+    EXPECT_EQ(field(deb, "Maintainer").find("@localhost"), std::string::npos);
+    // A summary and a long description, with nothing of a CMake list (our texts have no ';')
+    // and no quote CPack garbled.
+    const std::string description = field(deb, "Description");
+    EXPECT_GE(std::count(description.begin(), description.end(), '\n'), 2) << description;
+    EXPECT_EQ(description.find_first_of(";\""), std::string::npos) << description;
+    const std::string control = out_->path() + "/control-" + fs::path(deb).stem().string();
+    ASSERT_EQ(runProgram("dpkg-deb -e " + deb + " " + control, out_->path()).status, 0);
+    for (const char* script : {"preinst", "postinst", "prerm", "postrm", "triggers"}) {
+      EXPECT_EQ(readText(control + "/" + script).find("ldconfig"), std::string::npos) << deb << ": " << script;
+    }
+  }
+}
+
+// lintian, when this machine has it (scripts/setup.sh installs it): no error, and none of the
+// faults that were found in these packages before, whatever their level.
+TEST_F(DebianPackages, LintianFindsNoError) {
+  if (runProgram("command -v lintian", out_->path()).status != 0) GTEST_SKIP() << "lintian is not installed";
+  const ProgramRun r = runProgram("lintian --display-info --tag-display-limit 0 " + main_ + " " + sim_, out_->path());
+  const std::set<std::string> faults = {"no-copyright-file",          "bogus-mail-host",
+                                        "no-changelog",               "no-manual-page",
+                                        "maintscript-calls-ldconfig", "hardening-no-bindnow",
+                                        "hardening-no-fortify-functions", "hardening-no-pie",
+                                        "hardening-no-relro"};
+  std::istringstream lines(r.out);
+  int tags = 0;
+  for (std::string line; std::getline(lines, line);) {
+    // "E: vantor: no-copyright-file", "I: vantor: hardening-no-bindnow [usr/bin/vantor]"
+    if (line.size() < 3 || line[1] != ':') continue;
+    ++tags;
+    const auto afterPackage = line.find(": ", 3);
+    std::istringstream rest(afterPackage == std::string::npos ? "" : line.substr(afterPackage + 2));
+    std::string tag;
+    rest >> tag;
+    EXPECT_TRUE(line[0] != 'E' && faults.count(tag) == 0) << line;
+  }
+  EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
+  std::cout << "lintian, " << tags << " tags:\n" << r.out;
+}
+
+TEST_F(DebianPackages, ProgramsRunUnpacked) {
+  ProgramRun r = runProgram(cleanEnvironment(out_->path()) + " " + root() + "/usr/bin/vantor --version", out_->path());
   EXPECT_EQ(r.status, 0) << r.err;
-  r = runProgram(cleanEnvironment(out.path()) + " " + root + "/usr/bin/vantor doctor", out.path());
-  EXPECT_NE(r.out.find("libtavo100.so loads (" + root + "/usr/bin/../lib/vantor/libtavo100.so)"), std::string::npos)
+  r = runProgram(cleanEnvironment(out_->path()) + " " + root() + "/usr/bin/vantor doctor", out_->path());
+  EXPECT_NE(r.out.find("libtavo100.so loads (" + root() + "/usr/bin/../lib/vantor/libtavo100.so)"), std::string::npos)
       << r.out;
+  r = runProgram(cleanEnvironment(out_->path()) + " " + root() + "/usr/bin/q8nv-sim --help", out_->path());
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/install/run_program.h"
+#include "tests/install/installed_tree.h"
 
 namespace vantor::test {
 namespace {
@@ -15,16 +15,8 @@ TEST(ReadmeHelp, EachCommandsHelpIsInTheReadmeAsItIs) {
   const std::string vantor = std::string(VANTOR_BIN_DIR) + "/vantor";
   const ProgramRun overview = runProgram(vantor + " --help", scratch.path());
   ASSERT_EQ(overview.status, 0);
-  std::set<std::string> commands;
-  std::istringstream lines(overview.out);
-  for (std::string line; std::getline(lines, line);) {
-    // "  vantor COMMAND ..." lines; "  vantor    open the main panel" and "--simulate" are no commands.
-    if (line.rfind("  vantor ", 0) != 0 || line.size() < 10 || line[9] == ' ') continue;
-    std::istringstream words(line.substr(9));
-    std::string name;
-    words >> name;
-    if (!name.empty() && name[0] != '-') commands.insert(name);
-  }
+  const std::vector<std::string> listed = vantorCommands(overview.out);
+  const std::set<std::string> commands(listed.begin(), listed.end());
   ASSERT_GE(commands.size(), 7u) << overview.out;
 
   const std::string readme = readText(std::string(VANTOR_SOURCE_DIR) + "/README.md");
