@@ -1,13 +1,14 @@
 // vantor download [--fw F] [--db F] [--voice F] [--font F]: the download engine on a terminal.
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/args.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
 #include "cli/download_console_panel.h"
-#include "cli/progress_json.h"
+#include "cli/json_output.h"
 #include "download/download_engine.h"
 #include "download/usb_transport.h"
 
@@ -17,8 +18,9 @@ int runDownload(int argc, char** argv) {
   const Args args(argc, argv,
                   {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}, {"--progress", true}});
   const Command& self = *findCommand("download");
-  JsonProgress jsonLines(stderr, "download");
-  JsonProgress* json = wantsJsonProgress(argc, argv) ? &jsonLines : nullptr;
+  std::unique_ptr<JsonOutput> jsonOutput;
+  if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("download");
+  JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
   // A usage error: as a JSON line with --progress=json, otherwise with the help text.
   auto usage = [&](const std::string& message, bool help) {
     if (json != nullptr) {

@@ -1,6 +1,8 @@
-// The download engine's panel on a terminal: status lines on standard output, the texts of
-// message boxes on standard error, and a progress bar per slot on standard output when that is
-// a terminal.
+// The download engine's panel on a terminal: status lines and the line that says how each slot
+// ended on standard output; the texts of message boxes, and a note naming slot and file for a
+// slot that failed, on standard error; a progress bar per slot on standard error when that is
+// a terminal. With --progress=json, messages carry their slot and each slot ends with a result
+// event instead of the note.
 #pragma once
 
 #include <array>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "cli/progress_json.h"
+#include "cli/terminal_progress.h"
 #include "download/download_panel.h"
 
 namespace vantor::cli {
@@ -15,10 +18,9 @@ namespace vantor::cli {
 class DownloadConsolePanel : public download::DownloadPanel {
  public:
   // `present`: the presence flag, as one probe of the device gave it at the start.
-  // `json`: with --progress=json, messages and progress go there as JSON lines, and no bars.
+  // `json`: with --progress=json, messages, progress and results go there as JSON lines.
   DownloadConsolePanel(std::array<std::string, download::kSlotCount> paths, bool present,
                        std::FILE* out = stdout, std::FILE* err = stderr, JsonProgress* json = nullptr);
-  ~DownloadConsolePanel() override;
 
   std::string slotPath(int slot) const override;
   void appendStatusLine(const std::string& line) override;
@@ -26,29 +28,26 @@ class DownloadConsolePanel : public download::DownloadPanel {
   void errorBox(const std::string& text) override;
   void enableDownloadButton(bool) override {}
   void setProgressRange(int slot, int lower, int upper) override;
-  void setProgressPos(int slot, int position) override;
+  void setProgressPos(int, int) override {}
   void postPanelUpdate(int, long) override {}
   void sendPanelUpdate(int code, long value) override;
   bool usbPresent() const override { return present_; }
-  // How the slot ended: a line on standard output when it was sent, a note on standard error
-  // naming the slot, the file and the reason otherwise.
+  void slotStarted(int slot) override { slot_ = slot; }
   void slotEnded(int slot, const download::SlotReport& report) override;
 
   // Writes a note of the command line itself to standard error.
   void note(const std::string& text);
 
  private:
-  void endBar();  // finishes a bar line in progress
-  void drawBar(int slot, long value);
+  std::string slotName() const;  // the label of the slot at work, or empty
 
   std::array<std::string, download::kSlotCount> paths_;
   bool present_;
   std::FILE* out_;
   std::FILE* err_;
   JsonProgress* json_;
-  bool barsOn_;
-  int barSlot_ = -1;     // slot whose bar is on the current line, -1 when none
-  int shownFill_ = -1;   // last drawn fill, to redraw only on change
+  TerminalProgress bar_;
+  int slot_ = -1;
   std::array<int, download::kSlotCount> upper_{100, 100, 100, 100};
 };
 

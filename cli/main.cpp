@@ -1,8 +1,10 @@
 // vantor: the command line. Without a command it opens the main panel, which lives in the
 // separate program vantor-gui, so that the commands start without loading Qt's widgets.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "cli/command.h"
 #include "cli/commands_list.h"
@@ -17,6 +19,19 @@ void printUsage(std::FILE* out) {
   std::fprintf(out, "\nvantor COMMAND --help tells more about a command.\n");
 }
 
+// What a command wrote on standard output must have reached it: a full disk or a closed pipe
+// turns success into a failure with a message.
+int finish(int status, const char* command) {
+  const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  const int error = errno;
+  if (std::fclose(stdout) != 0 || !written) {
+    std::fprintf(stderr, "vantor %s: cannot write standard output: %s\n", command,
+                 std::strerror(written ? errno : error));
+    return status == vantor::cli::kExitOk ? vantor::cli::kExitFailed : status;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -26,11 +41,11 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--simulate") == 0) return runPanel(argc, argv);
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     printUsage(stdout);
-    return kExitOk;
+    return finish(kExitOk, "--help");
   }
   if (std::strcmp(argv[1], "--version") == 0) {
     std::printf("vantor %s\n", VANTOR_VERSION);
-    return kExitOk;
+    return finish(kExitOk, "--version");
   }
   const Command* command = findCommand(argv[1]);
   if (command == nullptr) {
@@ -39,10 +54,19 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
+    if (std::strcmp(argv[i], "--") == 0) break;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       printCommandHelp(*command, false);
-      return kExitOk;
+      return finish(kExitOk, command->name);
     }
   }
-  return command->run(argc - 1, argv + 1);
+  int status = kExitFailed;
+  try {
+    status = command->run(argc - 1, argv + 1);
+  } catch (const std::exception& e) {
+    // Whatever a command did not catch ends here, as a message and a failure, never an abort.
+    std::fprintf(stderr, "vantor %s: %s\n", command->name, e.what());
+    status = kExitFailed;
+  }
+  return finish(status, command->name);
 }

@@ -1,32 +1,55 @@
-// --progress=json: a long command (download, voice, image) writes one JSON object per line on
-// standard error for each progress step and each message, and nothing else there, so that a
-// production line can follow several stations:
+// --progress=json: a long command writes one JSON object per line on standard error for each
+// progress step, each message and each result, and nothing else there, so that a production
+// line can follow several stations:
 //
 //   {"command":"download","event":"progress","slot":"F/W","position":51}
+//   {"command":"download","event":"message","level":"error","slot":"GPS DB","text":"No HDR file!"}
+//   {"command":"download","event":"result","slot":"F/W","file":"fw.hdr","ok":true,"bytes":40000,"sha256":"..."}
 //   {"command":"voice","event":"progress","position":45}
-//   {"command":"image","event":"message","level":"error","text":"Tmp File could not be opened !\n"}
 //
 // "position" is the panel's progress value (0 to 100; a download's small payloads can report
-// more, as the panel's bar does); "level" is "info" or "error"; "text" is the panel's message
-// as it is. Exit statuses do not change.
+// more, as the panel's bar does), written only when it changes; "level" is "info" or "error";
+// "text" is the message as the panel shows it. A result ends each slot or file: "ok", the bytes
+// and the SHA-256 of what was written or sent, and "reason" when it failed. Texts are UTF-8:
+// valid UTF-8 passes through, any other byte is written as \u00XX. Lines are written whole
+// under one lock, so threads may share the writer.
 #pragma once
 
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace vantor::cli {
+
+// What ended a slot or a file.
+struct JsonResult {
+  std::string slot;    // a download slot's label, or empty
+  std::string file;    // the file written or sent
+  bool ok = false;
+  long long bytes = -1;  // -1: not known
+  std::string sha256;  // empty: not known
+  std::string reason;  // why it failed
+};
 
 class JsonProgress {
  public:
   JsonProgress(std::FILE* out, std::string command) : out_(out), command_(std::move(command)) {}
 
   void progress(long position, const std::string& slot = "");
-  void message(const std::string& text, bool error);
+  void message(const std::string& text, bool error, const std::string& slot = "");
+  void result(const JsonResult& result);
+  // One line of text a command passes on (the device console), without its line end.
+  void text(const std::string& line);
+  // Any other event: `fields` are further "name":value pairs, already in JSON.
+  void event(const std::string& name, const std::string& fields);
 
  private:
   void line(const std::string& fields);
   std::FILE* out_;
   std::string command_;
+  std::mutex mutex_;
+  std::map<std::string, long> positions_;  // the last position written, per slot
 };
 
 // The text as a JSON string literal, quotes included.

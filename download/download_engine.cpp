@@ -47,6 +47,7 @@ DownloadResult DownloadEngine::run() {
       break;
     }
     SlotReport& report = result.reports[static_cast<std::size_t>(slot)];
+    panel_.slotStarted(slot);
     const bool ready = checkAndLog(slot, report.outcome);
     if (ready && !panel_.usbPresent()) {
       panel_.messageBox(kMsgUsbDisconnect);

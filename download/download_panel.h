@@ -82,6 +82,10 @@ class DownloadPanel {
   // send no later slot (a panel that is being closed). Default: never.
   virtual bool stopRequested() const { return false; }
 
+  // A slot's turn begins (before its header check); messages until slotEnded are about it.
+  // Default: nothing.
+  virtual void slotStarted(int) {}
+
   // How a slot ended: called once for every slot that was logged or failed (not for unused
   // ones), right after it. Default: nothing.
   virtual void slotEnded(int slot, const SlotReport& report);

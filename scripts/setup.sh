@@ -10,9 +10,9 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   cmake g++ make pkg-config ninja-build
   qt6-base-dev libgl-dev
-  libusb-1.0-0-dev libssl-dev zlib1g-dev dpkg-dev
+  libusb-1.0-0-dev zlib1g-dev dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  socat srecord sox espeak-ng imagemagick
+  socat srecord sox espeak-ng imagemagick python3
   libspandsp-dev clang libclang-rt-14-dev
   xvfb xauth
   lintian

@@ -337,6 +337,11 @@ FAKE_EXPORT uint8_t libusb_get_device_address(libusb_device* dev) {
 
 FAKE_EXPORT int libusb_has_capability(uint32_t) { return 0; }
 
+FAKE_EXPORT const libusb_version* libusb_get_version(void) {
+  static const libusb_version version{1, 0, 0, 0, "", "libusb-1.0 stand-in for tests"};
+  return &version;
+}
+
 FAKE_EXPORT int libusb_open(libusb_device* dev, libusb_device_handle** handle) {
   if (readFaults().accessDenied) return LIBUSB_ERROR_ACCESS;
   if (dev->gone || !simPresent(dev->spec.simDir)) return LIBUSB_ERROR_NO_DEVICE;

@@ -1,7 +1,7 @@
 // The Debian packages CPack makes (once per test run, in the folder VANTOR_PACKAGE_DIR), vantor
 // and vantor-sim: what each holds, that their
 // dependencies name the Debian packages every library their programs link against comes from
-// (and that the main one needs no libssl), their control data, lintian's verdict, and that the
+// (and that neither needs libssl), their control data, lintian's verdict, and that the
 // programs run from the unpacked tree in a clean environment.
 #include <gtest/gtest.h>
 
@@ -100,14 +100,14 @@ TEST_F(DebianPackages, EachHoldsItsFiles) {
   }
 }
 
-TEST_F(DebianPackages, DependOnWhatTheirProgramsLinkAndOnlyTheSimulatorOnLibssl) {
+TEST_F(DebianPackages, DependOnWhatTheirProgramsLinkAndNeitherOnLibssl) {
   const std::set<std::string> mainDepends = dependNames(field(main_, "Depends"));
   for (const char* needed : {"libc6", "libusb-1.0-0", "libqt6widgets6", "qt6-qpa-plugins"}) {
     EXPECT_EQ(mainDepends.count(needed), 1u) << needed << " missing from " << field(main_, "Depends");
   }
   EXPECT_EQ(mainDepends.count("libssl3"), 0u) << field(main_, "Depends");
   const std::set<std::string> simDepends = dependNames(field(sim_, "Depends"));
-  EXPECT_EQ(simDepends.count("libssl3"), 1u) << field(sim_, "Depends");
+  EXPECT_EQ(simDepends.count("libssl3"), 0u) << field(sim_, "Depends");  // its SHA-256 is our own
 
   // Every library a program or library of a package links against comes from a package it
   // depends on (as this machine's package database tells), so a fresh machine gets them all.
