@@ -6,19 +6,21 @@
 #include "cli/args.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
+#include "cli/device_choice.h"
 #include "doctor/doctor.h"
 #include "doctor/udev_rule.h"
 
 namespace vantor::cli {
 
 int runDoctor(int argc, char** argv) {
-  const Args args(argc, argv, {{"--udev-rule", false}});
+  const Args args(argc, argv, {{"--udev-rule", false}, {"--device", true}});
   if (!args.ok() || !args.positional().empty()) {
     std::fprintf(stderr, "vantor doctor: %s\n",
                  args.ok() ? ("unexpected argument " + args.positional().front()).c_str() : args.error().c_str());
     printCommandHelp(*findCommand("doctor"), true);
     return kExitUsage;
   }
+  applyDeviceChoice(args.value("--device"));
   const doctor::DoctorSettings settings = doctor::settingsFromEnvironment();
   if (args.has("--udev-rule")) {
     if (!settings.badIds.empty()) {

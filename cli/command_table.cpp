@@ -9,14 +9,25 @@ namespace vantor::cli {
 namespace {
 
 const Command kCommands[] = {
-    {"download", "download [--fw F] [--db F] [--voice F] [--font F] [--progress=json]",
-     "Downloads up to four download files into the device, slot by slot.\n"
-     "  --fw F     the F/W slot\n"
-     "  --db F     the GPS DB slot\n"
-     "  --voice F  the Voice slot\n"
-     "  --font F   the Font slot\n"
-     "  --progress=json  each progress step and message as one JSON object per line on\n"
-     "                   standard error, and nothing else there\n",
+    {"download",
+     "download [--fw F] [--db F] [--voice F] [--font F] [--device D | --all-devices] [--station] "
+     "[--log FILE] [--progress=json]",
+     "Downloads up to four download files into the device, slot by slot, and ends with a line per\n"
+     "slot: its bytes and SHA-256 when it was sent, the file and the reason when it was not.\n"
+     "  --fw F         the F/W slot\n"
+     "  --db F         the GPS DB slot\n"
+     "  --voice F      the Voice slot\n"
+     "  --font F       the Font slot\n"
+     "  --device D     the device, by bus path (1-4.2) or serial number (vantor devices lists\n"
+     "                 them); needed when several are attached\n"
+     "  --all-devices  every attached device at once, each in a process of its own\n"
+     "  --station      wait for devices to be plugged in, download to each (one at a time, or\n"
+     "                 all at once with --all-devices), wait for it to be unplugged, and go on\n"
+     "                 until Ctrl-C, which ends with how many were done and how many failed\n"
+     "  --log FILE     append one JSON line per device to FILE: time, device path and serial,\n"
+     "                 and per slot the file, bytes, SHA-256 and outcome\n"
+     "  --progress=json  each progress step, message and slot result as one JSON object per\n"
+     "                   line on standard error, and nothing else there\n",
      runDownload},
     {"hdrgen", "hdrgen -C|-I|-N|-S|-M INPUT [--address TEXT] [--port usb|uart] [--flash serial|nand]",
      "Converts an Intel HEX or binary firmware build into a download file named after INPUT\n"
@@ -64,14 +75,34 @@ const Command kCommands[] = {
      "  --extract DIR  write each voice stream decoded into a WAV file and each picture into a\n"
      "                 PNG file in DIR (with several FILEs, in a folder per FILE inside DIR)\n",
      runInspect},
-    {"doctor", "doctor [--udev-rule]",
+    {"doctor", "doctor [--device D] [--udev-rule]",
      "Tells what stands between this program and the device: the USB library backend in use,\n"
-     "whether a device with the configured ids is on the bus, whether this user may open it\n"
-     "(and if not, the command that installs the udev rule), and whether the USB transfer and\n"
-     "codec libraries load. Exit status 0 when a download can go ahead, 1 otherwise.\n"
+     "which devices with the configured ids are on the bus, whether this user may open each\n"
+     "(and if not, the command that installs the udev rule), which one a download would use,\n"
+     "and whether the USB transfer and codec libraries load. Exit status 0 when a download can\n"
+     "go ahead, 1 otherwise.\n"
+     "  --device D   the device a download would use, by bus path or serial number\n"
      "  --udev-rule  print the udev rule that lets the logged-in user open the device with\n"
      "               the ids in effect (RZ8USB_DEVICE, default ffff:0001)\n",
      runDoctor},
+    {"devices", "devices [--all] [--progress=json]",
+     "Lists the attached devices with the configured ids (RZ8USB_DEVICE): bus path, ids, serial\n"
+     "number, whether this user may open it, and the backend that serves it (RZ8USB_BACKEND; with\n"
+     "the simulator backend, each folder of Q8NV_SIM_DIR is a device, sim-1, sim-2, ...).\n"
+     "  --all            also every other device on the bus that might be one (vendor-specific)\n"
+     "  --progress=json  one JSON object per device on standard error instead of the table\n",
+     runDevices},
+    {"console", "console [--usb | --serial COMn [--speed N]] [--device D] [--progress=json]",
+     "Shows what the device says on standard output until Ctrl-C, or until the device goes away\n"
+     "(then a message and exit status 1).\n"
+     "  --usb         the device console (default): the request byte 0x40 on PIPE00, then the\n"
+     "                text the device sends on PIPE01\n"
+     "  --serial COMn the serial console on COMn (serial/README.md tells which device that is),\n"
+     "                8 data bits, no parity, one stop bit\n"
+     "  --speed N     115200 (default) or 57600, for --serial\n"
+     "  --device D    the device, by bus path or serial number, for --usb\n"
+     "  --progress=json  one JSON object per line of text on standard error, and nothing else\n",
+     runConsole},
 };
 
 }  // namespace

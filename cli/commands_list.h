@@ -9,6 +9,8 @@ int runImage(int argc, char** argv);
 int runCodec(int argc, char** argv);
 int runInspect(int argc, char** argv);
 int runDoctor(int argc, char** argv);
+int runDevices(int argc, char** argv);
+int runConsole(int argc, char** argv);
 // The main panel (no command, or --simulate); lives in the panel program.
 int runPanel(int argc, char** argv);
 }  // namespace vantor::cli

@@ -1,5 +1,7 @@
 #include "cli/download_console_panel.h"
 
+#include "cli/stop_signal.h"
+
 namespace vantor::cli {
 namespace {
 
@@ -20,6 +22,8 @@ DownloadConsolePanel::DownloadConsolePanel(std::array<std::string, download::kSl
 std::string DownloadConsolePanel::slotPath(int slot) const {
   return paths_[static_cast<std::size_t>(slot)];
 }
+
+bool DownloadConsolePanel::stopRequested() const { return stopSignalled(); }
 
 std::string DownloadConsolePanel::slotName() const { return slot_ >= 0 ? download::slotLabel(slot_) : ""; }
 

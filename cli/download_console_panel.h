@@ -33,6 +33,8 @@ class DownloadConsolePanel : public download::DownloadPanel {
   void sendPanelUpdate(int code, long value) override;
   bool usbPresent() const override { return present_; }
   void slotStarted(int slot) override { slot_ = slot; }
+  // Ctrl-C or SIGTERM (stop_signal.h): the transfer ends at the next chunk boundary.
+  bool stopRequested() const override;
   void slotEnded(int slot, const download::SlotReport& report) override;
 
   // Writes a note of the command line itself to standard error.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -15,6 +16,7 @@ void printUsage(std::FILE* out) {
   std::fprintf(out, "usage: vantor [--simulate] | vantor COMMAND [OPTIONS]\n\n");
   std::fprintf(out, "  vantor              open the main panel\n");
   std::fprintf(out, "  vantor --simulate   the same, wired to a freshly started device simulator\n");
+  std::fprintf(out, "  vantor --device D   the main panel, downloading to the device D (bus path or serial)\n");
   for (const auto& c : vantor::cli::commands()) std::fprintf(out, "  vantor %s\n", c.usage);
   std::fprintf(out, "\nvantor COMMAND --help tells more about a command.\n");
 }
@@ -38,6 +40,13 @@ int main(int argc, char** argv) {
   // A vanished peer makes a write fail instead of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
   using namespace vantor::cli;
+  // `vantor --device D [--simulate]`: the panel downloads to that device.
+  if (argc >= 3 && std::strcmp(argv[1], "--device") == 0) {
+    ::setenv("RZ8USB_SELECT", argv[2], 1);
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 2 || std::strcmp(argv[1], "--simulate") == 0) return runPanel(argc, argv);
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     printUsage(stdout);

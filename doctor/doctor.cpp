@@ -45,6 +45,7 @@ DoctorSettings settingsFromEnvironment() {
   const std::string backend = env("RZ8USB_BACKEND");
   s.backend = backend.empty() ? "usb" : backend;
   s.simDir = env("Q8NV_SIM_DIR");
+  s.select = env("RZ8USB_SELECT");
   s.ids = kDefaultIds;
   if (const std::string id = env("RZ8USB_DEVICE"); !id.empty()) {
     if (const auto parsed = rz8usb::parseUsbId(id)) {
@@ -55,6 +56,52 @@ DoctorSettings settingsFromEnvironment() {
   }
   return s;
 }
+
+namespace {
+
+// The device lines of a listing, and whether the device a download would use may be opened.
+bool deviceLines(const DoctorSettings& settings, const rz8usb::DeviceListing& listing, bool sim,
+                 std::vector<std::string>& lines) {
+  const std::string ids = idText(settings.ids);
+  if (!listing.readable) {
+    lines.push_back("Device: the USB bus cannot be read: " + listing.detail);
+    return false;
+  }
+  if (listing.devices.empty()) {
+    lines.push_back(sim ? "Device: absent: no simulator answers in " + settings.simDir + " (not running, or unplugged)"
+                        : "Device: absent: no device " + ids + " on the USB bus (plugged in and switched on?)");
+    return false;
+  }
+  for (const rz8usb::DeviceEntry& d : listing.devices) {
+    const std::string serial = d.serial.empty() ? "" : ", serial " + d.serial;
+    lines.push_back("Device " + d.path + ": present: " +
+                    (sim ? "the simulator in " + d.node + " answers" : idText({d.ids.vendor, d.ids.product}) + " at " + d.node) +
+                    serial);
+    switch (d.access) {
+      case rz8usb::Access::Yes: lines.push_back("Access: this user may open it"); break;
+      case rz8usb::Access::Denied:
+        lines.push_back("Access: denied: this user may not open " + d.node + " (" + d.accessDetail + ")");
+        lines.push_back("  Install the udev rule for " + ids + " with:");
+        lines.push_back("    " + installRuleCommand());
+        break;
+      case rz8usb::Access::Failed: lines.push_back("Access: opening it failed: " + d.accessDetail); break;
+    }
+  }
+  rz8usb::Config config;
+  config.device = {settings.ids.vendor, settings.ids.product};
+  config.select = settings.select;
+  std::string error;
+  const auto chosen = rz8usb::chooseDevice(config, listing, error);
+  if (!chosen) {
+    if (error.rfind("several", 0) == 0) error = error.substr(0, error.find(';')) + "; choose one with --device (RZ8USB_SELECT)";
+    lines.push_back("Choice: " + error);
+    return false;
+  }
+  if (listing.devices.size() > 1 || !settings.select.empty()) lines.push_back("Choice: " + chosen->path);
+  return chosen->access == rz8usb::Access::Yes;
+}
+
+}  // namespace
 
 DoctorReport examine(const DoctorSettings& settings, DoctorProbe& probe) {
   DoctorReport report;
@@ -72,40 +119,14 @@ DoctorReport examine(const DoctorSettings& settings, DoctorProbe& probe) {
     } else {
       lines.push_back("Device ids: " + ids + (env("RZ8USB_DEVICE").empty() ? " (the default; RZ8USB_DEVICE=VID:PID sets others)" : " (RZ8USB_DEVICE)"));
     }
-    const UsbScan scan = probe.scanUsb(settings.ids);
-    if (!scan.busReadable) {
-      lines.push_back("Device: the USB bus cannot be read: " + scan.detail);
-      ready = false;
-    } else if (scan.access == DeviceAccess::Absent) {
-      lines.push_back("Device: absent: no device " + ids + " on the USB bus (plugged in and switched on?)");
-      ready = false;
-    } else {
-      lines.push_back("Device: present: " + ids + " at " + scan.node);
-      switch (scan.access) {
-        case DeviceAccess::Accessible: lines.push_back("Access: this user may open it"); break;
-        case DeviceAccess::PermissionDenied:
-          lines.push_back("Access: denied: this user may not open " + scan.node + " (" + scan.detail + ")");
-          lines.push_back("  Install the udev rule for " + ids + " with:");
-          lines.push_back("    " + installRuleCommand());
-          ready = false;
-          break;
-        default:
-          lines.push_back("Access: opening it failed: " + scan.detail);
-          ready = false;
-          break;
-      }
-    }
+    ready = deviceLines(settings, probe.listDevices(), false, lines);
   } else if (settings.backend == "sim") {
     lines.push_back("Backend: sim, a q8nv-sim device simulator (RZ8USB_BACKEND)");
     if (settings.simDir.empty()) {
       lines.push_back("Device: absent: Q8NV_SIM_DIR names no simulator folder");
       ready = false;
-    } else if (!probe.simulatorAnswers()) {
-      lines.push_back("Device: absent: no simulator answers in " + settings.simDir + " (not running, or unplugged)");
-      ready = false;
     } else {
-      lines.push_back("Device: present: the simulator in " + settings.simDir + " answers");
-      lines.push_back("Access: this user may open it");
+      ready = deviceLines(settings, probe.listDevices(), true, lines);
     }
   } else {
     lines.push_back("Backend: \"" + settings.backend + "\" is not a backend (RZ8USB_BACKEND takes usb or sim); " +

@@ -7,25 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "download/rz8usb/device_list.h"
+
 namespace vantor::doctor {
 
 struct UsbIds {
   std::uint16_t vendor = 0;
   std::uint16_t product = 0;
-};
-
-enum class DeviceAccess {
-  Absent,            // no device with the ids on the bus
-  Accessible,        // present, and this user may open it
-  PermissionDenied,  // present, but opening it is refused to this user
-  OpenFailed,        // present, but opening it failed for another reason (see detail)
-};
-
-struct UsbScan {
-  bool busReadable = true;  // false when the USB library could not look at the bus at all
-  DeviceAccess access = DeviceAccess::Absent;
-  std::string node;    // "/dev/bus/usb/001/005" of the device found
-  std::string detail;  // the USB library's text for a failure
 };
 
 struct LibraryLoad {
@@ -40,12 +28,11 @@ class DoctorProbe {
   virtual ~DoctorProbe() = default;
   // "libusb-1.0 1.0.26"; empty when the USB library is not there.
   virtual std::string usbLibraryVersion() = 0;
-  // Looks for the device on the bus and tries to open it.
-  virtual UsbScan scanUsb(UsbIds ids) = 0;
+  // The devices the backend in effect can serve (as librz8usb.so reads the environment), each
+  // opened for a moment to learn whether this user may.
+  virtual rz8usb::DeviceListing listDevices() = 0;
   // Loads a library by name, the way our programs do, and looks up `exports`.
   virtual LibraryLoad loadLibrary(const std::string& fileName, const std::vector<std::string>& exports) = 0;
-  // Simulator backend: whether open_dev of librz8usb.so gives a descriptor.
-  virtual bool simulatorAnswers() = 0;
 };
 
 // The probe of this machine: libusb and the dynamic loader.

@@ -13,26 +13,10 @@
 #include <cstring>
 
 #include "platform/window_messages.h"
+#include "serial/serial_port.h"
 
 namespace vantor::serial {
 namespace {
-
-speed_t termiosSpeed(std::uint32_t speed) {
-  switch (speed) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return B0;
-  }
-}
 
 }  // namespace
 
@@ -77,20 +61,13 @@ std::string CComm::PortFileName() const {
 bool CComm::OpenPort() {
   const auto path = map_.resolve(PortFileName());
   if (!path) return false;
-  const int fd = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {  // no sharing
-    ::close(fd);
+  std::string error;
+  const int fd = openSerialPort(*path, SerialFrame{m_nSpeed, m_nByteSize, m_nStopBits, m_nParity}, error);
+  if (fd < 0) {
+    m_bConnected = false;
     return false;
   }
   m_hComm = fd;
-  ::tcflush(fd, TCIOFLUSH);
-  if (!ConfigurePort()) {
-    m_bConnected = false;
-    ::close(fd);
-    m_hComm = -1;
-    return false;
-  }
   // A fresh wake-up event for the new thread.
   std::uint64_t drain;
   while (::read(m_readEvent, &drain, sizeof drain) > 0) {
@@ -103,33 +80,7 @@ bool CComm::OpenPort() {
 }
 
 bool CComm::ConfigurePort() {
-  termios tio{};
-  if (::tcgetattr(m_hComm, &tio) != 0) return false;
-  const speed_t speed = termiosSpeed(m_nSpeed);
-  if (speed == B0) return false;
-  ::cfmakeraw(&tio);  // binary: no character is added, dropped or changed
-  tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
-  switch (m_nByteSize) {
-    case 5: tio.c_cflag |= CS5; break;
-    case 6: tio.c_cflag |= CS6; break;
-    case 7: tio.c_cflag |= CS7; break;
-    default: tio.c_cflag |= CS8; break;
-  }
-  if (m_nStopBits != 0) tio.c_cflag |= CSTOPB;
-  if (m_nParity == 1) tio.c_cflag |= PARENB | PARODD;
-  else if (m_nParity == 2) tio.c_cflag |= PARENB;
-  tio.c_cflag |= CLOCAL | CREAD;
-  tio.c_iflag &= ~(IXON | IXOFF | IXANY);  // no software flow control
-  tio.c_cc[VSTART] = 0x11;
-  tio.c_cc[VSTOP] = 0x13;
-  tio.c_cc[VMIN] = 0;
-  tio.c_cc[VTIME] = 0;
-  ::cfsetispeed(&tio, speed);
-  ::cfsetospeed(&tio, speed);
-  if (::tcsetattr(m_hComm, TCSANOW, &tio) != 0) return false;
-  int lines = TIOCM_DTR | TIOCM_RTS;  // DTR and RTS raised (ignored by ports without them)
-  ::ioctl(m_hComm, TIOCMBIS, &lines);
-  return true;
+  return configureSerialPort(m_hComm, SerialFrame{m_nSpeed, m_nByteSize, m_nStopBits, m_nParity});
 }
 
 std::uint32_t CComm::ReadData(std::uint8_t* buffer, std::uint32_t max) {

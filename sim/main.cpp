@@ -15,13 +15,15 @@
 namespace {
 
 const char kHelp[] =
-    "usage: q8nv-sim [--dir DIR] [--absent] [--console-interval MS] [--busy-wait MS] [--quiet]\n"
+    "usage: q8nv-sim [--dir DIR] [--absent] [--serial S] [--console-interval MS] [--busy-wait MS]\n"
+    "                [--quiet]\n"
     "       q8nv-sim [--dir DIR] ctl COMMAND [ARGS...]\n"
     "\n"
     "Simulates the Q8-NV device behind librz8usb.so (RZ8USB_BACKEND=sim, Q8NV_SIM_DIR=DIR).\n"
     "\n"
     "  --dir DIR              socket folder (default: $Q8NV_SIM_DIR, else a new temporary folder)\n"
     "  --absent               start unplugged\n"
+    "  --serial S             the device's serial number (written to DIR/serial)\n"
     "  --console-interval MS  period of the console status line (default 1000, 0 = none)\n"
     "  --busy-wait MS         how long an open of PIPE00 waits for the transfer in progress\n"
     "                         before it is refused (default 1000)\n"
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
       options.present = false;
     } else if (arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "--serial" && i + 1 < argc) {
+      options.serial = argv[++i];
     } else if (arg == "--busy-wait" && i + 1 < argc) {
       if (!parseInt(argv[++i], options.busyWaitMs)) return usage("bad --busy-wait");
     } else if (arg == "--console-interval" && i + 1 < argc) {

@@ -74,6 +74,15 @@ bool Simulator::start() {
   signalFd_ = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
   signal(SIGPIPE, SIG_IGN);
 
+  const std::string serialPath = path("serial");
+  if (options_.serial.empty()) {
+    unlink(serialPath.c_str());
+  } else if (std::FILE* f = std::fopen((serialPath + ".new").c_str(), "w")) {
+    std::fprintf(f, "%s\n", options_.serial.c_str());
+    std::fclose(f);
+    std::rename((serialPath + ".new").c_str(), serialPath.c_str());
+  }
+
   started_ = std::chrono::steady_clock::now();
   nextTick_ = started_;
   const std::string readyPath = path("ready");

@@ -21,6 +21,7 @@ struct SimOptions {
   int consoleIntervalMs = 1000;
   bool quiet = false;
   int busyWaitMs = 1000;  // how long an open of PIPE00 waits for the transfer in progress
+  std::string serial;     // the device's serial number, written to DIR/serial; empty: none
 };
 
 class Simulator {

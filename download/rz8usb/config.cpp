@@ -54,6 +54,7 @@ Config readConfig() {
   c.backend = backend.empty() || backend == "usb" ? Backend::Usb : backend == "sim" ? Backend::Sim : Backend::Unknown;
   if (c.backend == Backend::Unknown) debugLog(c, "unknown RZ8USB_BACKEND '%s'", backend.c_str());
   c.simDir = env("Q8NV_SIM_DIR");
+  c.select = env("RZ8USB_SELECT");
   c.device = kPlaceholderDevice;
   if (const std::string id = env("RZ8USB_DEVICE"); !id.empty()) {
     if (const auto parsed = parseUsbId(id)) {

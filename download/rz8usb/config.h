@@ -18,6 +18,7 @@ struct Config {
   Backend backend = Backend::Usb;
   std::string simDir;             // Q8NV_SIM_DIR
   UsbId device;                   // RZ8USB_DEVICE
+  std::string select;             // RZ8USB_SELECT: a bus path or serial, when several devices match
   int interface = 0;              // RZ8USB_INTERFACE
   std::optional<std::uint8_t> pipe00;  // RZ8USB_PIPE00
   std::optional<std::uint8_t> pipe01;  // RZ8USB_PIPE01

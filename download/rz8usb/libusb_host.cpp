@@ -2,6 +2,8 @@
 
 #include <libusb.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 
@@ -18,19 +20,72 @@ libusb_context* context(std::string& error) {
   return shared;
 }
 
-// The attached device with the ids (a new reference), or nullptr.
-libusb_device* findDevice(libusb_context* ctx, UsbId id) {
+// "BUS-PORT.PORT...", as the kernel names the device's place on the bus.
+std::string devicePath(libusb_device* device) {
+  std::uint8_t ports[16];
+  const int count = libusb_get_port_numbers(device, ports, sizeof ports);
+  std::string path = std::to_string(libusb_get_bus_number(device));
+  for (int i = 0; i < count; ++i) path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+  return path;
+}
+
+// Whether any interface of the device is vendor-specific (a device that might be ours).
+bool vendorSpecific(libusb_device* device, const libusb_device_descriptor& d) {
+  if (d.bDeviceClass == LIBUSB_CLASS_VENDOR_SPEC) return true;
+  libusb_config_descriptor* configuration = nullptr;
+  if (libusb_get_active_config_descriptor(device, &configuration) != 0) return false;
+  bool found = false;
+  for (int i = 0; i < configuration->bNumInterfaces && !found; ++i) {
+    const libusb_interface& alternatives = configuration->interface[i];
+    for (int a = 0; a < alternatives.num_altsetting && !found; ++a) {
+      found = alternatives.altsetting[a].bInterfaceClass == LIBUSB_CLASS_VENDOR_SPEC;
+    }
+  }
+  libusb_free_config_descriptor(configuration);
+  return found;
+}
+
+// Opens the device for a moment: whether this user may, and its serial string.
+void probeAccess(libusb_device* device, const libusb_device_descriptor& d, DeviceEntry& entry) {
+  libusb_device_handle* handle = nullptr;
+  const int rc = libusb_open(device, &handle);
+  if (rc != 0) {
+    entry.access = rc == LIBUSB_ERROR_ACCESS ? Access::Denied : Access::Failed;
+    entry.accessDetail = libusb_error_name(rc);
+    return;
+  }
+  entry.access = Access::Yes;
+  unsigned char text[256];
+  if (d.iSerialNumber != 0 &&
+      libusb_get_string_descriptor_ascii(handle, d.iSerialNumber, text, sizeof text) > 0) {
+    entry.serial = reinterpret_cast<const char*>(text);
+  }
+  libusb_close(handle);
+}
+
+// The attached device at `path` (a new reference), or nullptr.
+libusb_device* deviceAt(libusb_context* ctx, const std::string& path) {
   libusb_device** list = nullptr;
   const ssize_t count = libusb_get_device_list(ctx, &list);
   libusb_device* found = nullptr;
   for (ssize_t i = 0; i < count && found == nullptr; ++i) {
-    libusb_device_descriptor d{};
-    if (libusb_get_device_descriptor(list[i], &d) == 0 && d.idVendor == id.vendor && d.idProduct == id.product) {
-      found = libusb_ref_device(list[i]);
-    }
+    if (devicePath(list[i]) == path) found = libusb_ref_device(list[i]);
   }
   if (count >= 0) libusb_free_device_list(list, 1);
   return found;
+}
+
+// The device the configuration chooses (a new reference), or nullptr with `error` set.
+libusb_device* chosenDevice(libusb_context* ctx, const Config& config, std::string& error) {
+  DeviceListing listing = libusbListDevices(config, false, false);
+  const bool byPath = std::any_of(listing.devices.begin(), listing.devices.end(),
+                                  [&](const DeviceEntry& d) { return d.path == config.select; });
+  if (!config.select.empty() && !byPath) listing = libusbListDevices(config, false, true);  // by serial
+  const std::optional<DeviceEntry> chosen = chooseDevice(config, listing, error);
+  if (!chosen) return nullptr;
+  libusb_device* device = deviceAt(ctx, chosen->path);
+  if (device == nullptr) error = "device " + chosen->path + " went away";
+  return device;
 }
 
 // One open device with its interface claimed, shared by the pipes open at the same time.
@@ -48,11 +103,8 @@ std::weak_ptr<SharedDevice> g_device;  // the one in use, while a pipe holds it
 
 std::shared_ptr<SharedDevice> openShared(libusb_context* ctx, const Config& config, std::string& error) {
   std::lock_guard<std::mutex> lock(g_deviceMutex);
-  libusb_device* device = findDevice(ctx, config.device);
-  if (device == nullptr) {
-    error = "device not attached";
-    return nullptr;
-  }
+  libusb_device* device = chosenDevice(ctx, config, error);
+  if (device == nullptr) return nullptr;
   auto current = g_device.lock();
   if (current && libusb_get_device(current->handle) == device && current->interface == config.interface) {
     libusb_unref_device(device);
@@ -149,13 +201,43 @@ class LibusbLink : public UsbLink {
 bool libusbDeviceAttached(const Config& config, std::string& error) {
   libusb_context* ctx = context(error);
   if (ctx == nullptr) return false;
-  libusb_device* device = findDevice(ctx, config.device);
-  if (device == nullptr) {
-    error = "device not attached";
-    return false;
-  }
+  libusb_device* device = chosenDevice(ctx, config, error);
+  if (device == nullptr) return false;
   libusb_unref_device(device);
   return true;
+}
+
+DeviceListing libusbListDevices(const Config& config, bool all, bool probe) {
+  DeviceListing listing;
+  libusb_context* ctx = context(listing.detail);
+  if (ctx == nullptr) {
+    listing.readable = false;
+    return listing;
+  }
+  libusb_device** list = nullptr;
+  const ssize_t count = libusb_get_device_list(ctx, &list);
+  if (count < 0) {
+    listing.readable = false;
+    listing.detail = libusb_error_name(static_cast<int>(count));
+    return listing;
+  }
+  for (ssize_t i = 0; i < count; ++i) {
+    libusb_device_descriptor d{};
+    if (libusb_get_device_descriptor(list[i], &d) != 0) continue;
+    DeviceEntry entry;
+    entry.ids = {d.idVendor, d.idProduct};
+    entry.matches = d.idVendor == config.device.vendor && d.idProduct == config.device.product;
+    if (!entry.matches && !(all && vendorSpecific(list[i], d))) continue;
+    entry.path = devicePath(list[i]);
+    char node[64];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(list[i]),
+                  libusb_get_device_address(list[i]));
+    entry.node = node;
+    if (probe) probeAccess(list[i], d, entry);
+    listing.devices.push_back(entry);
+  }
+  libusb_free_device_list(list, 1);
+  return listing;
 }
 
 std::shared_ptr<UsbLink> libusbOpenLink(const Config& config, PumpDirection direction, std::string& error) {

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "download/rz8usb/descriptor.h"
+#include "download/rz8usb/device_list.h"
 
 namespace rz8usb {
 namespace {
@@ -21,14 +23,9 @@ int fail(int fd) {
   return -1;
 }
 
-}  // namespace
-
-int simOpen(const Config& config, const char* endpoint) {
-  if (config.simDir.empty()) {
-    debugLog(config, "Q8NV_SIM_DIR is not set");
-    return -1;
-  }
-  const std::string path = config.simDir + "/" + endpoint;
+// Connects to <folder>/<endpoint>; the socket once the simulator accepted, or -1.
+int connectTo(const Config& config, const std::string& folder, const char* endpoint) {
+  const std::string path = folder + "/" + endpoint;
   sockaddr_un address{};
   if (path.size() >= sizeof(address.sun_path)) {
     debugLog(config, "socket path too long: %s", path.c_str());
@@ -53,6 +50,38 @@ int simOpen(const Config& config, const char* endpoint) {
     debugLog(config, "%s: open refused or not answered", path.c_str());
     return fail(fd);
   }
+  return fd;
+}
+
+}  // namespace
+
+bool simPresent(const Config& config, const std::string& folder) {
+  Config quiet = config;
+  quiet.debug = false;
+  const int fd = connectTo(quiet, folder, "dev");
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+int simOpen(const Config& config, const char* endpoint) {
+  const std::vector<std::string> folders = simFolders(config);
+  if (folders.empty()) {
+    debugLog(config, "Q8NV_SIM_DIR is not set");
+    return -1;
+  }
+  std::string folder = folders.front();
+  if (folders.size() > 1 || !config.select.empty()) {
+    std::string error;
+    const auto chosen = chooseDevice(config, listDevices(config), error);
+    if (!chosen) {
+      debugLog(config, "%s", error.c_str());
+      return -1;
+    }
+    folder = chosen->simDir;
+  }
+  const int fd = connectTo(config, folder, endpoint);
+  if (fd < 0) return -1;
   if (!setTimeouts(fd, config.sendTimeoutMs, config.recvTimeoutMs)) return fail(fd);
   return fd;
 }

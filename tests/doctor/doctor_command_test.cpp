@@ -37,7 +37,7 @@ TEST(DoctorCommand, DiagnosesTheSimulatorPresentAndUnplugged) {
   test::SimProcess sim;  // points RZ8USB_BACKEND and Q8NV_SIM_DIR of this process at it
   test::ProgramRun run = test::runProgram(kVantor + " doctor", scratch.path());
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("Device: present: the simulator in " + sim.dir()), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Device sim-1: present: the simulator in " + sim.dir()), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Codec library: libtavo100.so loads"), std::string::npos) << run.out;
 
   sim.absent();

@@ -10,18 +10,34 @@
 namespace vantor::doctor {
 namespace {
 
+using rz8usb::Access;
+using rz8usb::DeviceEntry;
+using rz8usb::DeviceListing;
+
+// A device on the bus: its path, node, access and serial.
+DeviceEntry device(const char* path, const char* node, Access access = Access::Yes, const char* detail = "",
+                   const char* serial = "") {
+  DeviceEntry d;
+  d.path = path;
+  d.ids = {0x1234, 0xabcd};
+  d.node = node;
+  d.access = access;
+  d.accessDetail = detail;
+  d.serial = serial;
+  return d;
+}
+
 class FakeProbe : public DoctorProbe {
  public:
-  UsbScan scan;
+  DeviceListing listing;
   bool codecLoads = true;
   bool codecLacksDecoder = false;
-  bool simAnswers = false;
-  std::vector<UsbIds> scannedFor;
+  int listed = 0;
 
   std::string usbLibraryVersion() override { return "libusb-1.0 9.9.9"; }
-  UsbScan scanUsb(UsbIds ids) override {
-    scannedFor.push_back(ids);
-    return scan;
+  DeviceListing listDevices() override {
+    ++listed;
+    return listing;
   }
   LibraryLoad loadLibrary(const std::string& file, const std::vector<std::string>&) override {
     LibraryLoad load;
@@ -34,7 +50,6 @@ class FakeProbe : public DoctorProbe {
     if (file == "libtavo100.so" && codecLacksDecoder) load.missing = {"Decoder"};
     return load;
   }
-  bool simulatorAnswers() override { return simAnswers; }
 };
 
 bool hasLine(const DoctorReport& r, const std::string& start) {
@@ -48,7 +63,7 @@ std::string joined(const DoctorReport& r) {
 
 struct UsbCase {
   const char* name;
-  UsbScan scan;
+  DeviceListing listing;
   bool codecLoads;
   bool ready;
   std::vector<std::string> expected;  // line starts that must be there
@@ -58,29 +73,35 @@ struct UsbCase {
 TEST(Doctor, TellsEachSituationOfTheUsbBackendApart) {
   const std::string install = "    " + installRuleCommand();
   const UsbCase cases[] = {
-      {"absent", {true, DeviceAccess::Absent, "", ""}, true, false,
+      {"absent", {true, "", {}}, true, false,
        {"Backend: usb, the device through libusb-1.0 9.9.9", "Device: absent: no device 1234:abcd on the USB bus"},
        {"Access:", install}},
-      {"present and accessible", {true, DeviceAccess::Accessible, "/dev/bus/usb/001/007", ""}, true, true,
-       {"Device: present: 1234:abcd at /dev/bus/usb/001/007", "Access: this user may open it",
+      {"present and accessible", {true, "", {device("1-7", "/dev/bus/usb/001/007")}}, true, true,
+       {"Device 1-7: present: 1234:abcd at /dev/bus/usb/001/007", "Access: this user may open it",
         "Codec library: libtavo100.so loads (/opt/fake/libtavo100.so)", "Ready: a download can go ahead."},
-       {install, "Not ready"}},
+       {install, "Not ready", "Choice:"}},
       {"present but permission denied",
-       {true, DeviceAccess::PermissionDenied, "/dev/bus/usb/001/007", "LIBUSB_ERROR_ACCESS"}, true, false,
-       {"Device: present: 1234:abcd at /dev/bus/usb/001/007",
+       {true, "", {device("1-7", "/dev/bus/usb/001/007", Access::Denied, "LIBUSB_ERROR_ACCESS")}}, true, false,
+       {"Device 1-7: present: 1234:abcd at /dev/bus/usb/001/007",
         "Access: denied: this user may not open /dev/bus/usb/001/007", install, "Not ready: see above."},
        {"Device: absent", "Access: this user may open it"}},
-      {"codec missing", {true, DeviceAccess::Accessible, "/dev/bus/usb/002/003", ""}, false, false,
+      {"codec missing", {true, "", {device("2-3", "/dev/bus/usb/002/003")}}, false, false,
        {"Access: this user may open it", "Codec library: libtavo100.so cannot be loaded: libtavo100.so: cannot open",
         "USB transfer library: librz8usb.so loads", "Not ready: see above."},
        {"Ready:"}},
-      {"bus unreadable", {false, DeviceAccess::Absent, "", "LIBUSB_ERROR_OTHER"}, true, false,
+      {"bus unreadable", {false, "LIBUSB_ERROR_OTHER", {}}, true, false,
        {"Device: the USB bus cannot be read: LIBUSB_ERROR_OTHER"}, {"Device: absent"}},
+      {"two devices, none chosen",
+       {true, "", {device("1-4.2", "/dev/bus/usb/001/005", Access::Yes, "", "Q8A"), device("1-4.3", "/dev/bus/usb/001/006")}},
+       true, false,
+       {"Device 1-4.2: present: 1234:abcd at /dev/bus/usb/001/005, serial Q8A", "Device 1-4.3: present:",
+        "Choice: several devices match (1-4.2, 1-4.3); choose one with --device (RZ8USB_SELECT)", "Not ready"},
+       {"Ready:"}},
   };
   for (const UsbCase& c : cases) {
     SCOPED_TRACE(c.name);
     FakeProbe probe;
-    probe.scan = c.scan;
+    probe.listing = c.listing;
     probe.codecLoads = c.codecLoads;
     DoctorSettings settings;
     settings.ids = {0x1234, 0xabcd};
@@ -88,15 +109,33 @@ TEST(Doctor, TellsEachSituationOfTheUsbBackendApart) {
     EXPECT_EQ(report.ready, c.ready) << joined(report);
     for (const auto& line : c.expected) EXPECT_TRUE(hasLine(report, line)) << line << "\n" << joined(report);
     for (const auto& line : c.absent) EXPECT_FALSE(hasLine(report, line)) << line << "\n" << joined(report);
-    ASSERT_EQ(probe.scannedFor.size(), 1u);
-    EXPECT_EQ(probe.scannedFor[0].vendor, 0x1234);
-    EXPECT_EQ(probe.scannedFor[0].product, 0xabcd);
+    EXPECT_EQ(probe.listed, 1);
   }
+}
+
+TEST(Doctor, ADeviceChosenByPathOrSerialDecides) {
+  FakeProbe probe;
+  probe.listing = {true, "", {device("1-4.2", "/dev/bus/usb/001/005", Access::Denied, "LIBUSB_ERROR_ACCESS", "Q8A"),
+                              device("1-4.3", "/dev/bus/usb/001/006", Access::Yes, "", "Q8B")}};
+  DoctorSettings settings;
+  settings.ids = {0x1234, 0xabcd};
+  for (const char* choice : {"1-4.3", "Q8B"}) {
+    settings.select = choice;
+    const DoctorReport report = examine(settings, probe);
+    EXPECT_TRUE(report.ready) << joined(report);
+    EXPECT_TRUE(hasLine(report, "Choice: 1-4.3")) << joined(report);
+  }
+  settings.select = "Q8A";  // the one this user may not open
+  EXPECT_FALSE(examine(settings, probe).ready);
+  settings.select = "9-9";
+  const DoctorReport none = examine(settings, probe);
+  EXPECT_FALSE(none.ready);
+  EXPECT_TRUE(hasLine(none, "Choice: no device 9-9")) << joined(none);
 }
 
 TEST(Doctor, ACodecWithoutDecoderIsNotReady) {
   FakeProbe probe;
-  probe.scan = {true, DeviceAccess::Accessible, "/dev/bus/usb/001/002", ""};
+  probe.listing = {true, "", {device("1-2", "/dev/bus/usb/001/002")}};
   probe.codecLacksDecoder = true;
   const DoctorReport report = examine(DoctorSettings{}, probe);
   EXPECT_FALSE(report.ready);
@@ -108,14 +147,13 @@ TEST(Doctor, SimulatorAndUnknownBackends) {
   DoctorSettings sim;
   sim.backend = "sim";
   sim.simDir = "/tmp/sim";
-  probe.simAnswers = true;
+  probe.listing = {true, "", {device("sim-1", "/tmp/sim")}};
   DoctorReport report = examine(sim, probe);
   EXPECT_TRUE(report.ready) << joined(report);
   EXPECT_TRUE(hasLine(report, "Backend: sim")) << joined(report);
-  EXPECT_TRUE(hasLine(report, "Device: present: the simulator in /tmp/sim answers")) << joined(report);
-  EXPECT_TRUE(probe.scannedFor.empty());  // the bus is not the simulator's business
+  EXPECT_TRUE(hasLine(report, "Device sim-1: present: the simulator in /tmp/sim answers")) << joined(report);
 
-  probe.simAnswers = false;
+  probe.listing.devices.clear();
   report = examine(sim, probe);
   EXPECT_FALSE(report.ready);
   EXPECT_TRUE(hasLine(report, "Device: absent: no simulator answers in /tmp/sim")) << joined(report);

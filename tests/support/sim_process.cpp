@@ -57,6 +57,10 @@ SimProcess::SimProcess(const Options& options) : dir_(makeTempDir()) {
   std::vector<std::string> args = {VANTOR_SIM_PROGRAM, "--dir", dir_, "--quiet", "--console-interval",
                                    std::to_string(options.consoleIntervalMs)};
   if (!options.present) args.push_back("--absent");
+  if (!options.serial.empty()) {
+    args.push_back("--serial");
+    args.push_back(options.serial);
+  }
   if (options.busyWaitMs >= 0) {
     args.push_back("--busy-wait");
     args.push_back(std::to_string(options.busyWaitMs));

@@ -41,6 +41,7 @@ class SimProcess {
     int sendTimeoutMs = 0;        // > 0: sets RZ8USB_SEND_TIMEOUT_MS for the library
     int recvTimeoutMs = 0;        // > 0: sets RZ8USB_RECV_TIMEOUT_MS for the library
     int busyWaitMs = -1;          // >= 0: how long a PIPE00 open waits for the transfer in progress
+    std::string serial;           // the device's serial number (none when empty)
   };
 
   SimProcess();

@@ -1,0 +1,162 @@
+// vantor console [--usb | --serial COMn [--speed N]] [--device D] [--progress=json]: the device's
+// text on standard output until Ctrl-C, or until the device goes away (then exit 1).
+//   --usb     the device console: the request byte 0x40 on "PIPE00", then the text of "PIPE01"
+//   --serial  the serial console: COMn at 8 data bits, no parity, one stop bit
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "cli/args.h"
+#include "cli/command.h"
+#include "cli/commands_list.h"
+#include "cli/device_choice.h"
+#include "cli/json_output.h"
+#include "cli/stop_signal.h"
+#include "download/status_lines.h"
+#include "download/usb_library.h"
+#include "download/usb_transport.h"
+#include "serial/com_port_map.h"
+#include "serial/serial_port.h"
+
+namespace vantor::cli {
+namespace {
+
+constexpr std::size_t kRead = 64;  // the device console is read 64 bytes at a time
+constexpr auto kPresencePoll = std::chrono::seconds(1);
+
+// The console's text: as it comes on standard output, or a "text" event per line.
+class ConsoleOut {
+ public:
+  explicit ConsoleOut(JsonProgress* json) : json_(json) {}
+  ~ConsoleOut() {
+    if (json_ != nullptr && !pending_.empty()) json_->text(pending_);
+  }
+  void put(const std::uint8_t* data, std::size_t size) {
+    if (json_ == nullptr) {
+      std::fwrite(data, 1, size, stdout);
+      std::fflush(stdout);
+      return;
+    }
+    pending_.append(reinterpret_cast<const char*>(data), size);
+    for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+      std::string line = pending_.substr(0, end);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      json_->text(line);
+      pending_.erase(0, end + 1);
+    }
+  }
+
+ private:
+  JsonProgress* json_;
+  std::string pending_;
+};
+
+class Console {
+ public:
+  explicit Console(JsonProgress* json) : json_(json), out_(json) {}
+
+  int fail(const std::string& text) {
+    if (json_ != nullptr) json_->message("vantor console: " + text, true);
+    else std::fprintf(stderr, "vantor console: %s\n", text.c_str());
+    return kExitFailed;
+  }
+
+  int usb() {
+    if (!oneDeviceChosen("console", json_)) return kExitFailed;
+    download::LibraryUsbTransport transport;
+    if (!download::probeDevice(transport)) return fail("no device");
+    char name[download::kPipeNameSize] = {};
+    std::strcpy(name, download::kOutputPipeName);
+    std::unique_ptr<download::UsbPipe> request = transport.openFile(name);
+    if (!request) return fail(download::kMsgCannotOpenUsb);
+    const std::uint8_t byte = 0x40;
+    if (!request->write(&byte, 1)) return fail("the device did not take the console request: " + request->lastFailure());
+    request.reset();
+
+    const auto library = download::UsbLibrary::load();
+    std::strcpy(name, download::kInputPipeName);
+    download::FdPipe input(library ? library->openFile(name) : -1, download::FdPipe::Kind::Input);
+    if (input.fd() < 0) return fail(download::kMsgCannotOpenUsb);
+    auto lastPoll = std::chrono::steady_clock::now();
+    while (!stopSignalled()) {
+      std::uint8_t buffer[kRead];
+      const long n = input.read(buffer, sizeof buffer);
+      if (n > 0) out_.put(buffer, static_cast<std::size_t>(n));
+      if (std::chrono::steady_clock::now() - lastPoll >= kPresencePoll) {
+        lastPoll = std::chrono::steady_clock::now();
+        if (!stopSignalled() && !download::probeDevice(transport)) return fail("the device has gone");
+      }
+    }
+    return kExitOk;
+  }
+
+  int serial(const std::string& port, std::uint32_t speed) {
+    const auto com = serial::ComPortMap::fromMachine();
+    const auto path = com.resolve(port);
+    if (!path) return fail(port + " names no serial port");
+    std::string error;
+    const int fd = serial::openSerialPort(*path, serial::SerialFrame{speed, 8, 0, 0}, error);
+    if (fd < 0) return fail(port + ": " + error);
+    int status = kExitOk;
+    while (!stopSignalled()) {
+      pollfd wait{fd, POLLIN, 0};
+      const int ready = ::poll(&wait, 1, 500);
+      if (ready <= 0) continue;
+      std::uint8_t buffer[256];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        out_.put(buffer, static_cast<std::size_t>(n));
+      } else if ((n < 0 && errno != EAGAIN && errno != EINTR) || (wait.revents & (POLLHUP | POLLERR)) != 0) {
+        status = fail(port + " has gone");
+        break;
+      }
+    }
+    ::close(fd);
+    return status;
+  }
+
+ private:
+  JsonProgress* json_;
+  ConsoleOut out_;
+};
+
+}  // namespace
+
+int runConsole(int argc, char** argv) {
+  const Args args(argc, argv,
+                  {{"--usb", false}, {"--serial", true}, {"--speed", true}, {"--device", true}, {"--progress", true}});
+  std::unique_ptr<JsonOutput> jsonOutput;
+  if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("console");
+  JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
+  std::string problem;
+  std::uint32_t speed = 115200;
+  if (!args.ok()) problem = args.error();
+  else if (!args.positional().empty()) problem = "unexpected argument " + args.positional().front();
+  else if (args.has("--usb") && args.has("--serial")) problem = "--usb and --serial exclude each other";
+  else if (args.has("--progress") && args.value("--progress") != "json") problem = "--progress takes json";
+  else if (args.has("--speed") && (args.value("--speed") != "115200" && args.value("--speed") != "57600"))
+    problem = "--speed takes 115200 or 57600";
+  else if (args.has("--speed") && !args.has("--serial")) problem = "--speed is for --serial";
+  else if (args.has("--device") && args.has("--serial")) problem = "--device is for --usb";
+  if (!problem.empty()) {
+    if (json != nullptr) {
+      json->message("vantor console: " + problem, true);
+    } else {
+      std::fprintf(stderr, "vantor console: %s\n", problem.c_str());
+      printCommandHelp(*findCommand("console"), true);
+    }
+    return kExitUsage;
+  }
+  if (args.has("--speed")) speed = static_cast<std::uint32_t>(std::stoul(*args.value("--speed")));
+  applyDeviceChoice(args.value("--device"));
+  catchStopSignals();
+  Console console(json);
+  return args.has("--serial") ? console.serial(*args.value("--serial"), speed) : console.usb();
+}
+
+}  // namespace vantor::cli

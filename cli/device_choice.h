@@ -1,0 +1,31 @@
+// Choosing the device: `--device PATH|SERIAL` reaches librz8usb.so through the environment
+// variable RZ8USB_SELECT (download/README.md), since the library's exports take no argument.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/progress_json.h"
+#include "download/rz8usb/device_list.h"
+
+namespace vantor::cli {
+
+// Sets RZ8USB_SELECT when a device was chosen.
+void applyDeviceChoice(const std::optional<std::string>& device);
+
+// Before a command that talks to one device: when several devices match and none is chosen,
+// says so, lists them, and returns false. (A missing device is left to the command.)
+bool oneDeviceChosen(const char* command, JsonProgress* json);
+
+// One line of a device list: path, ids, serial, whether this user may open it, backend.
+std::string deviceLine(const rz8usb::DeviceEntry& device, const char* backend);
+// The heading of those lines.
+std::string deviceHeading();
+
+// "usb" or "sim": the backend in effect.
+const char* backendName(const rz8usb::Config& config);
+
+// A device as a JSON event's fields.
+std::string deviceFields(const rz8usb::DeviceEntry& device, const char* backend);
+
+}  // namespace vantor::cli

@@ -1,0 +1,339 @@
+// The production line: listing and choosing among several devices, the refusal to pick one at
+// random, the station loop with its per-device log, downloads to every device at once, and the
+// console on the command line. Devices are simulators: through the library's sim backend (each
+// folder of Q8NV_SIM_DIR a device) and through the libusb stand-in with several devices on its
+// bus.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/download/fakes.h"
+#include "tests/install/run_program.h"
+#include "tests/serial/socat_pair.h"
+#include "tests/support/sim_process.h"
+
+namespace vantor::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace std::chrono_literals;
+
+const std::string kVantor = std::string(VANTOR_BIN_DIR) + "/vantor";
+
+// Several simulated devices, reached on one road.
+struct Bench {
+  enum class Road { Sim, Usb };
+  Road road;
+  std::vector<std::unique_ptr<SimProcess>> sims;
+  std::vector<std::string> paths;  // each device's bus path on that road
+
+  Bench(Road r, int count, bool present = true) : road(r) {
+    for (int i = 0; i < count; ++i) {
+      SimProcess::Options options;
+      options.serial = "Q8SN" + std::to_string(i + 1);
+      options.present = present;
+      sims.push_back(std::make_unique<SimProcess>(options));
+      paths.push_back(road == Road::Sim ? "sim-" + std::to_string(i + 1) : "1-4." + std::to_string(i + 2));
+    }
+  }
+  // The environment that puts the devices on the bus, for `env`.
+  std::string env() const {
+    std::string list;
+    if (road == Road::Sim) {
+      for (const auto& s : sims) list += (list.empty() ? "" : ":") + s->dir();
+      return "RZ8USB_BACKEND=sim Q8NV_SIM_DIR=" + list;
+    }
+    for (std::size_t i = 0; i < sims.size(); ++i) {
+      list += (list.empty() ? "" : ";") + paths[i] + "=" + sims[i]->dir() + ",serial=Q8SN" + std::to_string(i + 1);
+    }
+    return "RZ8USB_BACKEND=usb LD_LIBRARY_PATH=" + std::string(VANTOR_LIB_DIR) + "/fakeusb 'FAKEUSB_DEVICES=" + list + "'";
+  }
+  std::string vantor(const std::string& arguments) const { return "env " + env() + " " + kVantor + " " + arguments; }
+};
+
+const Bench::Road kRoads[] = {Bench::Road::Sim, Bench::Road::Usb};
+const char* roadName(Bench::Road r) { return r == Bench::Road::Sim ? "sim road" : "usb road"; }
+
+// A download file with `payload` bytes, as fw.hdr in `dir`; returns its path.
+std::string firmware(const TempDir& dir, std::size_t payload, unsigned seed = 5) {
+  const std::string path = dir.file("fw" + std::to_string(seed) + ".hdr");
+  writeFile(path, makeDownloadFile(payload, 1, 2, 0x1000, seed));
+  return path;
+}
+
+// Waits until the simulator has ended all its connections, then returns its transfers.
+std::vector<SimTransfer> settled(SimProcess& sim) {
+  for (int i = 0; i < 500 && sim.status()["connections"] != "0"; ++i) std::this_thread::sleep_for(10ms);
+  return sim.transfers();
+}
+
+TEST(ProductionLine, DevicesAreListedWithPathSerialAccessAndBackend) {
+  for (const auto road : kRoads) {
+    SCOPED_TRACE(roadName(road));
+    Bench bench(road, 3);
+    bench.sims[1]->absent();  // unplugged: not listed
+    TempDir dir;
+    const ProgramRun table = runProgram(bench.vantor("devices"), dir.path());
+    ASSERT_EQ(table.status, 0) << table.err;
+    const char* backend = road == Bench::Road::Sim ? "sim" : "usb";
+    EXPECT_THAT(table.out, HasSubstr(bench.paths[0] + " "));
+    EXPECT_THAT(table.out, HasSubstr("ffff:0001  Q8SN1"));
+    EXPECT_THAT(table.out, HasSubstr(bench.paths[2]));
+    EXPECT_THAT(table.out, HasSubstr("Q8SN3"));
+    EXPECT_THAT(table.out, Not(HasSubstr("Q8SN2")));
+    EXPECT_THAT(table.out, HasSubstr(std::string("yes     ") + backend));
+    EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 3) << table.out;  // heading and two
+
+    const ProgramRun json = runProgram(bench.vantor("devices --progress=json"), dir.path());
+    ASSERT_EQ(json.status, 0);
+    EXPECT_EQ(json.out, "");
+    EXPECT_THAT(json.err, HasSubstr("{\"command\":\"devices\",\"event\":\"device\",\"path\":\"" + bench.paths[0] +
+                                    "\",\"vendor\":\"ffff\",\"product\":\"0001\",\"serial\":\"Q8SN1\",\"access\":\"yes\","
+                                    "\"backend\":\"" + backend + "\",\"match\":true}\n"));
+  }
+}
+
+TEST(ProductionLine, SeveralDevicesAndNoChoiceIsRefusedAChoiceByPathOrSerialIsServed) {
+  for (const auto road : kRoads) {
+    SCOPED_TRACE(roadName(road));
+    Bench bench(road, 2);
+    TempDir dir;
+    const std::string fw = firmware(dir, 3000);
+    ProgramRun r = runProgram(bench.vantor("download --fw " + fw), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("several devices match; choose one with --device"));
+    EXPECT_THAT(r.err, HasSubstr(bench.paths[0]));
+    EXPECT_THAT(r.err, HasSubstr(bench.paths[1]));
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(settled(*bench.sims[0]).empty() && settled(*bench.sims[1]).empty()) << "nothing may be sent";
+
+    // Chosen by path, then by serial: each download goes to that device only.
+    r = runProgram(bench.vantor("download --device " + bench.paths[1] + " --fw " + fw), dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(settled(*bench.sims[0]).empty());
+    EXPECT_EQ(settled(*bench.sims[1]).size(), 1u);
+    r = runProgram(bench.vantor("download --device Q8SN1 --fw " + fw), dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(settled(*bench.sims[0]).size(), 1u);
+    EXPECT_EQ(settled(*bench.sims[1]).size(), 1u);
+    // A device that is not there: nothing is sent, and the command fails.
+    r = runProgram(bench.vantor("download --device 9-9 --fw " + fw), dir.path());
+    EXPECT_EQ(r.status, 1);
+    // The doctor reports on each, and on the choice.
+    r = runProgram(bench.vantor("doctor"), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, HasSubstr("Device " + bench.paths[0] + ": present"));
+    EXPECT_THAT(r.out, HasSubstr("Device " + bench.paths[1] + ": present"));
+    EXPECT_THAT(r.out, HasSubstr("Choice: several devices match"));
+    r = runProgram(bench.vantor("doctor --device Q8SN2"), dir.path());
+    EXPECT_THAT(r.out, HasSubstr("Choice: " + bench.paths[1]));
+  }
+}
+
+TEST(ProductionLine, AllDevicesAtOnceOneFailingDisturbsNoOther) {
+  for (const auto road : kRoads) {
+    SCOPED_TRACE(roadName(road));
+    Bench bench(road, 4);
+    TempDir dir;
+    const std::size_t payload = 100 * 2048;
+    const std::string fw = firmware(dir, payload);
+    const auto file = makeDownloadFile(payload, 1, 2, 0x1000, 5);
+    bench.sims[2]->unplugAfter(20 + 10 * 2048);
+    const ProgramRun r = runProgram(bench.vantor("download --all-devices --log " + dir.file("log.jsonl") + " --fw " + fw),
+                                    dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, HasSubstr("4 device(s): 3 done, 1 failed (" + bench.paths[2] + ")"));
+    EXPECT_THAT(r.err, HasSubstr("[" + bench.paths[2] + "] vantor download: F/W: stopped at 10 % (20480 of"));
+    for (int i = 0; i < 4; ++i) {
+      const auto transfers = settled(*bench.sims[static_cast<std::size_t>(i)]);
+      ASSERT_EQ(transfers.size(), 1u) << i;
+      const std::uint64_t expected = i == 2 ? 10 * 2048 : payload;
+      EXPECT_EQ(transfers[0].payloadLength, expected) << i;
+      EXPECT_EQ(transfers[0].sha256, sha256Hex(file.data() + 1024, expected)) << i;
+      if (i != 2) EXPECT_THAT(r.out, HasSubstr("[" + bench.paths[static_cast<std::size_t>(i)] + "] F/W: 204800 bytes sent, sha256 " +
+                                               transfers[0].sha256));
+    }
+    const std::string log = readText(dir.file("log.jsonl"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
+    EXPECT_THAT(log, HasSubstr("\"device\":\"" + bench.paths[2] + "\",\"serial\":\"Q8SN3\",\"ok\":false"));
+  }
+}
+
+// `vantor download --station` in the background, ended with Ctrl-C (SIGINT).
+class StationRun {
+ public:
+  StationRun(const Bench& bench, const TempDir& dir, const std::string& arguments)
+      : out_(dir.file("station.out")), err_(dir.file("station.err")) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      const std::string line = "exec " + bench.vantor("download --station " + arguments) + " >" + out_ + " 2>" + err_;
+      execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~StationRun() {
+    if (pid_ > 0) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string out() const { return readText(out_); }
+  // Waits until standard output holds `text` `count` times.
+  bool waitFor(const std::string& text, int count = 1, std::chrono::seconds limit = 60s) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string now = out();
+      int found = 0;
+      for (std::size_t at = now.find(text); at != std::string::npos; at = now.find(text, at + 1)) ++found;
+      if (found >= count) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  // Ctrl-C, as the terminal sends it to the station and its downloads; the exit status.
+  int interrupt() {
+    kill(-pid_, SIGINT);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string err() const { return readText(err_); }
+
+ private:
+  std::string out_, err_;
+  pid_t pid_ = -1;
+};
+
+TEST(ProductionLine, StationServesDevicesAsTheyArePluggedInAndLogsEach) {
+  for (const auto road : kRoads) {
+    SCOPED_TRACE(roadName(road));
+    Bench bench(road, 3, false);  // all unplugged at the start
+    TempDir dir;
+    const std::size_t payload = 60 * 2048;
+    const std::string fw = firmware(dir, payload);
+    const std::string log = dir.file("station.jsonl");
+    StationRun station(bench, dir, "--log " + log + " --fw " + fw);
+    ASSERT_TRUE(station.waitFor("Waiting for a device")) << station.err();
+
+    bench.sims[0]->present();
+    ASSERT_TRUE(station.waitFor("[" + bench.paths[0] + "] done")) << station.out() << station.err();
+    // The second is unplugged in the middle of its download.
+    bench.sims[1]->unplugAfter(20 + 30 * 2048);
+    bench.sims[1]->present();
+    ASSERT_TRUE(station.waitFor("[" + bench.paths[1] + "] failed")) << station.out() << station.err();
+    bench.sims[2]->present();
+    ASSERT_TRUE(station.waitFor("[" + bench.paths[2] + "] done")) << station.out() << station.err();
+    std::this_thread::sleep_for(1200ms);  // still plugged in: not served twice
+    EXPECT_EQ(station.interrupt(), 1);
+    const std::string out = station.out();
+    EXPECT_THAT(out, HasSubstr("3 device(s): 2 done, 1 failed (" + bench.paths[1] + ")"));
+
+    const std::string lines = readText(log);
+    ASSERT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3) << lines;
+    const auto sha = sha256Hex(makeDownloadFile(payload, 1, 2, 0x1000, 5).data() + 1024, payload);
+    std::istringstream in(lines);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_THAT(line, HasSubstr("\"device\":\"" + bench.paths[0] + "\",\"serial\":\"Q8SN1\",\"ok\":true,\"slots\":[{\"slot\":\"F/W\",\"file\":\"" +
+                                fw + "\",\"outcome\":\"sent\",\"bytes\":122880,\"sha256\":\"" + sha + "\"}]}"));
+    EXPECT_THAT(line, ::testing::MatchesRegex(R"(\{"time":"20[0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9:]+Z",.*)"));
+    std::getline(in, line);
+    EXPECT_THAT(line, HasSubstr("\"device\":\"" + bench.paths[1] + "\",\"serial\":\"Q8SN2\",\"ok\":false"));
+    EXPECT_THAT(line, HasSubstr("\"outcome\":\"failed\",\"bytes\":61440"));
+    std::getline(in, line);
+    EXPECT_THAT(line, HasSubstr("\"device\":\"" + bench.paths[2] + "\",\"serial\":\"Q8SN3\",\"ok\":true"));
+    EXPECT_EQ(settled(*bench.sims[0]).size(), 1u) << "a device still plugged in is served once";
+  }
+}
+
+TEST(ProductionLine, DeviceConsoleOnTheCommandLine) {
+  for (const auto road : kRoads) {
+    SCOPED_TRACE(roadName(road));
+    Bench bench(road, 1);
+    TempDir dir;
+    for (const bool json : {false, true}) {
+      SCOPED_TRACE(json ? "json" : "text");
+      bench.sims[0]->present();
+      const std::string out = dir.file("console.out"), err = dir.file("console.err");
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const std::string line = "exec " + bench.vantor(std::string("console --usb") + (json ? " --progress=json" : "")) +
+                                 " >" + out + " 2>" + err;
+        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      auto waitText = [&](const std::string& file, const std::string& text) {
+        for (int i = 0; i < 200; ++i) {
+          if (readText(file).find(text) != std::string::npos) return true;
+          std::this_thread::sleep_for(50ms);
+        }
+        return false;
+      };
+      ASSERT_TRUE(waitText(json ? err : out, "Q8-NV console")) << readText(err);
+      bench.sims[0]->say("hello line\r\n");
+      ASSERT_TRUE(waitText(json ? err : out, "hello line")) << readText(err);
+      if (json) {
+        EXPECT_THAT(readText(err), HasSubstr("{\"command\":\"console\",\"event\":\"text\",\"text\":\"hello line\"}\n"));
+      } else {
+        EXPECT_THAT(readText(out), HasSubstr("hello line\r\n"));
+      }
+      bench.sims[0]->unplug();  // the device goes away: a message and status 1
+      int status = 0;
+      for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(100ms);
+      ASSERT_TRUE(WIFEXITED(status)) << "the console did not end";
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_THAT(readText(err), HasSubstr("the device has gone"));
+      const auto transfers = settled(*bench.sims[0]);
+      EXPECT_TRUE(std::any_of(transfers.begin(), transfers.end(), [](const SimTransfer& t) { return t.kind == "console"; }))
+          << "the console request reached the device";
+    }
+  }
+}
+
+TEST(ProductionLine, SerialConsoleOnTheCommandLineEndsWithCtrlC) {
+  SocatPair pair;
+  ASSERT_TRUE(pair.ok());
+  TempDir dir;
+  const std::string out = dir.file("serial.out");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string line = "VANTOR_COM7=" + pair.ourEnd() + " exec " + kVantor +
+                             " console --serial COM7 --speed 57600 --progress=json 2>" + out;
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(500ms);  // the port is open
+  ASSERT_TRUE(pair.send("boot ok\r\nQ8-NV ready\r\n"));
+  bool seen = false;
+  for (int i = 0; i < 100 && !seen; ++i) {
+    seen = readText(out).find("Q8-NV ready") != std::string::npos;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(seen) << readText(out);
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readText(out), "{\"command\":\"console\",\"event\":\"text\",\"text\":\"boot ok\"}\n"
+                           "{\"command\":\"console\",\"event\":\"text\",\"text\":\"Q8-NV ready\"}\n");
+  const ProgramRun missing = runProgram(kVantor + " console --serial COM0", dir.path());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(runProgram(kVantor + " console --usb --serial COM1", dir.path()).status, 2);
+}
+
+}  // namespace
+}  // namespace vantor::test
