@@ -21,6 +21,7 @@ namespace {
 constexpr std::size_t kMessageCapacity = 1 << 20;  // above any socket buffer: never truncates
 constexpr std::size_t kConsoleChunk = 64;          // the host reads at most 64 bytes per read
 constexpr int kReadsPerTurn = 64;
+constexpr auto kRateBurst = std::chrono::milliseconds(2);  // what a rate-limited device takes at once
 const char kOpenAccepted = '+';
 // Answers to PIPE00 writes.
 const std::string kStatusOk = download::statusText(download::WriteVerdict::Taken);
@@ -105,7 +106,7 @@ void Simulator::log(const std::string& text) const {
   if (!options_.quiet) std::fprintf(stderr, "q8nv-sim: %s\n", text.c_str());
 }
 
-int Simulator::pollTimeoutMs() const {
+long long Simulator::pollTimeoutUs() const {
   std::optional<Clock::time_point> next;
   auto consider = [&next](Clock::time_point t) {
     if (!next || t < *next) next = t;
@@ -118,8 +119,7 @@ int Simulator::pollTimeoutMs() const {
   }
   if (!next) return -1;
   const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*next - Clock::now()).count();
-  // Round up, so a turn never wakes just before what it waits for.
-  return int(std::max<long long>(0, (left + 999) / 1000));
+  return std::max<long long>(0, left);
 }
 
 int Simulator::run() {
@@ -142,7 +142,10 @@ int Simulator::run() {
       fds.push_back({fd, short(quiet ? 0 : POLLIN), 0});
       owners.push_back(int(i));
     }
-    if (poll(fds.data(), fds.size(), pollTimeoutMs()) < 0 && errno != EINTR) {
+    // Timers to the microsecond: a rate-limited device answers every few tens of microseconds.
+    const long long waitUs = pollTimeoutUs();
+    const timespec wait{static_cast<time_t>(waitUs / 1000000), static_cast<long>(waitUs % 1000000) * 1000};
+    if (ppoll(fds.data(), fds.size(), waitUs < 0 ? nullptr : &wait, nullptr) < 0 && errno != EINTR) {
       std::perror("q8nv-sim: poll");
       return 1;
     }
@@ -285,11 +288,18 @@ void Simulator::takeMessage(Connection& c, std::size_t size) {
   const bool unplugNow = count(unplugAfter_);
   const bool stallNow = count(stallAfter_);
 
-  long long delayUs = slowMs_ * 1000;
-  if (rateBytesPerSecond_ > 0) delayUs += static_cast<long long>(size) * 1000000 / rateBytesPerSecond_;
-  if (delayUs > 0 && !unplugNow && !stallNow) {
-    // A slow device: it takes the bytes, and answers, when it would have had them.
-    c.ackDue = std::max(Clock::now(), c.ackDue) + std::chrono::microseconds(delayUs);
+  // A slow device takes each message `slow` later; a rate-limited one takes bytes no faster than
+  // its rate over time (its own buffer lets a short burst through).
+  const auto now = Clock::now();
+  Clock::time_point due = now + std::chrono::milliseconds(slowMs_);
+  if (rateBytesPerSecond_ > 0) {
+    c.rateClock = std::max(c.rateClock, now - kRateBurst) +
+                  std::chrono::microseconds(static_cast<long long>(size) * 1000000 / rateBytesPerSecond_);
+    due = std::max(due, c.rateClock);
+  }
+  if (due > now && !unplugNow && !stallNow) {
+    // It takes the bytes, and answers, when it would have had them.
+    c.ackDue = due;
     c.held.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(size));
     c.holding = true;
     return;

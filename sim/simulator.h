@@ -55,6 +55,7 @@ class Simulator {
     bool holding = false;
     std::vector<std::uint8_t> held;
     Clock::time_point ackDue;
+    Clock::time_point rateClock;  // under `rate`: until when the bytes taken so far keep the device busy
   };
 
   void acceptOn(Endpoint endpoint);
@@ -66,7 +67,7 @@ class Simulator {
   void accept(Connection& c, const std::uint8_t* data, std::size_t size);
   void answer(Connection& c, const std::string& status);
   void takeHeldMessages();
-  int pollTimeoutMs() const;
+  long long pollTimeoutUs() const;  // until the next timer, -1: none
   void readControl(Connection& c);
   void drain(Connection& c);
   std::string apply(const ControlCommand& command);
