@@ -1,5 +1,7 @@
 // vantor codec encode|decode: runs the codec library on pairs of files, all in one load of the
 // library, so that its state carries from one file to the next as in a voice job.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #include "cli/args.h"
 #include "cli/command.h"
+#include "common/regular_file.h"
 #include "cli/commands_list.h"
 #include "codec/codec_library.h"
 
@@ -65,6 +68,13 @@ int runCodec(int argc, char** argv) {
   for (size_t k = 0; k < pairs; ++k) {
     const std::string& in = words[1 + 2 * k];
     const std::string& out = words[2 + 2 * k];
+    // The codec would wait for a FIFO's writer, or read a device without end.
+    const int input = common::openRegularFile(in, error);
+    if (input < 0) {
+      std::fprintf(stderr, "vantor codec: %s; %zu of %zu files done\n", error.c_str(), k, pairs);
+      return kExitFailed;
+    }
+    ::close(input);
     const int result = encode ? library->encode(option, in, out, printReport)
                               : library->decode(option, in, out, printReport);
     if (result != 0) {

@@ -9,6 +9,7 @@
 
 #include "cli/args.h"
 #include "cli/command.h"
+#include "common/regular_file.h"
 #include "cli/commands_list.h"
 #include "common/path_helpers.h"
 #include "inspect/extraction.h"
@@ -23,12 +24,6 @@ int usage(const std::string& message) {
   return kExitUsage;
 }
 
-bool readWhole(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 // The table the generators write beside a package: its path up to and including the last '.',
 // then "h" ("h" alone when there is no '.').
@@ -41,8 +36,9 @@ std::string tableBeside(const std::string& package) {
 bool inspectOne(const std::string& path, const std::string& givenTable, const std::string& extractTo) {
   std::printf("%s\n", path.c_str());
   std::vector<std::uint8_t> bytes;
-  if (!readWhole(path, bytes)) {
-    std::fprintf(stderr, "vantor inspect: cannot read %s\n", path.c_str());
+  std::string error;
+  if (!common::readRegularFile(path, bytes, error)) {
+    std::fprintf(stderr, "vantor inspect: %s\n", error.c_str());
     return false;
   }
   const std::string tablePath = givenTable.empty() ? tableBeside(path) : givenTable;
@@ -50,7 +46,7 @@ bool inspectOne(const std::string& path, const std::string& givenTable, const st
   std::string tableName;
   std::vector<std::string> tableErrors;
   std::vector<std::uint8_t> tableBytes;
-  const bool haveTable = std::filesystem::is_regular_file(tablePath) && readWhole(tablePath, tableBytes);
+  const bool haveTable = std::filesystem::is_regular_file(tablePath) && common::readRegularFile(tablePath, tableBytes, error);
   if (!givenTable.empty() && !haveTable) {
     std::fprintf(stderr, "vantor inspect: cannot read the table %s\n", givenTable.c_str());
     return false;

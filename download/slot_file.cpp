@@ -1,5 +1,7 @@
 #include "download/slot_file.h"
 
+#include "common/regular_file.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -13,17 +15,12 @@
 namespace vantor::download {
 namespace {
 
-// Opens an existing regular file for reading; -1 otherwise (a folder counts as not openable).
+// Opens an existing regular file for reading; -1 otherwise (a folder, a FIFO or a device counts
+// as not openable, and is never waited for).
 int openRegular(const std::string& path) {
   if (path.empty()) return -1;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  std::string error;
+  return common::openRegularFile(path, error);
 }
 
 // Reads up to `size` bytes; the count read, or -1 on a read failure.
