@@ -305,6 +305,22 @@ TEST_F(EngineTest, FileShorterThanItsHeaderAreaIsSkippedWithoutTouchingTheDevice
   EXPECT_EQ(matching("send"), (std::vector<std::string>{"send 3 0"}));
 }
 
+TEST_F(EngineTest, AFileThatShrankBelowItsHeaderAreaSinceTheCheckIsNotSent) {
+  put(0, makeDownloadFile(5000));
+  put(1, makeDownloadFile(10));
+  bool shrunk = false;
+  usb.onOpenFile = [&] {  // between the header check and the transfer
+    if (!shrunk) std::filesystem::resize_file(panel.paths[0], 600);
+    shrunk = true;
+  };
+  const auto result = run();
+  EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::TooShort, SlotOutcome::Sent, SlotOutcome::Unused,
+                                        SlotOutcome::Unused));
+  ASSERT_EQ(usb.sizes.size(), 2u);
+  EXPECT_TRUE(usb.sizes[0].empty()) << "nothing of it may reach the device";
+  EXPECT_THAT(matching("box"), ElementsAre(HasSubstr("File too short!")));
+}
+
 TEST_F(EngineTest, NoBufferForTheFileIsLoggedAndTheSlotDropped) {
   // A sparse file far beyond memory, with an engine that would hold it whole: no buffer of
   // its size can be had.
