@@ -68,13 +68,17 @@ int runCodec(int argc, char** argv) {
   for (size_t k = 0; k < pairs; ++k) {
     const std::string& in = words[1 + 2 * k];
     const std::string& out = words[2 + 2 * k];
-    // The codec would wait for a FIFO's writer, or read a device without end.
-    const int input = common::openRegularFile(in, error);
-    if (input < 0) {
-      std::fprintf(stderr, "vantor codec: %s; %zu of %zu files done\n", error.c_str(), k, pairs);
-      return kExitFailed;
+    // The codec would wait for a FIFO's writer, or read a device without end (a missing input is
+    // the codec's to report).
+    std::error_code ec;
+    if (std::filesystem::exists(in, ec)) {
+      const int input = common::openRegularFile(in, error);
+      if (input < 0) {
+        std::fprintf(stderr, "vantor codec: %s; %zu of %zu files done\n", error.c_str(), k, pairs);
+        return kExitFailed;
+      }
+      ::close(input);
     }
-    ::close(input);
     const int result = encode ? library->encode(option, in, out, printReport)
                               : library->decode(option, in, out, printReport);
     if (result != 0) {

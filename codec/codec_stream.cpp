@@ -24,8 +24,12 @@ void scaleFrames(const SampleLayout& layout, const uint8_t* raw, size_t frames, 
 
 StreamResult encodeStream(CodecState& state, const SampleLayout& layout, Coding coding,
                           ByteReader& in, ByteWriter& out) {
-  const size_t frameBytes = static_cast<size_t>(layout.channels) * (layout.bitsPerSample / 8);
-  uint64_t framesLeft = layout.limited ? layout.dataSize / frameBytes : UINT64_MAX;
+  const size_t sampleBytes = static_cast<size_t>(layout.bitsPerSample / 8);
+  const size_t frameBytes = static_cast<size_t>(layout.channels) * sampleBytes;
+  // A frame counts while its first sample is there: in stereo the data (or the file) may end
+  // after the first sample of the last frame, which is still converted.
+  const auto framesIn = [&](uint64_t bytes) { return (bytes + frameBytes - sampleBytes) / frameBytes; };
+  uint64_t framesLeft = layout.limited ? framesIn(layout.dataSize) : UINT64_MAX;
   const size_t framesPerBlock = kRawBytes / frameBytes;
 
   uint8_t raw[kRawBytes];
@@ -39,7 +43,7 @@ StreamResult encodeStream(CodecState& state, const SampleLayout& layout, Coding 
       state.packer = BitPacker();
       return StreamResult::ReadFailed;
     }
-    const size_t frames = static_cast<size_t>(got) / frameBytes;
+    const size_t frames = static_cast<size_t>(framesIn(static_cast<uint64_t>(got)));
     scaleFrames(layout, raw, frames, x);
     uint8_t* end = encodeScaled(state.adpcm, state.packer, coding, x, frames, packed);
     if (!out.write(packed, end - packed)) {

@@ -28,16 +28,19 @@ void keepCallValues(void* notify, int reserved2, int* reserved3) {
   g_library.reserved3 = reserved3;
 }
 
-// Word 1 onwards while it begins with '-'; the last recognised option wins.
+// Word 1 onwards while it begins with '-'; the last recognised option wins. The decoder says
+// which coding each of its options selects as it reads it.
 tavo100::Coding readOptions(int argc, char** argv, bool encoder) {
   tavo100::Coding coding = tavo100::Coding::Adpcm4;
   for (int k = 1; k < argc && argv[k] != nullptr && argv[k][0] == '-'; ++k) {
     switch (argv[k][1]) {
       case '4':
         coding = tavo100::Coding::Adpcm4;
+        if (!encoder) fputs("4-bit decoding...", stdout);
         break;
       case '3':
         coding = tavo100::Coding::Adpcm3;
+        if (!encoder) fputs("3-bit decoding...", stdout);
         break;
       case '2':
         if (encoder) coding = tavo100::Coding::Linear12;
@@ -141,7 +144,6 @@ TAVO100_EXPORT int Decoder(int argc, char** argv, void* /*reserved*/, void* noti
     return -1;
   }
   const Coding coding = readOptions(argc, argv, false);
-  fputs(coding == Coding::Adpcm3 ? "3-bit decoding..." : "4-bit decoding...", stdout);
   fflush(stdout);
 
   ByteReader reader = ByteReader::fromFile(in);

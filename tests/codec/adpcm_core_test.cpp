@@ -2,7 +2,9 @@
 // on any input, and the block encoder against the sample-by-sample core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -50,6 +52,63 @@ TEST(AdpcmCore, SingleStepsFromFreshState) {
     AdpcmState t;
     EXPECT_EQ(Decode4Bit(s, 0xF5), Decode4Bit(t, 0x5));
     EXPECT_EQ(Decode3Bit(s, 0xFD), Decode3Bit(t, 0x5));
+  }
+}
+
+// Every entry of the six tables, pinned against the published values: from a state whose step
+// size puts the quantizer's log difference of a sample exactly on a decision level (and one below
+// it), the code's magnitude, the step size after it (the scale weight) and the quantized
+// difference the predictor receives (the log magnitude) are worked out by hand from the tables.
+struct Width {
+  const char* name;
+  std::vector<int> levels, logMagnitudes, weights;
+  int weightScale;
+  int sign;
+  int (*encode)(AdpcmState&, int16_t);
+  int16_t (*decode)(AdpcmState&, int);
+  AdpcmDirection AdpcmState::*encoder;
+  AdpcmDirection AdpcmState::*decoder;
+};
+
+int quantizedDifference(int logMagnitude, int y) {  // the inverse quantizer, by its definition
+  const int dql = static_cast<int16_t>(logMagnitude + (y >> 2));
+  if (dql < 0) return 0;
+  return static_cast<int16_t>(((128 + (dql & 127)) << 7) >> (14 - ((dql >> 7) & 15)));
+}
+
+TEST(AdpcmCore, EveryTableEntryIsThePublishedOne) {
+  const Width widths[] = {
+      {"4-bit", {-124, 80, 178, 246, 300, 349, 400}, {-2048, 4, 135, 213, 273, 323, 373, 425},
+       {-12, 18, 41, 64, 112, 198, 355, 1122}, 32, 8, Encode4Bit, Decode4Bit, &AdpcmState::enc4, &AdpcmState::dec4},
+      {"3-bit", {8, 218, 331}, {-2048, 135, 273, 373}, {-128, 960, 4384, 18624}, 1, 4, Encode3Bit, Decode3Bit,
+       &AdpcmState::enc3, &AdpcmState::dec3},
+  };
+  // A sample of 1024 is a difference of 256 from a zero estimate: log value (8 << 7) + 0 = 1024.
+  constexpr int16_t kSample = 1024;
+  constexpr int kLog = 1024;
+  for (const Width& w : widths) {
+    SCOPED_TRACE(w.name);
+    for (std::size_t p = 0; p < w.levels.size(); ++p) {
+      for (const int below : {0, 1}) {
+        // y >> 2 = kLog - level (+1 to land one below the level).
+        const int y = 4 * (kLog - w.levels[p] + below);
+        const int magnitude = static_cast<int>(p) + 1 - below;
+        SCOPED_TRACE("level " + std::to_string(w.levels[p]) + (below ? ", one below" : ""));
+        const int stepAfter = std::clamp(static_cast<int>(static_cast<int16_t>(y + ((w.weights[magnitude] * w.weightScale - y) >> 5))), 544, 5120);
+        const int dq = quantizedDifference(w.logMagnitudes[magnitude], y);
+
+        AdpcmState s;
+        (s.*w.encoder).yu = static_cast<int16_t>(y);
+        EXPECT_EQ(w.encode(s, kSample), magnitude);
+        EXPECT_EQ((s.*w.encoder).yu, stepAfter);
+        EXPECT_EQ(s.dlt[1], dq);
+
+        AdpcmState d;  // the decoder of that code, and of its negative twin
+        (d.*w.decoder).yu = static_cast<int16_t>(y);
+        EXPECT_EQ(w.decode(d, magnitude | w.sign), static_cast<int16_t>(std::clamp(-dq * 4, -32768, 32767) & ~0x3F));
+        EXPECT_EQ((d.*w.decoder).yu, stepAfter);
+      }
+    }
   }
 }
 

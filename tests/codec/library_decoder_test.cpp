@@ -26,7 +26,9 @@ TEST_F(Decoder, DecodesEveryCompleteCodeAndSaysWhichWidth) {
     auto lib = load();
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(lib->decode(option, in, path("out.raw"), captureReport), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), width == 4 ? "4-bit decoding..." : "3-bit decoding...");
+    // "-2" selects nothing for the decoder and is not announced.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              std::string(option) == "-2" ? "" : width == 4 ? "4-bit decoding..." : "3-bit decoding...");
 
     AdpcmState fresh;
     BitUnpacker unpacker;
@@ -41,6 +43,36 @@ TEST_F(Decoder, DecodesEveryCompleteCodeAndSaysWhichWidth) {
     EXPECT_EQ(expected.size(), width == 4 ? 10u : 13u);
     EXPECT_EQ(samplesOf(read(path("out.raw"))), expected);
   }
+}
+
+// The decoder names the coding of each option word as it reads it, and nothing else. Options
+// are read from word 1 while they begin with '-', so an input path beginning with "-3" counts.
+TEST_F(Decoder, SaysTheWidthOfEachOptionItReads) {
+  write("in.enc", {0x12});
+  write("-3in.enc", {0x12});
+  const std::string here = std::filesystem::current_path();
+  std::filesystem::current_path(path(""));
+  const struct {
+    std::vector<std::string> words;
+    const char* said;
+  } cases[] = {
+      {{"Decode", "in.enc", "out.raw"}, ""},
+      {{"Decode", "-3", "in.enc", "out.raw"}, "3-bit decoding..."},
+      {{"Decode", "-4", "-3in.enc", "out.raw"}, "4-bit decoding...3-bit decoding..."},
+      {{"Decode", "-2", "in.enc", "out.raw"}, ""},
+      {{"Decode", "-x", "in.enc", "out.raw"}, ""},
+  };
+  for (const auto& c : cases) {
+    auto lib = load();
+    std::vector<std::string> words = c.words;
+    if (words.size() == 3) words.insert(words.begin() + 1, "/no-option-here");  // argc 4, word 1 no option
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    ::testing::internal::CaptureStdout();
+    lib->decoder()(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.said) << c.words[1];
+  }
+  std::filesystem::current_path(here);
 }
 
 // Bits left at the end of one input come first in the next call of the same load.

@@ -83,6 +83,43 @@ TEST_F(Encoder, WritesTheCoreCodesOfTheDataChunk) {
   EXPECT_TRUE(reports().empty());
 }
 
+// In stereo each frame's first sample is converted as long as it is there: a data chunk, or a
+// file, that ends after the first sample of its last frame still gives that frame's code.
+TEST_F(Encoder, StereoEndingAfterTheFirstSampleOfAFrameConvertsIt) {
+  const std::vector<int16_t> left = {1000, -2000, 3000, -4000, 5000};
+  for (const int bits : {16, 8}) {
+    for (const bool fileEnds : {false, true}) {
+      SCOPED_TRACE(std::to_string(bits) + (fileEnds ? " bits, the file ends" : " bits, the data chunk ends"));
+      std::vector<uint8_t> data;
+      std::vector<int16_t> expectedInput;
+      for (std::size_t n = 0; n < left.size(); ++n) {
+        if (bits == 16) {
+          putLe16(data, static_cast<uint16_t>(left[n]));
+          if (n + 1 < left.size()) putLe16(data, 77);  // the last frame: its first sample only
+          expectedInput.push_back(scalePcm16(left[n]));
+        } else {
+          const auto byte = static_cast<uint8_t>((left[n] >> 8) + 128);
+          data.push_back(byte);
+          if (n + 1 < left.size()) data.push_back(128);
+          expectedInput.push_back(scalePcm8(byte));
+        }
+      }
+      std::vector<uint8_t> file = WavBuilder().fmt(1, 2, static_cast<uint16_t>(bits)).chunk("data", data).bytes();
+      if (fileEnds) {
+        // The data chunk claims whole frames; the file stops after the first sample of the last.
+        const std::size_t sizeAt = file.size() - data.size() - (data.size() % 2) - 4;
+        const uint32_t claimed = static_cast<uint32_t>(left.size() * 2 * (bits / 8));
+        for (int i = 0; i < 4; ++i) file[sizeAt + i] = static_cast<uint8_t>(claimed >> (8 * i));
+        file.resize(file.size() - (data.size() % 2));  // no fill byte: the file just ends
+      }
+      auto lib = load();
+      ASSERT_EQ(lib->encode("-4", write("st.wav", file), path("out.enc"), captureReport), 0);
+      AdpcmState fresh;
+      EXPECT_EQ(read(path("out.enc")), coreEncode(fresh, Coding::Adpcm4, expectedInput));
+    }
+  }
+}
+
 TEST_F(Encoder, ReadsOtherNamesAsHeaderlessSamplesToTheEnd) {
   const std::vector<int16_t> samples = speechLikeSignal(2500);
   std::vector<uint8_t> bytes = pcm16Bytes(samples);
