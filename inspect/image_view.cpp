@@ -101,17 +101,21 @@ void readImagePackage(std::span<const std::uint8_t> bytes, const CTable& table, 
     e.address = *file.be24(entryAt);
     e.fileOffset = offset;
     bool addressOk;
+    std::string expected;  // where the record lies
     if (i == 0 && nand) {
       addressOk = false;
       for (std::uint64_t page = lowPage; page <= highPage; ++page) addressOk = addressOk || ((page & 0xFFFFFF) == e.address);
+      expected = hex24(static_cast<std::uint32_t>(lowPage)) +
+                 (highPage != lowPage ? " or " + hex24(static_cast<std::uint32_t>(highPage)) : "");
       next = e.address;
     } else {
       if (i == 0) next = firstSerial;
       addressOk = (next & 0xFFFFFF) == e.address;
+      expected = hex24(static_cast<std::uint32_t>(next));
     }
     if (!addressOk) {
       out.findings.problem(entryAt, "picture " + std::to_string(i) + " has address " + hex24(e.address) +
-                                        "; its record lies at " + hex24(static_cast<std::uint32_t>(next)));
+                                        "; its record lies at " + expected);
       out.images.push_back(std::move(e));
       return;
     }

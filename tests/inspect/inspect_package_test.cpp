@@ -7,6 +7,7 @@
 
 #include "imagegen/image_record.h"
 #include "inspect/inspection.h"
+#include "inspect/report_text.h"
 #include "tests/install/run_program.h"
 #include "tests/inspect/package_builders.h"
 
@@ -83,7 +84,8 @@ TEST(InspectImagePackage, ReadsEveryLayoutAndDrawsTheRecords) {
     bool nand, uart;
   } variants[] = {{"serial usb", 0, false, false},       {"serial uart", 0x1000, false, true},
                   {"nand usb", 0x1000, true, false},     {"nand uart", 0x1000, true, true},
-                  {"nand usb, odd start", 0x11F0, true, false}};
+                  {"nand usb, odd start", 0x11F0, true, false},
+                  {"nand usb, the table crosses a page end", 0x11FC, true, false}};
   const std::vector<Picture> pictures = testPictures();
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
@@ -109,6 +111,53 @@ TEST(InspectImagePackage, ReadsEveryLayoutAndDrawsTheRecords) {
         ASSERT_EQ(rgb[3 * p + 2], c.blue);
       }
     }
+  }
+}
+
+// More entries than one byte counts, in both flash kinds.
+TEST(InspectVoicePackage, ReadsAPackageOf300Voices) {
+  std::vector<VoiceStream> streams;
+  for (unsigned i = 0; i < 300; ++i) streams.push_back({patternBytes(40 + i, i), "8000", "4"});
+  for (const bool nand : {false, true}) {
+    SCOPED_TRACE(nand ? "nand" : "serial");
+    test::TempFolder folder;
+    const BuiltPackage built = buildVoicePackage(folder.path(), {"", nand, false, false, 0x20000}, streams);
+    const CTable table = parseCTable(built.table);
+    ASSERT_TRUE(table.errors.empty()) << table.errors.front();
+    const Inspection in = inspectDownloadFile(built.file, &table);
+    EXPECT_FALSE(in.findings.anyProblem()) << findingsText(in);
+    EXPECT_EQ(in.voices.size(), 300u);
+  }
+}
+
+// A wrong first page of a NAND image package is reported with the page its record lies at.
+TEST(InspectImagePackage, AWrongFirstPageNamesThePageOfTheRecord) {
+  const BuiltPackage built = buildImagePackage(testPictures(), 0x1000, true, false);
+  const CTable table = parseCTable(built.table);
+  std::vector<std::uint8_t> file = built.file;
+  ASSERT_EQ(file[1024 + 4], 0x08);  // picture 0's page: the table ends inside page 8
+  file[1024 + 4] = 0x0d;
+  const Inspection in = inspectDownloadFile(file, &table);
+  ASSERT_TRUE(in.findings.anyProblem());
+  // The header keeps the start address in pages, so the record's page is one of two.
+  EXPECT_NE(findingsText(in).find("picture 0 has address 0x00000d; its record lies at 0x000008 or 0x000009"),
+            std::string::npos)
+      << findingsText(in);
+}
+
+TEST(InspectDownloadFile, TheBlockSizeFollowsThePort) {
+  format::DownloadHeader h;
+  h.flashKind = 1;
+  h.size = 64;
+  h.blockCount = 1;
+  for (const auto& [port, block] : {std::pair{1, "blocks of 64 bytes"}, std::pair{0, "blocks of 1024 bytes"}}) {
+    h.port = static_cast<std::uint8_t>(port);
+    const format::HeaderArea area = format::serialize(h);
+    std::vector<std::uint8_t> file(area.begin(), area.end());
+    file.resize(1024 + (port != 0 ? 64 : 1024), 0);
+    const std::vector<std::string> lines = reportLines(inspectDownloadFile(file, nullptr), "", {});
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(block) != std::string::npos; }))
+        << block;
   }
 }
 
