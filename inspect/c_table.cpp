@@ -6,7 +6,7 @@
 namespace vantor::inspect {
 namespace {
 
-enum class Section { None, Enum, FileInfo, FilePos, Done };
+enum class Section { None, FileInfo, FilePos };
 
 // A small cursor over one line.
 class LineReader {
@@ -107,14 +107,11 @@ class LineReader {
   std::size_t pos_ = 0;
 };
 
+// A whole field read as a decimal number; 0 when it is not one.
 long long number(const std::string& text) {
-  long long value = 0;
-  std::size_t i = 0;
-  while (i < text.size() && i < 18 && std::isdigit(static_cast<unsigned char>(text[i])) != 0) {
-    value = value * 10 + (text[i] - '0');
-    ++i;
-  }
-  return i == text.size() ? value : 0;
+  LineReader r(text);
+  const auto value = r.decimal();
+  return value && r.atEnd() ? static_cast<long long>(*value) : 0;
 }
 
 std::optional<std::size_t> indexComment(LineReader& r) {
@@ -135,10 +132,7 @@ std::optional<std::uint32_t> threeBytes(LineReader& r, bool first) {
   return value;
 }
 
-}  // namespace
-
-CTable parseCTable(std::string_view text) {
-  CTable table;
+std::vector<std::string_view> splitLines(std::string_view text) {
   std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
@@ -148,104 +142,124 @@ CTable parseCTable(std::string_view text) {
     lines.push_back(line);
     start = end + 1;
   }
+  return lines;
+}
+
+constexpr std::string_view kFileInfoStart = "} FileInfo[] = {";
+constexpr std::string_view kFilePosStart = "const unsigned char FilePos[] = {";
+
+// The voice table has the rate member; any other table with a FileInfo array is an image table.
+TableKind kindOf(const std::vector<std::string_view>& lines) {
+  bool fileInfo = false;
   for (const auto line : lines) {
-    if (line == "\tunsigned int  Fs;") table.kind = TableKind::Voice;
+    if (line == "\tunsigned int  Fs;") return TableKind::Voice;
+    fileInfo = fileInfo || line == kFileInfoStart;
   }
-  bool sawFileInfo = false;
-  for (const auto line : lines) {
-    if (line == "} FileInfo[] = {") sawFileInfo = true;
+  return fileInfo ? TableKind::Image : TableKind::Unknown;
+}
+
+// One line of the FileInfo array; the error says what is wrong with it.
+std::optional<TableFile> fileInfoEntry(std::string_view line, bool voice, std::string& error) {
+  LineReader r(line);
+  const auto index = indexComment(r);
+  if (!index || !r.literal("{")) {
+    error = "not a FileInfo entry";
+    return std::nullopt;
   }
-  if (table.kind == TableKind::Unknown && sawFileInfo) table.kind = TableKind::Image;
+  TableFile file;
+  file.index = *index;
+  // Names are C string literals; a table written with a path as it is (not escaped) is read
+  // between its first and last quote.
+  LineReader again = r;
+  auto name = r.cString();
+  if (!voice && (!name || !LineReader(r).literal("}"))) {
+    r = again;
+    name = r.rawQuoted();
+  }
+  if (!name) {
+    error = "the file name is not a string";
+    return std::nullopt;
+  }
+  file.name = *name;
+  if (voice) {
+    if (!r.literal(",")) {
+      error = "no rate after the file name";
+      return std::nullopt;
+    }
+    file.fsText = r.field();
+    if (!r.literal(",")) {
+      error = "no bits per code after the rate";
+      return std::nullopt;
+    }
+    file.nbitText = r.field();
+    file.fs = number(file.fsText);
+    file.nbit = static_cast<int>(number(file.nbitText) & 0xFF);
+  }
+  if (!r.literal("}")) {
+    error = "the FileInfo entry does not end with '}'";
+    return std::nullopt;
+  }
+  return file;
+}
+
+// One line of the FilePos array: its address (and, for voice, size) bytes.
+std::optional<TablePos> filePosEntry(std::string_view line, bool voice, std::string& error) {
+  LineReader r(line);
+  const auto index = indexComment(r);
+  if (!index) {
+    error = "not a FilePos entry";
+    return std::nullopt;
+  }
+  TablePos pos;
+  pos.index = *index;
+  const auto address = threeBytes(r, true);
+  const auto size = voice ? threeBytes(r, false) : std::optional<std::uint32_t>(0);
+  if (!address || !size) {
+    error = "FilePos entry " + std::to_string(pos.index) + " does not hold its bytes";
+    return std::nullopt;
+  }
+  pos.address = *address;
+  pos.size = *size;
+  return pos;
+}
+
+}  // namespace
+
+CTable parseCTable(std::string_view text) {
+  CTable table;
+  const std::vector<std::string_view> lines = splitLines(text);
+  table.kind = kindOf(lines);
   if (table.kind == TableKind::Unknown) {
     table.errors.push_back("not a C source table of a voice or image package (no FileInfo array)");
     return table;
   }
-
   const bool voice = table.kind == TableKind::Voice;
   Section section = Section::None;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string_view line = lines[n];
-    auto error = [&](const std::string& what) {
-      table.errors.push_back("line " + std::to_string(n + 1) + ": " + what);
-    };
-    if (line == "} FileInfo[] = {") {
+    std::string error;
+    if (line == kFileInfoStart) {
       section = Section::FileInfo;
-      continue;
-    }
-    if (line == "const unsigned char FilePos[] = {") {
+    } else if (line == kFilePosStart) {
       section = Section::FilePos;
-      continue;
-    }
-    if (line == "};") {
-      if (section == Section::FilePos) section = Section::Done;
-      else section = Section::None;
-      continue;
-    }
-    if (section == Section::FileInfo) {
-      LineReader r(line);
-      const auto index = indexComment(r);
-      if (!index || !r.literal("{")) {
-        error("not a FileInfo entry");
-        continue;
+    } else if (line == "};") {
+      section = Section::None;
+    } else if (section == Section::FileInfo) {
+      if (auto file = fileInfoEntry(line, voice, error)) {
+        if (file->index != table.files.size()) error = "FileInfo entry " + std::to_string(file->index) + " out of order";
+        table.files.push_back(std::move(*file));
       }
-      TableFile file;
-      file.index = *index;
-      // Names are C string literals; a table written with a path as it is (not escaped) is
-      // read between its first and last quote.
-      LineReader again = r;
-      auto name = r.cString();
-      if (!voice && (!name || !LineReader(r).literal("}"))) {
-        r = again;
-        name = r.rawQuoted();
-      }
-      if (!name) {
-        error("the file name is not a string");
-        continue;
-      }
-      file.name = *name;
-      if (voice) {
-        if (!r.literal(",")) {
-          error("no rate after the file name");
-          continue;
-        }
-        file.fsText = r.field();
-        if (!r.literal(",")) {
-          error("no bits per code after the rate");
-          continue;
-        }
-        file.nbitText = r.field();
-        file.fs = number(file.fsText);
-        file.nbit = static_cast<int>(number(file.nbitText) & 0xFF);
-      }
-      if (!r.literal("}")) {
-        error("the FileInfo entry does not end with '}'");
-        continue;
-      }
-      if (file.index != table.files.size()) error("FileInfo entry " + std::to_string(file.index) + " out of order");
-      table.files.push_back(std::move(file));
     } else if (section == Section::FilePos) {
+      // A comment line between the entries is no entry.
       if (line.find("//") != std::string_view::npos && line.find("/*") == std::string_view::npos) continue;
-      LineReader r(line);
-      const auto index = indexComment(r);
-      if (!index) {
-        error("not a FilePos entry");
-        continue;
+      if (auto pos = filePosEntry(line, voice, error)) {
+        if (!table.positions.empty() && pos->index <= table.positions.back().index) {
+          error = "FilePos entry " + std::to_string(pos->index) + " out of order";
+        }
+        table.positions.push_back(*pos);
       }
-      TablePos pos;
-      pos.index = *index;
-      const auto address = threeBytes(r, true);
-      const auto size = voice ? threeBytes(r, false) : std::optional<std::uint32_t>(0);
-      if (!address || !size) {
-        error("FilePos entry " + std::to_string(pos.index) + " does not hold its bytes");
-        continue;
-      }
-      pos.address = *address;
-      pos.size = *size;
-      if (!table.positions.empty() && pos.index <= table.positions.back().index) {
-        error("FilePos entry " + std::to_string(pos.index) + " out of order");
-      }
-      table.positions.push_back(pos);
     }
+    if (!error.empty()) table.errors.push_back("line " + std::to_string(n + 1) + ": " + error);
   }
   if (table.files.empty()) table.errors.push_back("the FileInfo array lists no file");
   return table;
