@@ -120,6 +120,7 @@ void DownloadEngine::transfer(int slot, SlotReport& report) {
   if (!pipe) {
     panel_.errorBox(kMsgCannotOpenUsb);
     report.outcome = SlotOutcome::PipeNotOpened;
+    report.reason = transport_.openFailure();
     return;
   }
 

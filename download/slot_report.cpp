@@ -45,7 +45,7 @@ std::string slotResultLine(int slot, const SlotReport& r, const std::string& pat
     case SlotOutcome::TooShort: text = notSent + ", it is shorter than its header area"; break;
     case SlotOutcome::NoDevice: text = notSent + ", no device"; break;
     case SlotOutcome::NotReached: text = notSent; break;
-    case SlotOutcome::PipeNotOpened: text = notSent + ", the device's pipe could not be opened"; break;
+    case SlotOutcome::PipeNotOpened: text = withReason(notSent + ", the device's pipe could not be opened", r.reason); break;
     case SlotOutcome::NoMemory: text = notSent + ", no memory for reading it"; break;
     case SlotOutcome::PreambleFailed:
       text = withReason(bytes(r.sent) + " of " + path + " sent, but the device did not take the 20-byte preamble",

@@ -8,9 +8,12 @@ using OpenDevFn = int (*)();
 using OpenFileFn = int (*)(char*);
 }  // namespace
 
-std::unique_ptr<UsbLibrary> UsbLibrary::load() {
+std::unique_ptr<UsbLibrary> UsbLibrary::load(std::string* error) {
   auto library = platform::DynamicLibrary::open(kUsbLibraryName);
-  if (!library) return nullptr;
+  if (!library) {
+    if (error != nullptr) *error = std::string(kUsbLibraryName) + " cannot be loaded: " + platform::DynamicLibrary::lastError();
+    return nullptr;
+  }
   return std::unique_ptr<UsbLibrary>(new UsbLibrary(std::move(library)));
 }
 
@@ -26,9 +29,12 @@ int UsbLibrary::openDev() const {
   return fd < 0 ? -1 : fd;
 }
 
-int UsbLibrary::openFile(char* name) const {
+int UsbLibrary::openFile(char* name, std::string* error) const {
   const auto fn = library_->function<OpenFileFn>("open_file");
-  if (fn == nullptr) return -1;
+  if (fn == nullptr) {
+    if (error != nullptr) *error = std::string(kUsbLibraryName) + " has no open_file";
+    return -1;
+  }
   const int fd = fn(name);
   return fd < 0 ? -1 : fd;
 }
@@ -38,9 +44,9 @@ int usbOpenDev() {
   return library ? library->openDev() : -1;
 }
 
-int usbOpenFile(char* name) {
-  const auto library = UsbLibrary::load();
-  return library ? library->openFile(name) : -1;
+int usbOpenFile(char* name, std::string* error) {
+  const auto library = UsbLibrary::load(error);
+  return library ? library->openFile(name, error) : -1;
 }
 
 }  // namespace vantor::download

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace vantor::platform {
 class DynamicLibrary;
@@ -30,22 +31,24 @@ inline constexpr int kPipeNameSize = 32;
 // One load of the library, held until the object goes away.
 class UsbLibrary {
  public:
-  // nullptr when the library cannot be loaded.
-  static std::unique_ptr<UsbLibrary> load();
+  // nullptr when the library cannot be loaded; `error` then gets the loader's reason.
+  static std::unique_ptr<UsbLibrary> load(std::string* error = nullptr);
   ~UsbLibrary();
   UsbLibrary(const UsbLibrary&) = delete;
   UsbLibrary& operator=(const UsbLibrary&) = delete;
 
   int openDev() const;              // -1 when the export is missing or no device answers
-  int openFile(char* name) const;   // -1 when the export is missing or the pipe cannot be opened
+  // -1 when the export is missing (`error` says so) or the pipe cannot be opened.
+  int openFile(char* name, std::string* error = nullptr) const;
 
  private:
   explicit UsbLibrary(std::unique_ptr<platform::DynamicLibrary> library);
   std::unique_ptr<platform::DynamicLibrary> library_;
 };
 
-// Load, call, release: the way every caller but the console reader uses the library.
+// Load, call, release: the way every caller but the console reader uses the library. When
+// the library or its export is missing, `error` says so.
 int usbOpenDev();
-int usbOpenFile(char* name);
+int usbOpenFile(char* name, std::string* error = nullptr);
 
 }  // namespace vantor::download

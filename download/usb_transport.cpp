@@ -114,7 +114,8 @@ std::unique_ptr<UsbPipe> LibraryUsbTransport::openDev() {
 }
 
 std::unique_ptr<UsbPipe> LibraryUsbTransport::openFile(char* name) {
-  const int fd = usbOpenFile(name);
+  openFailure_.clear();
+  const int fd = usbOpenFile(name, &openFailure_);
   if (fd < 0) return nullptr;
   return std::make_unique<FdPipe>(fd, pipeKindOf(name));
 }

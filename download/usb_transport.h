@@ -34,6 +34,8 @@ class UsbTransport {
   // The pipe `name` (a writable NUL-terminated array, as the library takes it), or nullptr
   // when it cannot be opened (open_file gave -1, or the library or its export is missing).
   virtual std::unique_ptr<UsbPipe> openFile(char* name) = 0;
+  // Why the last openFile gave nullptr, when it is known (the library missing, say); else empty.
+  virtual std::string openFailure() const { return {}; }
 };
 
 // A descriptor the library gave, used with plain write, read and close. On an output pipe
@@ -73,6 +75,10 @@ class LibraryUsbTransport final : public UsbTransport {
  public:
   std::unique_ptr<UsbPipe> openDev() override;
   std::unique_ptr<UsbPipe> openFile(char* name) override;
+  std::string openFailure() const override { return openFailure_; }
+
+ private:
+  std::string openFailure_;
 };
 
 // One open_dev call through the library: is a device there now? (The descriptor is closed.)

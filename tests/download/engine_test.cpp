@@ -279,9 +279,13 @@ TEST_F(EngineTest, PipeThatCannotBeOpenedSkipsOnlyThatSlot) {
   put(0, makeDownloadFile(10));
   put(1, makeDownloadFile(10));
   usb.refuseOpens = 1;
+  usb.refusal = "librz8usb.so cannot be loaded: not found";
   const auto result = run();
   EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::PipeNotOpened, SlotOutcome::Sent,
                                         SlotOutcome::Unused, SlotOutcome::Unused));
+  // The slot's line says why, when the transport knows.
+  EXPECT_THAT(download::slotResultLine(0, result.reports[0], panel.paths[0]),
+              ::testing::EndsWith("the device's pipe could not be opened, librz8usb.so cannot be loaded: not found"));
   EXPECT_EQ(matching("error-box"), (std::vector<std::string>{"error-box Can't open USB device.\n"}));
   EXPECT_THAT(matching("open"), ElementsAre("open PIPE00", "open PIPE00"));
 }

@@ -96,6 +96,7 @@ class FakeTransport : public download::UsbTransport {
 
   bool devicePresent = true;
   int refuseOpens = 0;        // this many openFile calls give -1
+  std::string refusal;        // and openFailure() then says this
   WritePolicy policy = [](int, std::size_t) { return true; };
   bool logWrites = true;
   std::function<void()> onOpenFile;  // called at each openFile
@@ -105,6 +106,7 @@ class FakeTransport : public download::UsbTransport {
 
   std::unique_ptr<download::UsbPipe> openDev() override;
   std::unique_ptr<download::UsbPipe> openFile(char* name) override;
+  std::string openFailure() const override { return refusal; }
 
  private:
   friend class FakePipe;
