@@ -6,6 +6,8 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "app/resource_ids.h"
+
 namespace vantor::test {
 
 PanelHarness::PanelHarness(serial::ComPortMap ports, std::string aboutText) {
@@ -36,6 +38,11 @@ void PanelHarness::click(int id) {
   auto* button = panel_->item<QAbstractButton>(id);
   if (button->isVisible()) QTest::mouseClick(button, Qt::LeftButton);
   else button->click();  // hidden controls: the command they would send
+}
+
+bool PanelHarness::download() {
+  click(app::IDC_DOWNLOAD);
+  return pumpUntil([this] { return !panel_->downloadRunning(); }, 60000);
 }
 
 void PanelHarness::saveScreenshot(const std::string& name) {

@@ -53,6 +53,8 @@ class PanelHarness {
   std::string editText(int id) const;
   // Clicks a control as the operator would (its command goes through the panel's dispatch).
   void click(int id);
+  // Clicks Download and runs the event loop until the download has ended (guard: 60 s).
+  bool download();
   void saveScreenshot(const std::string& name);
 
   RecordingBoxes boxes;
