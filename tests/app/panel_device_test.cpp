@@ -20,22 +20,6 @@ namespace {
 
 using namespace vantor::app;
 
-// A download file: the header area for `payload` bytes, then the payload.
-std::vector<std::uint8_t> makeDownloadFile(const std::string& path, std::uint8_t kind,
-                                           std::uint32_t address, std::size_t payload, int seed) {
-  format::DownloadHeader header;
-  header.flashKind = kind;
-  header.startAddress = address;
-  header.size = static_cast<std::int32_t>(payload);
-  header.blockCount = static_cast<std::int32_t>(payload / 64);
-  const format::HeaderArea area = format::serialize(header);
-  std::vector<std::uint8_t> bytes(area.begin(), area.end());
-  for (std::size_t i = 0; i < payload; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 31 + seed) & 0xFF));
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-  return std::vector<std::uint8_t>(bytes.begin() + 1024, bytes.end());
-}
-
 struct SlotCase {
   const char* name;
   std::uint8_t kind;
