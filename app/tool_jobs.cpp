@@ -9,13 +9,11 @@ ToolJobs::ToolJobs(platform::UiServices services)
     : voice_(std::make_shared<voicegen::VoiceJobSession>(services)) {}
 
 ToolJobs::~ToolJobs() {
-  // Normally nothing runs any more. Should a job still run, it is stopped and waited for: it
-  // shows no box once stopped, and its panel is gone, so it needs nothing of this thread.
+  // The main panel lets every job end before it closes, so normally nothing runs any more.
+  // Should a job still run (the panel was destroyed without closing), it is asked to stop and
+  // left to end on its own: waiting here could wait for a box queued to this very thread.
   requestStop();
-  voice_->job().wait();
-  for (ImageJob& job : images_) {
-    if (job.worker.joinable()) job.worker.join();
-  }
+  for (ImageJob& job : images_) job.worker.detach();
 }
 
 void ToolJobs::keepImageJob(std::thread worker, std::shared_ptr<imagegen::SelImgJobLink> link) {

@@ -4,9 +4,7 @@
 // must not end under such a job, so the main panel asks here before it quits, asks the jobs to
 // stop, and quits once they have ended.
 //
-// All calls are made on the panels' thread; none of them waits for a job, except the
-// destructor, which only runs after the panel has let the jobs end (or when the program has
-// no panel left to keep painting).
+// All calls are made on the panels' thread; none of them waits for a job.
 #pragma once
 
 #include <memory>

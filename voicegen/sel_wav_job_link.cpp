@@ -13,6 +13,7 @@ SelWavJobBoxes::SelWavJobBoxes(platform::UiServices services, QWidget* owner)
   window_ = new platform::MessageWindow([this](platform::UINT msg, platform::WPARAM, platform::LPARAM l) {
     if (msg != WM_JOB_MESSAGE_BOX) return platform::LRESULT{0};
     const auto* text = reinterpret_cast<const std::string*>(l);
+    if (quiet_.load()) return platform::LRESULT{0};  // queued before the program began to quit
     services_.boxes->show(owner_.data(), *text, platform::kAppTitle, platform::MB_OK);
     return platform::LRESULT{1};
   });
@@ -25,11 +26,11 @@ SelWavJobBoxes::~SelWavJobBoxes() {
 }
 
 void SelWavJobBoxes::showMessage(const std::string& text) {
-  if (quiet_.load()) {
-    std::fprintf(stderr, "vantor: voice conversion: %s\n", text.c_str());
+  if (!quiet_.load() &&
+      platform::SendMessage(window_, WM_JOB_MESSAGE_BOX, 0, reinterpret_cast<platform::LPARAM>(&text)) != 0)
     return;
-  }
-  platform::SendMessage(window_, WM_JOB_MESSAGE_BOX, 0, reinterpret_cast<platform::LPARAM>(&text));
+  // Quiet, or the box could not be shown: the message stays readable on standard error.
+  std::fprintf(stderr, "vantor: voice conversion: %s\n", text.c_str());
 }
 
 // The session as g_hVoicePanelWnd holds it: it remembers the job's last report and passes each
