@@ -81,6 +81,7 @@ void CRS232TestDlg::OnTerminate() {
 }
 
 void CRS232TestDlg::beginQuit() {
+  if (m_bQuitting) return;  // a signal may have begun it while the question was open
   m_bQuitting = true;
   lockCommands(true);
   const std::vector<std::string> busy = busyWith();
