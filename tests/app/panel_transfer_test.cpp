@@ -216,13 +216,15 @@ TEST_F(PanelTransfer, EachSlotEndsWithOneLineSayingWhatTheDeviceHolds) {
 // at once on a signal, the slot ends at a chunk boundary, the log and standard error say what
 // the device holds, and the panel closes. Later slots are not sent.
 TEST(PanelClose, CloseDuringATransferEndsTheSlotCleanlyAndSaysWhatTheDeviceHolds) {
+  enum class Close { Box, Signal, SignalWhileAsking };
   const struct {
     const char* name;
     const char* fault;
-    bool signal;  // SIGTERM's way (no question) rather than the close box
+    Close how;
     const char* ending;
-  } cases[] = {{"slow device, close box", "slow 20", false, " on request"},
-               {"stalled device, signal", "stall-after 8212", true, ", timed out.*"}};
+  } cases[] = {{"slow device, close box", "slow 20", Close::Box, " on request"},
+               {"stalled device, signal", "stall-after 8212", Close::Signal, ", timed out.*"},
+               {"slow device, signal while the box asks", "slow 20", Close::SignalWhileAsking, " on request"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SimProcess sim(withTimeout());
@@ -241,9 +243,13 @@ TEST(PanelClose, CloseDuringATransferEndsTheSlotCleanlyAndSaysWhatTheDeviceHolds
     ASSERT_TRUE(pumpUntil([&] { return p.panel().m_progress[0]->GetPos() >= 2; }, 10000));
 
     testing::internal::CaptureStderr();
-    if (c.signal) {
+    if (c.how == Close::Signal) {
       p.panel().OnTerminate();
       EXPECT_TRUE(p.boxes.boxes.empty()) << "a signal asks nothing";
+    } else if (c.how == Close::SignalWhileAsking) {
+      p.boxes.onShow = [&](const RecordedBox&) { p.panel().OnTerminate(); };  // the box is answered No
+      p.panel().close();
+      EXPECT_EQ(p.boxes.boxes.size(), 1u);
     } else {
       p.boxes.answers = {platform::IDNO};
       p.panel().close();
@@ -269,7 +275,8 @@ TEST(PanelClose, CloseDuringATransferEndsTheSlotCleanlyAndSaysWhatTheDeviceHolds
                                                     std::string(c.ending))))
         << result;
     EXPECT_TRUE(hasLineIn(p, "-> GPS DB: not sent"));
-    EXPECT_TRUE(hasLineIn(p, "-> Closing: stopping a download"));
+    const auto lines = p.statusLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "-> Closing: stopping a download"), 1);
     EXPECT_NE(err.find(result.substr(3)), std::string::npos) << "standard error keeps it: " << err;
 
     sim.resume();
