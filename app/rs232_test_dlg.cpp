@@ -276,7 +276,7 @@ void CRS232TestDlg::runEnded(const std::vector<std::string>& results) {
   m_download.reset();
   if (m_bQuitting) {
     // The window is about to go: what the device holds is said where it stays readable.
-    std::fprintf(stderr, "vantor: the download was stopped because the program was closed\n");
+    std::fprintf(stderr, "vantor: the program was closed during a download; its slots ended so:\n");
     for (const std::string& line : results) std::fprintf(stderr, "vantor:   %s\n", line.c_str());
     checkQuit();
     return;

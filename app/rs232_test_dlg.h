@@ -92,8 +92,6 @@ class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
   void appendStatusLine(const std::string& line) override;
 
   bool downloadRunning() const { return m_download != nullptr; }
-  // The panel is stopping what runs in order to close.
-  bool quitting() const { return m_bQuitting; }
   ToolJobs& toolJobs() { return m_toolJobs; }
 
   // Panel data.
