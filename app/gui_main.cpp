@@ -5,8 +5,10 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/rs232_test_app.h"
 #include "app/simulator_session.h"
@@ -15,13 +17,42 @@
 
 namespace {
 
-// SIGINT and SIGTERM close the panels the normal way, so the simulator is stopped and its
-// folder removed: the handler only writes to a pipe that the panels' thread watches.
+// SIGINT and SIGTERM close the panels the normal way, so a download ends at a chunk boundary,
+// jobs clean up and the simulator is stopped and its folder removed: the handler only writes
+// to a pipe that the panels' thread watches.
 int g_signalPipe[2] = {-1, -1};
 
 void onSignal(int) {
   const char c = 1;
   (void)!::write(g_signalPipe[1], &c, 1);
+}
+
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+constexpr const char* kNoDisplayHint = "the commands work without one: see vantor --help";
+
+// Where the panels cannot be shown, one line says so instead of the toolkit's abort.
+[[noreturn]] void noDisplay(const std::string& why) {
+  std::fprintf(stderr, "vantor: %s, so the main panel cannot open; %s\n", why.c_str(), kNoDisplayHint);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// While the toolkit starts, its complaints about the display are kept, and a fatal one ends the
+// program with that line and exit status 1.
+std::string g_startupComplaint;
+void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) {
+    const char* display = std::getenv("DISPLAY");
+    noDisplay(g_startupComplaint.empty()
+                  ? "no display could be opened"
+                  : "the display " + std::string(display ? display : "") + " cannot be opened (" +
+                        g_startupComplaint + ")");
+  }
+  if (g_startupComplaint.empty()) g_startupComplaint = text.toStdString();
 }
 
 }  // namespace
@@ -41,20 +72,27 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // A platform chosen on purpose (offscreen, vnc, ...) needs no display of its own.
+  if (!isSet("QT_QPA_PLATFORM") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
+    noDisplay("there is no display (DISPLAY is not set)");
+  QtMessageHandler previous = qInstallMessageHandler(startupMessages);
+  QApplication qapp(argc, argv);
+  qInstallMessageHandler(previous);
+  QApplication::setApplicationName(QStringLiteral("Vantor"));
+
   vantor::app::SimulatorSession simulator;
   if (simulate && !simulator.start()) {
     std::fprintf(stderr, "vantor: %s\n", simulator.error().c_str());
     return 1;
   }
-  QApplication qapp(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Vantor"));
   std::unique_ptr<QSocketNotifier> signalWatch;
   if (::pipe(g_signalPipe) == 0) {
     signalWatch = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(signalWatch.get(), &QSocketNotifier::activated, [] {
       char c;
       (void)!::read(g_signalPipe[0], &c, 1);
-      QApplication::closeAllWindows();
+      if (vantor::app::CRS232TestDlg* panel = vantor::app::theApp.m_pMainWnd) panel->OnTerminate();
+      else QApplication::closeAllWindows();
     });
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

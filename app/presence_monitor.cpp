@@ -30,6 +30,10 @@ void CRS232TestDlg::SetUsbFace(int id) {
 }
 
 void CRS232TestDlg::OnTimer(unsigned id) {
+  if (id == kQuitTimer) {
+    checkQuit();
+    return;
+  }
   if (id != kPresenceTimer) return;
   if (download::probeDevice(*transport_)) {
     m_bUsbPresent = true;

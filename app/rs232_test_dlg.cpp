@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/about_dlg.h"
@@ -14,7 +17,6 @@
 #include "app/pictures.h"
 #include "app/resource_ids.h"
 #include "app/tool_panels.h"
-#include "download/download_engine.h"
 #include "platform/bitmap_button.h"
 #include "platform/text_edit.h"
 #include "widgets/gradient_progress_ctrl.h"
@@ -58,7 +60,8 @@ CRS232TestDlg::CRS232TestDlg(PanelOptions options)
       m_dlgSetCom(options.ui),
       m_comm(options.comPorts),
       options_(std::move(options)),
-      transport_(options_.transport ? options_.transport : &libraryTransport_) {
+      transport_(options_.transport ? options_.transport : &libraryTransport_),
+      m_toolJobs(options_.ui) {
   setWindowTitle(QStringLiteral("Q8-NV (Downloader)"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
@@ -73,6 +76,12 @@ CRS232TestDlg::~CRS232TestDlg() {
   platform::HWND mine = GetSafeHwnd();
   g_hMainWnd.compare_exchange_strong(mine, nullptr);
   DestroyMessageWindow();
+  // A download still running (the panel was not closed the normal way) needs nothing of this
+  // thread any more: its messages are refused, and it stops at its next chunk.
+  if (m_download) {
+    m_download->requestStop();
+    m_download->join();
+  }
   m_bStopConsole = true;
   if (m_consoleThread.joinable()) m_consoleThread.join();
   if (m_bSerialConnected) m_comm.ClosePort();
@@ -198,13 +207,21 @@ void CRS232TestDlg::OnCommand(int id) {
     case IDC_VOICE_BROWSE: OnBrowse(2); break;
     case IDC_FONT_BROWSE: OnBrowse(3); break;
     case IDC_DOWNLOAD: OnDownload(); break;
-    case IDC_HEADER_GEN: runHeaderGenPanel(*this); break;
-    case IDC_SELECT_IMAGE_FILES: runImageFilesPanel(*this); break;
-    case ID_VOICE_DATA_PANEL: runVoiceDataPanel(*this); break;
+    case IDC_HEADER_GEN: runToolPanel([this] { runHeaderGenPanel(*this); }); break;
+    case IDC_SELECT_IMAGE_FILES: runToolPanel([this] { runImageFilesPanel(*this, m_toolJobs); }); break;
+    case ID_VOICE_DATA_PANEL: runToolPanel([this] { runVoiceDataPanel(*this, m_toolJobs); }); break;
     case IDC_READ_USB: OnReadUsb(); break;
     case IDC_CONNECT: OnConnect(); break;
     default: break;  // the status list, the path edits and the USB button: nothing
   }
+}
+
+template <typename Run>
+void CRS232TestDlg::runToolPanel(Run run) {
+  if (m_bQuitting) return;
+  ++m_nToolPanelsOpen;
+  run();
+  --m_nToolPanelsOpen;
 }
 
 void CRS232TestDlg::OnSysCommand(unsigned id) {
@@ -245,13 +262,39 @@ void CRS232TestDlg::OnBrowse(int slot) {
 }
 
 void CRS232TestDlg::OnDownload() {
-  download::DownloadEngine engine(*this, *transport_);
-  engine.run();
+  if (m_download || m_bQuitting) return;  // one download at a time
+  lockCommands(true);
+  m_download = std::make_unique<DownloadRun>(
+      GetSafeHwnd(), g_hMainWnd.load(), static_cast<DownloadRunPanel&>(*this),
+      std::array<std::string, download::kSlotCount>{m_strFwPath, m_strDbPath, m_strVoicePath, m_strFontPath},
+      m_bUsbPresent);
+  m_download->start(*transport_);
+}
+
+void CRS232TestDlg::runEnded(const std::vector<std::string>& results) {
+  m_download->join();  // its last message: the worker is leaving
+  m_download.reset();
+  if (m_bQuitting) {
+    // The window is about to go: what the device holds is said where it stays readable.
+    std::fprintf(stderr, "vantor: the program was closed during a download; its slots ended so:\n");
+    for (const std::string& line : results) std::fprintf(stderr, "vantor:   %s\n", line.c_str());
+    checkQuit();
+    return;
+  }
+  lockCommands(false);
+}
+
+void CRS232TestDlg::lockCommands(bool locked) {
+  // The commands the operator can reach; the Download button follows the engine's rules.
+  for (int id : {IDC_HEADER_GEN, IDC_RESET, IDC_FW_BROWSE, IDC_DB_BROWSE, IDC_VOICE_BROWSE, IDC_FONT_BROWSE})
+    EnableDlgItem(id, !locked);
+  if (locked) EnableDlgItem(IDC_DOWNLOAD, false);
+  if (QMenuBar* bar = menuBar()) bar->setEnabled(!locked);
 }
 
 LRESULT CRS232TestDlg::OnPanelUpdate(WPARAM wParam, LPARAM lParam) {
   if (wParam == download::kUpdateDownloadButton) {
-    EnableDlgItem(IDC_DOWNLOAD, lParam != 0);
+    EnableDlgItem(IDC_DOWNLOAD, lParam != 0 && !m_bQuitting);
     UpdateData(platform::FALSE);
   } else if (wParam == download::kUpdateConsoleText) {
     char* block = reinterpret_cast<char*>(lParam);
@@ -264,36 +307,35 @@ LRESULT CRS232TestDlg::OnPanelUpdate(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-// ---- The download engine's view of the panel ----
-
 std::string CRS232TestDlg::slotPath(int slot) const {
   return *const_cast<CRS232TestDlg*>(this)->slotField(slot);
 }
 
 void CRS232TestDlg::appendStatusLine(const std::string& line) {
+  // The list follows its last line, unless the operator has scrolled up to read.
+  QScrollBar* bar = m_statusList->verticalScrollBar();
+  const bool follow = bar->value() >= bar->maximum();
   m_statusList->addItem(QString::fromLocal8Bit(line.c_str()));
+  if (follow) m_statusList->scrollToBottom();
 }
 
-void CRS232TestDlg::messageBox(const std::string& text) { AfxMessageBox(text); }
+// ---- The download run's requests ----
 
-void CRS232TestDlg::errorBox(const std::string& text) {
+void CRS232TestDlg::runMessageBox(const std::string& text) { AfxMessageBox(text); }
+
+void CRS232TestDlg::runErrorBox(const std::string& text) {
   MessageBox(text, "Error", platform::MB_ICONINFORMATION);
 }
 
-void CRS232TestDlg::enableDownloadButton(bool enable) { EnableDlgItem(IDC_DOWNLOAD, enable); }
+void CRS232TestDlg::enableDownloadButton(bool enable) {
+  // While the panel quits, its commands stay locked.
+  EnableDlgItem(IDC_DOWNLOAD, enable && !m_bQuitting);
+}
 
 void CRS232TestDlg::setProgressRange(int slot, int lower, int upper) {
   m_progress[slot]->SetRange(lower, upper);
 }
 
 void CRS232TestDlg::setProgressPos(int slot, int position) { m_progress[slot]->SetPos(position); }
-
-void CRS232TestDlg::postPanelUpdate(int code, long value) {
-  platform::PostMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, static_cast<WPARAM>(code), value);
-}
-
-void CRS232TestDlg::sendPanelUpdate(int code, long value) {
-  platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, static_cast<WPARAM>(code), value);
-}
 
 }  // namespace vantor::app

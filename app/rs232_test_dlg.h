@@ -11,6 +11,17 @@
 //   wParam 2..5   the bar of slot wParam - 2 set to position lParam
 // WM_COMM_TEXT: the serial port's line buffer is appended to the console edit (never emptied).
 // WM_TIMER 1: the presence poll. WM_SYSCOMMAND 16: the About box.
+//
+// Download runs the download engine on a worker thread (DownloadRun): the panel keeps painting
+// its bars, status lines and presence picture meanwhile, and its commands (buttons and menus)
+// are disabled, so input made during the transfer is dropped rather than run afterwards. After
+// each slot one status line says how it ended. The status list follows its last line unless the
+// operator has scrolled up.
+//
+// Neither Esc nor Enter closes the panel. Closing it while a download or a generator job of a
+// tool panel runs asks first (OnTerminate, for SIGTERM, does not ask); then the download ends
+// at its next chunk boundary, the jobs at their next file, and the panel closes once all have
+// ended, saying on standard error how the download's slots ended.
 #pragma once
 
 #include <QImage>
@@ -19,7 +30,9 @@
 #include <string>
 #include <thread>
 
+#include "app/download_run.h"
 #include "app/set_com_dlg.h"
+#include "app/tool_jobs.h"
 #include "download/download_panel.h"
 #include "download/usb_transport.h"
 #include "platform/dialog.h"
@@ -48,7 +61,7 @@ struct PanelOptions {
   std::string aboutMenuText = "Maxel Information(&A)...";
 };
 
-class CRS232TestDlg : public platform::CDialog, public download::DownloadPanel {
+class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
  public:
   explicit CRS232TestDlg(PanelOptions options = PanelOptions());
   ~CRS232TestDlg() override;
@@ -70,18 +83,16 @@ class CRS232TestDlg : public platform::CDialog, public download::DownloadPanel {
   void OnSysCommand(unsigned id);
   platform::LRESULT OnPanelUpdate(platform::WPARAM wParam, platform::LPARAM lParam);
   platform::LRESULT OnCommText();
+  // SIGTERM or SIGINT: closes every panel without asking, stopping what runs first.
+  void OnTerminate();
 
-  // The download engine's view of the panel.
-  std::string slotPath(int slot) const override;
+  // The file chosen for a slot; empty when none.
+  std::string slotPath(int slot) const;
+  // Appends a line at the end of the status list, which follows it unless scrolled up.
   void appendStatusLine(const std::string& line) override;
-  void messageBox(const std::string& text) override;
-  void errorBox(const std::string& text) override;
-  void enableDownloadButton(bool enable) override;
-  void setProgressRange(int slot, int lower, int upper) override;
-  void setProgressPos(int slot, int position) override;
-  void postPanelUpdate(int code, long value) override;
-  void sendPanelUpdate(int code, long value) override;
-  bool usbPresent() const override { return m_bUsbPresent.load(); }
+
+  bool downloadRunning() const { return m_download != nullptr; }
+  ToolJobs& toolJobs() { return m_toolJobs; }
 
   // Panel data.
   std::string m_strFwPath, m_strDbPath, m_strVoicePath, m_strFontPath;
@@ -103,9 +114,28 @@ class CRS232TestDlg : public platform::CDialog, public download::DownloadPanel {
 
  protected:
   void DoDataExchange(platform::CDataExchange* pDX) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   friend int UsbConsoleThread(CRS232TestDlg* dlg);
+
+  // The download run's requests (DownloadRunPanel), on the panel's thread.
+  void runMessageBox(const std::string& text) override;
+  void runErrorBox(const std::string& text) override;
+  void enableDownloadButton(bool enable) override;
+  void setProgressRange(int slot, int lower, int upper) override;
+  void setProgressPos(int slot, int position) override;
+  void runEnded(const std::vector<std::string>& results) override;
+
+  // Closing (panel_closing.cpp).
+  std::vector<std::string> busyWith();
+  void beginQuit();
+  void checkQuit();
+  // Disables (or enables again) every command of the panel: its buttons and menus.
+  void lockCommands(bool locked);
+  template <typename Run>
+  void runToolPanel(Run run);
 
   void buildControls();
   void InitSerialSettings();
@@ -123,6 +153,12 @@ class CRS232TestDlg : public platform::CDialog, public download::DownloadPanel {
   int m_nUsbFace = 0;
   std::atomic<bool> m_bStopConsole{false};
   std::thread m_consoleThread;
+  std::unique_ptr<DownloadRun> m_download;
+  ToolJobs m_toolJobs;
+  int m_nToolPanelsOpen = 0;
+  bool m_bQuitting = false;     // stopping what runs, then closing
+  bool m_bTerminating = false;  // closing without asking (a signal)
+  bool m_bQuitReady = false;    // nothing runs any more: the close goes through
 };
 
 // The device console reader: reads "PIPE01" while the device is present and posts what it

@@ -14,13 +14,16 @@ void runHeaderGenPanel(platform::CDialog& mainPanel) {
   panel.DoModal();
 }
 
-void runImageFilesPanel(platform::CDialog& mainPanel) {
+void runImageFilesPanel(platform::CDialog& mainPanel, ToolJobs& jobs) {
   imagegen::CSelImgFiles panel(mainPanel.services());
   panel.DoModal();
+  // The closing panel asks its job to stop; the main panel waits for it before it quits.
+  jobs.keepImageJob(panel.releaseWorker(), panel.jobLink());
 }
 
-void runVoiceDataPanel(platform::CDialog& mainPanel) {
-  voicegen::CSelWavFiles panel(mainPanel.services());
+void runVoiceDataPanel(platform::CDialog& mainPanel, ToolJobs& jobs) {
+  // Every opening shares the one voice job: it goes on after Cancel and shows in the next one.
+  voicegen::CSelWavFiles panel(mainPanel.services(), jobs.voice());
   panel.DoModal();
 }
 

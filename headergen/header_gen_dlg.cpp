@@ -1,6 +1,7 @@
 #include "headergen/header_gen_dlg.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,7 +142,28 @@ platform::BOOL CHeaderGenDlg::OnInitDialog() {
   radio(IDC_HG_UART)->SetCheck(false);
   EnableDlgItem(IDC_HG_SERIAL, false);
   EnableDlgItem(IDC_HG_NAND, false);
-  return platform::TRUE;
+
+  // Tab follows the control table; the report passes it on.
+  static constexpr int kTabOrder[] = {IDC_HG_FILE_OPEN, IDC_HG_OPTION_C, IDC_HG_OPTION_I, IDC_HG_OPTION_N,
+                                      IDC_HG_OPTION_S,  IDC_HG_OPTION_M, IDC_HG_ADDRESS,  IDC_HG_CONVERT,
+                                      IDC_HG_REPORT,    IDC_HG_SERIAL,   IDC_HG_NAND,     IDC_HG_USB,
+                                      IDC_HG_UART,      IDC_HG_END};
+  for (std::size_t i = 0; i + 1 < std::size(kTabOrder); ++i)
+    QWidget::setTabOrder(GetDlgItem(kTabOrder[i]), GetDlgItem(kTabOrder[i + 1]));
+  m_report->setTabChangesFocus(true);
+  // Step 1 first; the focus set here, the framework leaves it.
+  GetDlgItem(IDC_HG_FILE_OPEN)->setFocus();
+  return platform::FALSE;
+}
+
+void CHeaderGenDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
+    QDialog::keyPressEvent(e);  // Esc closes the panel
+    return;
+  }
+  // A push button with the focus has taken Enter itself.
+  if (focusWidget() == GetDlgItem(IDC_HG_ADDRESS)) OnConvert();
+  e->accept();
 }
 
 void CHeaderGenDlg::OnCommand(int id) {

@@ -17,6 +17,11 @@
 //
 // The radio buttons are plain: the handlers set every check state. The report text is read
 // back from the window before every change, so text the operator types there stays.
+//
+// Keys: the panel opens with the focus on "File Open"; Tab goes through the controls in the
+// order of the dialog's control table (the report passes Tab on instead of typing it); Enter
+// in the address field converts, on a push button presses it, and elsewhere does nothing, so
+// it never closes the panel and loses its report by accident. Esc closes it, as "End" does.
 #pragma once
 
 #include <string>
@@ -79,6 +84,7 @@ class CHeaderGenDlg : public platform::CDialog {
 
  protected:
   void DoDataExchange(platform::CDataExchange* pDX) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void buildControls();

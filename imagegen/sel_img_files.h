@@ -82,6 +82,9 @@ class CSelImgFiles : public platform::CDialog {
   SelImgPreview* preview() const { return m_preview; }
   // The link to the job started last (nullptr before the first).
   std::shared_ptr<SelImgJobLink> jobLink() const { return m_link; }
+  // Hands the job's thread over to whoever waits for the job after the panel has gone (the
+  // panel still asks the job to stop when it closes). Not joinable when no job was started.
+  std::thread releaseWorker() { return std::move(m_worker); }
 
  protected:
   void DoDataExchange(platform::CDataExchange* pDX) override;

@@ -73,6 +73,8 @@ class CDialog : public QDialog {
   int MessageBox(const std::string& text, const std::string& caption, unsigned type);
 
   const DialogUnits& units() const { return units_; }
+  // The window's menu bar; nullptr while it has no menu.
+  QMenuBar* menuBar() const { return menuBar_; }
   UiServices services() const { return services_; }
 
  protected:

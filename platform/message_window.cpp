@@ -35,6 +35,8 @@ class MessageEvent : public QEvent {
   UINT msg;
   WPARAM w;
   LPARAM l;
+  std::function<void()> call;  // a typed call instead of the message
+  bool* ran = nullptr;         // set when the call has run (SendCall)
   bool handled = false;
   void (*discard)(LPARAM) = nullptr;
   std::binary_semaphore* done = nullptr;
@@ -63,6 +65,11 @@ bool MessageWindow::event(QEvent* e) {
   if (e->type() != kMessageEvent) return QObject::event(e);
   auto* m = static_cast<MessageEvent*>(e);
   m->handled = true;
+  if (m->call) {
+    m->call();
+    if (m->ran) *m->ran = true;
+    return true;
+  }
   const LRESULT r = handler_ ? handler_(m->msg, m->w, m->l) : 0;
   if (m->result) *m->result = r;
   return true;
@@ -94,6 +101,36 @@ LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   done.acquire();
   return result;
+}
+
+bool PostCall(HWND window, std::function<void()> call) {
+  std::lock_guard lock(registryMutex());
+  if (window == nullptr || registry().count(window) == 0) return false;
+  auto* e = new MessageEvent(0, 0, 0);
+  e->call = std::move(call);
+  QCoreApplication::postEvent(window, e);
+  return true;
+}
+
+bool SendCall(HWND window, std::function<void()> call) {
+  if (!MessageWindow::isWindow(window)) return false;
+  if (window->thread() == QThread::currentThread()) {
+    call();
+    return true;
+  }
+  std::binary_semaphore done(0);
+  bool ran = false;
+  {
+    std::lock_guard lock(registryMutex());
+    if (registry().count(window) == 0) return false;
+    auto* e = new MessageEvent(0, 0, 0);
+    e->call = std::move(call);
+    e->done = &done;
+    e->ran = &ran;
+    QCoreApplication::postEvent(window, e);
+  }
+  done.acquire();
+  return ran;
 }
 
 void FreeBlock(LPARAM block) { std::free(reinterpret_cast<void*>(block)); }

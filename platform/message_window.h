@@ -6,6 +6,10 @@
 // Both fail (PostMessage false, SendMessage 0) when the window is already gone. A posted message
 // that is dropped unhandled because its window went away runs the poster's discard function, so
 // a heap block that travels with it is never lost.
+//
+// PostCall and SendCall do the same with a typed call in place of a message: the call runs on
+// the window's thread, or never when the window goes away first (then SendCall returns false).
+// A worker uses them to reach a panel's own functions without squeezing values into integers.
 #pragma once
 
 #include <QObject>
@@ -34,12 +38,16 @@ class MessageWindow : public QObject {
  private:
   friend bool PostMessage(HWND, UINT, WPARAM, LPARAM, void (*)(LPARAM));
   friend LRESULT SendMessage(HWND, UINT, WPARAM, LPARAM);
+  friend bool SendCall(HWND, std::function<void()>);
   Handler handler_;
 };
 
 bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam,
                  void (*discard)(LPARAM) = nullptr);
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+bool PostCall(HWND window, std::function<void()> call);
+bool SendCall(HWND window, std::function<void()> call);
 
 // Discard function for a posted block allocated with malloc.
 void FreeBlock(LPARAM block);

@@ -45,22 +45,24 @@ QLabel* label(const char* caption, Qt::Alignment align = Qt::AlignLeft) {
 }  // namespace
 
 CSelWavFiles::CSelWavFiles(platform::UiServices services, std::string codecLibrary)
-    : CDialog(514, 288, 8, services) {
+    : CSelWavFiles(services, std::make_shared<VoiceJobSession>(services, std::move(codecLibrary))) {}
+
+CSelWavFiles::CSelWavFiles(platform::UiServices services, std::shared_ptr<VoiceJobSession> session)
+    : CDialog(514, 288, 8, services), m_session(std::move(session)) {
   setWindowTitle(QStringLiteral("TAVO Data Generation"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   buildControls();
-  m_jobBoxes = std::make_shared<SelWavJobBoxes>(services, this);
-  m_job = std::make_unique<VoiceConversionJob>(m_jobBoxes, std::move(codecLibrary));
 }
 
 CSelWavFiles::~CSelWavFiles() {
-  // From now on the job's notifications are lost and its boxes belong to no window; a job
-  // still running goes on to its end (VoiceConversionJob leaves it running).
-  if (common::g_hVoicePanelWnd.get() == m_notifyTarget) common::g_hVoicePanelWnd.clear();
+  // From now on the job's notifications reach no panel and its boxes belong to no window; a
+  // job still running goes on to its end.
+  m_session->detach(GetSafeHwnd());
   DestroyMessageWindow();
-  m_jobBoxes->setOwner(nullptr);
 }
+
+VoiceConversionJob& CSelWavFiles::job() { return m_session->job(); }
 
 void CSelWavFiles::buildControls() {
   // Group boxes first, so the radio buttons lie above them.
@@ -128,8 +130,11 @@ platform::BOOL CSelWavFiles::OnInitDialog() {
   m_btnNbitChange->setEnabled(false);
   UpdateData(platform::FALSE);
 
-  m_notifyTarget = std::make_shared<SelWavNotifyTarget>(GetSafeHwnd());
-  common::g_hVoicePanelWnd.set(m_notifyTarget);
+  // The panel's window becomes the voice panel; a job started by an earlier opening that still
+  // runs is shown as it stands.
+  const VoiceJobSession::Shown shown = m_session->attach(GetSafeHwnd(), this);
+  m_progress->SetPos(shown.progress);
+  m_btnOk->setEnabled(shown.okEnabled);
 
   m_btnSerial->SetCheck(true);
   m_btnNand->SetCheck(false);
@@ -295,7 +300,10 @@ void CSelWavFiles::OnStartJob() {
   settings.OutputName = m_strOutputFile;
   settings.SaveFreqNbit = m_bFreqNbitSave;
   // The job works on its own copy; the record keeps the list of the last job started.
-  if (m_job->startWithAddressText(settings, m_strAddress)) g_voiceJobSettings = settings;
+  if (m_session->start(settings, m_strAddress)) {
+    g_voiceJobSettings = settings;
+    m_bStartedJob = true;
+  }
 }
 
 platform::LRESULT CSelWavFiles::OnVoiceJobNotify(platform::WPARAM wParam, platform::LPARAM lParam) {
@@ -304,8 +312,11 @@ platform::LRESULT CSelWavFiles::OnVoiceJobNotify(platform::WPARAM wParam, platfo
       const std::string text = "Finish up converting!!\n\n " + std::to_string(lParam) +
                                " file(s) has been converted to \"" + g_voiceJobSettings.OutputName + "\"";
       AfxMessageBox(text);
-      UpdateData(platform::TRUE);
-      accept();
+      // Only the opening that started the job closes at its end.
+      if (m_bStartedJob) {
+        UpdateData(platform::TRUE);
+        accept();
+      }
       break;
     }
     case VOICE_JOB_PROGRESS:

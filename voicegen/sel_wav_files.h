@@ -13,6 +13,11 @@
 //
 // WM_VOICE_JOB_NOTIFY from the job: 0 finished (end message, then the panel closes as by OK),
 // 1 progress, 2 OK enable. The flash and port radios write VoiceJobSettings at once.
+//
+// The job belongs to the opening of the panel that started it. Cancel leaves it running (the
+// session keeps it); a panel opened while it runs shows its progress with OK disabled, and at
+// the job's end shows the end message but stays open: only the panel that started a job closes
+// at its end.
 #pragma once
 
 #include <memory>
@@ -34,8 +39,7 @@ class QPushButton;
 
 namespace vantor::voicegen {
 
-class SelWavJobBoxes;
-class SelWavNotifyTarget;
+class VoiceJobSession;
 
 inline constexpr int IDD_SEL_WAV_FILES = 132;
 inline constexpr int IDC_SW_OK = 1;
@@ -66,8 +70,11 @@ inline constexpr int kColDir = 4;
 class CSelWavFiles : public platform::CDialog {
  public:
   // `codecLibrary`: the codec library the job loads (by name, through the loader's search).
+  // This opening has a session of its own: its job ends with the program or on its own.
   explicit CSelWavFiles(platform::UiServices services = platform::defaultUiServices(),
                         std::string codecLibrary = codec::CodecLibrary::kFileName);
+  // An opening that shares `session` (and so a running job) with the openings before it.
+  CSelWavFiles(platform::UiServices services, std::shared_ptr<VoiceJobSession> session);
   ~CSelWavFiles() override;
 
   platform::BOOL OnInitDialog() override;
@@ -114,8 +121,10 @@ class CSelWavFiles : public platform::CDialog {
   platform::CPlainRadioButton* m_btnUsb = nullptr;
   QPushButton* m_btnOk = nullptr;
 
-  // The job this panel starts (waitable by tests).
-  VoiceConversionJob& job() { return *m_job; }
+  // The job this panel starts or shows (waitable by tests).
+  VoiceConversionJob& job();
+  // This opening started the job it shows.
+  bool startedJob() const { return m_bStartedJob; }
 
  protected:
   void DoDataExchange(platform::CDataExchange* pDX) override;
@@ -125,9 +134,8 @@ class CSelWavFiles : public platform::CDialog {
   void buildControls();
   void toggleNbit(int row);
 
-  std::shared_ptr<SelWavJobBoxes> m_jobBoxes;
-  std::shared_ptr<SelWavNotifyTarget> m_notifyTarget;
-  std::unique_ptr<VoiceConversionJob> m_job;
+  std::shared_ptr<VoiceJobSession> m_session;
+  bool m_bStartedJob = false;
 };
 
 }  // namespace vantor::voicegen

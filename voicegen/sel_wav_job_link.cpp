@@ -1,6 +1,7 @@
 #include "voicegen/sel_wav_job_link.h"
 
 #include <QThread>
+#include <cstdio>
 
 namespace vantor::voicegen {
 namespace {
@@ -12,6 +13,7 @@ SelWavJobBoxes::SelWavJobBoxes(platform::UiServices services, QWidget* owner)
   window_ = new platform::MessageWindow([this](platform::UINT msg, platform::WPARAM, platform::LPARAM l) {
     if (msg != WM_JOB_MESSAGE_BOX) return platform::LRESULT{0};
     const auto* text = reinterpret_cast<const std::string*>(l);
+    if (quiet_.load()) return platform::LRESULT{0};  // queued before the program began to quit
     services_.boxes->show(owner_.data(), *text, platform::kAppTitle, platform::MB_OK);
     return platform::LRESULT{1};
   });
@@ -24,11 +26,80 @@ SelWavJobBoxes::~SelWavJobBoxes() {
 }
 
 void SelWavJobBoxes::showMessage(const std::string& text) {
-  platform::SendMessage(window_, WM_JOB_MESSAGE_BOX, 0, reinterpret_cast<platform::LPARAM>(&text));
+  if (!quiet_.load() &&
+      platform::SendMessage(window_, WM_JOB_MESSAGE_BOX, 0, reinterpret_cast<platform::LPARAM>(&text)) != 0)
+    return;
+  // Quiet, or the box could not be shown: the message stays readable on standard error.
+  std::fprintf(stderr, "vantor: voice conversion: %s\n", text.c_str());
 }
 
-bool SelWavNotifyTarget::post(std::uint32_t wParam, std::int32_t lParam) {
-  return platform::PostMessage(panel_, platform::WM_VOICE_JOB_NOTIFY, wParam, lParam);
+// The session as g_hVoicePanelWnd holds it: it remembers the job's last report and passes each
+// one on to the panel open now. Kept apart from the session, so a worker's post never keeps the
+// session (and the job's thread with it) alive.
+class VoiceJobSession::Target : public common::VoicePanelTarget {
+ public:
+  bool post(std::uint32_t wParam, std::int32_t lParam) override {
+    std::lock_guard lock(mutex_);
+    if (wParam == VOICE_JOB_PROGRESS) shown_.progress = lParam;
+    if (wParam == VOICE_JOB_ENABLE_OK) shown_.okEnabled = lParam != 0;
+    return platform::PostMessage(panel_, platform::WM_VOICE_JOB_NOTIFY, wParam, lParam);
+  }
+  Shown attach(platform::HWND panel) {
+    std::lock_guard lock(mutex_);
+    panel_ = panel;
+    return shown_;
+  }
+  void detach(platform::HWND panel) {
+    std::lock_guard lock(mutex_);
+    if (panel_ == panel) panel_ = nullptr;
+  }
+  void restart() {
+    std::lock_guard lock(mutex_);
+    shown_ = Shown{};
+  }
+
+ private:
+  std::mutex mutex_;
+  platform::HWND panel_ = nullptr;
+  Shown shown_;
+};
+
+VoiceJobSession::VoiceJobSession(platform::UiServices services, std::string codecLibrary)
+    : target_(std::make_shared<Target>()),
+      boxes_(std::make_shared<SelWavJobBoxes>(services, nullptr)),
+      job_(boxes_, std::move(codecLibrary)) {}
+
+VoiceJobSession::~VoiceJobSession() {
+  if (common::g_hVoicePanelWnd.get() == target_) common::g_hVoicePanelWnd.clear();
+}
+
+VoiceJobSession::Shown VoiceJobSession::attach(platform::HWND panel, QWidget* owner) {
+  boxes_->setOwner(owner);
+  common::g_hVoicePanelWnd.set(target_);
+  Shown shown = target_->attach(panel);
+  shown.running = running();
+  if (!shown.running) shown = Shown{};  // a finished or failed job leaves a fresh panel
+  return shown;
+}
+
+void VoiceJobSession::detach(platform::HWND panel) {
+  target_->detach(panel);
+  boxes_->setOwner(nullptr);
+}
+
+bool VoiceJobSession::start(const VoiceJobSettings& settings, const std::string& addressText) {
+  if (running()) {
+    boxes_->showMessage(kJobRunningMessage);
+    return false;
+  }
+  target_->restart();
+  common::g_hVoicePanelWnd.set(target_);
+  return job_.startWithAddressText(settings, addressText);
+}
+
+void VoiceJobSession::requestStop() {
+  boxes_->setQuiet();
+  job_.requestStop();
 }
 
 }  // namespace vantor::voicegen

@@ -2,22 +2,31 @@
 //
 // SelWavJobBoxes shows the job's message boxes on the panel's thread while the job waits. It
 // owns its own message window there, so a job that outlives its panel can still show its
-// failure (without an owner window) instead of touching a destroyed panel.
+// failure (without an owner window) instead of touching a destroyed panel. Once it is quiet
+// (the program is quitting) a message goes to standard error instead, so nothing waits for a
+// person.
 //
-// SelWavNotifyTarget is what the panel registers in g_hVoicePanelWnd: a notification posted by
-// the job becomes WM_VOICE_JOB_NOTIFY in the panel's message window; once that window is gone
-// the post is refused and lost without effect.
+// VoiceJobSession is the voice job as the openings of the voice data panel see it. The main
+// panel keeps one for its whole life, so the job outlives the panel that started it (Cancel
+// leaves it running, as it always has): the session runs at most one job, remembers what the
+// job last reported (progress, OK state) and hands each notification on to the panel that is
+// open now, if any. A panel opened while the job runs therefore shows it running; which panel
+// closes at the job's end is the panel's own business (CSelWavFiles). The session is what
+// g_hVoicePanelWnd names while it is registered.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/message_boxes.h"
 #include "common/voice_panel_notify.h"
 #include "platform/message_window.h"
 #include "platform/ui_services.h"
+#include "voicegen/voice_conversion_job.h"
 
 namespace vantor::voicegen {
 
@@ -31,20 +40,52 @@ class SelWavJobBoxes : public common::MessageBoxes {
   void showMessage(const std::string& text) override;
   // On the panel's thread: the window the boxes belong to (nullptr: none).
   void setOwner(QWidget* owner) { owner_ = owner; }
+  // From then on messages go to standard error.
+  void setQuiet() { quiet_ = true; }
 
  private:
   platform::UiServices services_;
   QPointer<QWidget> owner_;
   platform::MessageWindow* window_;
+  std::atomic<bool> quiet_{false};
 };
 
-class SelWavNotifyTarget : public common::VoicePanelTarget {
+class VoiceJobSession {
  public:
-  explicit SelWavNotifyTarget(platform::HWND panel) : panel_(panel) {}
-  bool post(std::uint32_t wParam, std::int32_t lParam) override;
+  // Made on the panels' thread.
+  explicit VoiceJobSession(platform::UiServices services,
+                           std::string codecLibrary = codec::CodecLibrary::kFileName);
+  ~VoiceJobSession();
+  VoiceJobSession(const VoiceJobSession&) = delete;
+  VoiceJobSession& operator=(const VoiceJobSession&) = delete;
+
+  // What a panel that opens shows of the job.
+  struct Shown {
+    bool running = false;  // a job started earlier still runs
+    int progress = 0;
+    bool okEnabled = true;
+  };
+  // The panel open now: its window receives the notifications, `owner` owns the job's boxes.
+  // Registers the session in g_hVoicePanelWnd.
+  Shown attach(platform::HWND panel, QWidget* owner);
+  // The panel closes; the job, if any, goes on.
+  void detach(platform::HWND panel);
+
+  // Starts a job with the panel's settings and "Address" text; false when refused (a job
+  // still runs, or the address is no hexadecimal number; the box has been shown).
+  bool start(const VoiceJobSettings& settings, const std::string& addressText);
+  // The job started last has not ended yet.
+  bool running() const { return !job_.finished(); }
+  // Asks the job to end after the file it encodes (removing its encoded files); its boxes go
+  // to standard error from now on.
+  void requestStop();
+  VoiceConversionJob& job() { return job_; }
 
  private:
-  platform::HWND panel_;
+  class Target;
+  std::shared_ptr<Target> target_;
+  std::shared_ptr<SelWavJobBoxes> boxes_;
+  VoiceConversionJob job_;
 };
 
 }  // namespace vantor::voicegen

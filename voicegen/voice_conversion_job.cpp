@@ -16,6 +16,14 @@ std::atomic<bool> g_jobRunning{false};
 
 void post(std::uint32_t code, std::int32_t value) { common::PostToVoicePanel(code, value); }
 
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+// A job that was stopped leaves none of its encoded files behind.
+int endStopped(const std::vector<std::string>& encoded) {
+  for (const std::string& path : encoded) std::remove(path.c_str());
+  return 0;
+}
+
 }  // namespace
 
 VoiceJobSettings g_voiceJobSettings;
@@ -25,7 +33,8 @@ std::string encodedPathOf(const std::string& wavPath) {
 }
 
 int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
-                       common::MessageBoxes& boxes, const std::string& codecLibrary) {
+                       common::MessageBoxes& boxes, const std::string& codecLibrary,
+                       const std::atomic<bool>* stop) {
   const std::size_t n = settings.WavPaths.size();
   if (n < 1) {
     boxes.showMessage(kNoWavFilesMessage);
@@ -43,6 +52,7 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
   std::vector<std::string> encoded;
   encoded.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
+    if (stopped(stop)) return endStopped(encoded);
     encoded.push_back(encodedPathOf(settings.WavPaths[i]));
     const std::string nbit = i < settings.NbitTexts.size() ? settings.NbitTexts[i] : "4";
     const int result = codec->encode("-" + nbit, settings.WavPaths[i], encoded.back());
@@ -56,6 +66,7 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
                                                       static_cast<double>(n)));
   }
 
+  if (stopped(stop)) return endStopped(encoded);
   if (!writeVoicePackage(settings, start, encoded, boxes)) return 0;
   codec.reset();  // released before the end is announced
   post(VOICE_JOB_FINISHED, static_cast<std::int32_t>(n));
@@ -80,10 +91,10 @@ bool VoiceConversionJob::start(const VoiceJobSettings& settings, std::uint32_t s
     return false;
   }
   if (worker_.joinable()) worker_.join();  // the job before has ended already
-  result_ = std::make_shared<int>(0);
-  worker_ = std::thread([settings, start, boxes = boxes_, library = codecLibrary_,
-                         result = result_] {
-    *result = RunVoiceConversion(settings, start, *boxes, library);
+  run_ = std::make_shared<Run>();
+  worker_ = std::thread([settings, start, boxes = boxes_, library = codecLibrary_, run = run_] {
+    run->result = RunVoiceConversion(settings, start, *boxes, library, &run->stop);
+    run->done = true;
     g_jobRunning.store(false);
   });
   return true;
@@ -100,9 +111,15 @@ bool VoiceConversionJob::startWithAddressText(const VoiceJobSettings& settings,
 }
 
 int VoiceConversionJob::wait() {
-  if (!worker_.joinable()) return result_ ? *result_ : -1;
+  if (!worker_.joinable()) return run_ ? run_->result.load() : -1;
   worker_.join();
-  return *result_;
+  return run_->result;
 }
+
+void VoiceConversionJob::requestStop() {
+  if (run_) run_->stop = true;
+}
+
+bool VoiceConversionJob::finished() const { return !run_ || run_->done.load(); }
 
 }  // namespace vantor::voicegen

@@ -6,6 +6,7 @@
 // through a MessageBoxes, so the panel, the command line and the tests drive the same job.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,10 +27,13 @@ inline constexpr const char* kJobRunningMessage =
 std::string encodedPathOf(const std::string& wavPath);
 
 // The job itself, run on the calling thread: 1 after a complete package, 0 after a failure.
-// `codecLibrary` is the library's file name (normally found by the loader's search).
+// `codecLibrary` is the library's file name (normally found by the loader's search). When
+// `stop` turns true the job ends before the next file is encoded (or before the package is
+// begun), without a message, and removes the encoded files it made.
 int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
                        common::MessageBoxes& boxes,
-                       const std::string& codecLibrary = codec::CodecLibrary::kFileName);
+                       const std::string& codecLibrary = codec::CodecLibrary::kFileName,
+                       const std::atomic<bool>* stop = nullptr);
 
 // Starts the job on a worker thread. One job runs at a time in the process: a second start
 // while one runs is refused with kJobRunningMessage.
@@ -50,14 +54,23 @@ class VoiceConversionJob {
   bool startWithAddressText(const VoiceJobSettings& settings, const std::string& addressText);
   // Waits for the worker started last; its result (1 complete, 0 failed), -1 when none ran.
   int wait();
+  // Asks the job started last to stop (see RunVoiceConversion); it ends on its own.
+  void requestStop();
+  // True once the job started last has ended (and before any job was started).
+  bool finished() const;
 
   static bool running();
 
  private:
+  struct Run {
+    std::atomic<int> result{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+  };
   std::shared_ptr<common::MessageBoxes> boxes_;
   std::string codecLibrary_;
   std::thread worker_;
-  std::shared_ptr<int> result_;
+  std::shared_ptr<Run> run_;
 };
 
 }  // namespace vantor::voicegen

@@ -63,14 +63,16 @@ void CGradientProgressCtrl::OnPaint(QPainter& dc) {
   ++paintCount_;
   const QRect client(0, 0, width(), height());
   if (m_nPos < m_nLower || m_nPos > m_nUpper) {
-    dc.fillRect(client, toQColor(buttonFaceColour()));
+    const QColor face = toQColor(buttonFaceColour());
+    dc.fillRect(client, face);
+    DrawTrackFrame(dc, client, 0, face);
     return;
   }
   // The proportion ignores the lower bound. With an upper bound of 0 the quotient is not a
   // number; such a bar counts as not filled.
   const float filled = static_cast<float>(static_cast<double>(m_nPos) / m_nUpper * client.width());
   const int filledWidth = std::isfinite(filled) ? static_cast<int>(filled) : 0;
-  DrawGradient(dc, client, filledWidth);
+  const int trackLeft = DrawGradient(dc, client, filledWidth);
 
   if (m_nPos == m_nLower) {
     dc.setBackgroundMode(Qt::OpaqueMode);
@@ -78,15 +80,37 @@ void CGradientProgressCtrl::OnPaint(QPainter& dc) {
     dc.setPen(toQColor(m_clrBkgnd));
     dc.drawText(client, Qt::AlignCenter | Qt::TextSingleLine, kBlanks);
   }
+  DrawTrackFrame(dc, client, trackLeft, toQColor(m_clrBkgnd));
   if (m_bShowPercent) {
-    const QString text = QString::asprintf("%.0f%%", static_cast<double>(m_nPos) * 100.0 / m_nUpper);
-    dc.setBackgroundMode(Qt::TransparentMode);
-    dc.setPen(toQColor(m_clrText));
-    dc.drawText(client, Qt::AlignCenter | Qt::TextSingleLine, text);
+    DrawPercent(dc, client, QString::asprintf("%.0f%%", static_cast<double>(m_nPos) * 100.0 / m_nUpper));
   }
 }
 
-void CGradientProgressCtrl::DrawGradient(QPainter& target, const QRect& client, int filledWidth) {
+void CGradientProgressCtrl::DrawPercent(QPainter& dc, const QRect& client, const QString& text) {
+  // The outline takes the other end of the grey scale from the text colour: the text then
+  // stands out from a band or background of its own lightness.
+  const QColor colour = toQColor(m_clrText);
+  const bool light = 299 * colour.red() + 587 * colour.green() + 114 * colour.blue() >= 128 * 1000;
+  dc.setBackgroundMode(Qt::TransparentMode);
+  dc.setPen(light ? Qt::black : Qt::white);
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      if (dx != 0 || dy != 0) dc.drawText(client.translated(dx, dy), Qt::AlignCenter | Qt::TextSingleLine, text);
+  dc.setPen(colour);
+  dc.drawText(client, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+void CGradientProgressCtrl::DrawTrackFrame(QPainter& dc, const QRect& client, int trackLeft, QColor track) {
+  if (trackLeft >= client.width() || client.width() < 2 || client.height() < 2) return;
+  const QColor frame = track.darker(165);
+  const int right = client.width() - 1, bottom = client.height() - 1;
+  dc.fillRect(QRect(QPoint(trackLeft, 0), QPoint(right, 0)), frame);
+  dc.fillRect(QRect(QPoint(trackLeft, bottom), QPoint(right, bottom)), frame);
+  dc.fillRect(QRect(QPoint(right, 0), QPoint(right, bottom)), frame);
+  if (trackLeft == 0) dc.fillRect(QRect(QPoint(0, 0), QPoint(0, bottom)), frame);
+}
+
+int CGradientProgressCtrl::DrawGradient(QPainter& target, const QRect& client, int filledWidth) {
   CMemDC mem(target, client);
   QPainter& dc = mem.dc();
 
@@ -98,7 +122,7 @@ void CGradientProgressCtrl::DrawGradient(QPainter& target, const QRect& client, 
   if (bands == 0) {
     // Equal colours give no band: the bar shows its background.
     dc.fillRect(client, toQColor(m_clrBkgnd));
-    return;
+    return 0;
   }
   const float bandWidth = static_cast<float>(client.width()) / static_cast<float>(bands);
   const float stepR = static_cast<float>(dr) / static_cast<float>(bands);
@@ -115,14 +139,14 @@ void CGradientProgressCtrl::DrawGradient(QPainter& target, const QRect& client, 
     dc.fillRect(QRect(QPoint(left, 0), QPoint(right - 1, client.height())), colour);
     if (filledWidth == 0) {
       dc.fillRect(client, toQColor(m_clrBkgnd));
-      break;
+      return 0;
     }
     if (right > filledWidth) {
       dc.fillRect(QRect(QPoint(right, 0), QPoint(client.right(), client.height() - 1)),
                   toQColor(m_clrBkgnd));
-      break;
+      return right;
     }
-    if (i + 1 == bands) break;
+    if (i + 1 == bands) return client.width();
   }
 }
 

@@ -13,10 +13,15 @@
 //   filled width 0                   the bar is m_clrBkgnd
 //   start colour == end colour       the bar is m_clrBkgnd
 //   position == lower                46 blanks in m_clrBkgnd on m_clrBkgnd clear the text area
-//   m_bShowPercent                   "%.0f%%" of pos * 100 / upper in m_clrText, centred
+//   m_bShowPercent                   "%.0f%%" of pos * 100 / upper in m_clrText, centred, with a
+//                                    one-pixel outline in black (light text) or white (dark
+//                                    text), so it reads on every band and on the background
+//   the part not reached             framed (top, bottom, right; the left edge too while the
+//                                    bar is empty) in a darker shade of its colour, so an idle
+//                                    bar is seen on a panel of the same colour
 //
-// A change of position repaints at once (synchronously), since the download engine keeps the
-// panel's thread busy; setting the same position again paints nothing.
+// A change of position repaints at once (synchronously); setting the same position again
+// paints nothing.
 #pragma once
 
 #include <QWidget>
@@ -55,7 +60,10 @@ class CGradientProgressCtrl : public QWidget {
 
  private:
   void OnPaint(QPainter& dc);
-  void DrawGradient(QPainter& dc, const QRect& client, int filledWidth);
+  // Returns where the background begins (the right edge of the last band drawn).
+  int DrawGradient(QPainter& dc, const QRect& client, int filledWidth);
+  void DrawTrackFrame(QPainter& dc, const QRect& client, int trackLeft, QColor track);
+  void DrawPercent(QPainter& dc, const QRect& client, const QString& text);
   void repaintNow();
 
   long paintCount_ = 0;

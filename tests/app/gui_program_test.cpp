@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,55 @@ TEST(GuiProgram, SimulateStartsAPrivateSimulatorAndStopsItWithThePanel) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_FALSE(fs::exists(folder)) << "the simulator's folder is removed";
   fs::remove_all(tmp);
+}
+
+struct Outcome {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string err;
+};
+
+// Runs `program` from the build with the display variables set as given (nullptr: unset).
+Outcome runWithDisplay(const char* program, const char* display) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipeFds[1], 2);
+    ::close(pipeFds[0]);
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::unsetenv("WAYLAND_DISPLAY");
+    if (display) ::setenv("DISPLAY", display, 1);
+    else ::unsetenv("DISPLAY");
+    const std::string path = std::string(VANTOR_BIN_DIR) + "/" + program;
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  Outcome out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.err.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) out.status = WEXITSTATUS(status);
+  return out;
+}
+
+// Without a display (none set, or one that cannot be reached) both programs say so in one
+// line that points to the commands, and exit 1 instead of aborting in the toolkit.
+TEST(GuiProgram, WithoutADisplayOneLineSaysSoAndTheExitIs1) {
+  for (const char* program : {"vantor", "vantor-gui"}) {
+    for (const char* display : {static_cast<const char*>(nullptr), ":9999"}) {
+      SCOPED_TRACE(std::string(program) + " DISPLAY=" + (display ? display : "(unset)"));
+      const Outcome out = runWithDisplay(program, display);
+      EXPECT_EQ(out.status, 1);
+      ASSERT_FALSE(out.err.empty());
+      EXPECT_EQ(out.err.find('\n'), out.err.size() - 1) << "one line: " << out.err;
+      EXPECT_EQ(out.err.rfind("vantor: ", 0), 0u) << out.err;
+      EXPECT_NE(out.err.find("display"), std::string::npos) << out.err;
+      EXPECT_NE(out.err.find("vantor --help"), std::string::npos) << out.err;
+    }
+  }
 }
 
 TEST(GuiProgram, UnknownOptionIsAUsageError) {

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
@@ -286,6 +288,60 @@ TEST(MainPanel, UsbPicturesAreAmberAndGreen51By37) {
     EXPECT_TRUE(hasBlack) << "the plug's outline";
   }
   EXPECT_EQ(usbPicture(IDB_USB_ABSENT_A), usbPicture(IDB_USB_ABSENT_B));
+}
+
+}  // namespace
+}  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+using namespace vantor::app;
+
+// Neither Enter (in a path field, in the status list) nor Esc closes the main panel; Enter on a
+// push button still presses it.
+TEST(MainPanel, EnterAndEscapeDoNotCloseThePanel) {
+  PanelHarness h;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.panel()));
+  h.panel().appendStatusLine("a line");
+  for (int id : {IDC_FW_PATH, IDC_FONT_PATH, IDC_STATUS_LIST}) {
+    QWidget* w = h.panel().GetDlgItem(id);
+    w->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+      QTest::keyClick(w, key);
+      ASSERT_TRUE(h.panel().isVisible()) << id << " key " << key;
+    }
+  }
+  h.files.answers.push_back(std::string("/data/Q8_keyRe.hdr"));
+  h.panel().GetDlgItem(IDC_FW_BROWSE)->setFocus();
+  QTest::keyClick(h.panel().GetDlgItem(IDC_FW_BROWSE), Qt::Key_Return);
+  EXPECT_EQ(h.panel().m_strFwPath, "/data/Q8_keyRe.hdr");
+  EXPECT_TRUE(h.panel().isVisible());
+  // With nothing running, the close box closes it at once.
+  h.panel().close();
+  EXPECT_FALSE(h.panel().isVisible());
+  EXPECT_TRUE(h.boxes.boxes.empty());
+}
+
+// The status list follows its last line, unless the operator has scrolled up to read.
+TEST(MainPanel, StatusListFollowsItsLastLineUnlessScrolledUp) {
+  PanelHarness h;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.panel()));
+  QScrollBar* bar = h.panel().statusList()->verticalScrollBar();
+  for (int i = 0; i < 40; ++i) h.panel().appendStatusLine("-> line " + std::to_string(i));
+  ASSERT_GT(bar->maximum(), 0) << "more lines than the list shows";
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  bar->setValue(3);
+  for (int i = 0; i < 5; ++i) h.panel().appendStatusLine("-> more " + std::to_string(i));
+  EXPECT_EQ(bar->value(), 3) << "left where the operator reads";
+
+  bar->setValue(bar->maximum());
+  h.panel().appendStatusLine("-> last");
+  EXPECT_EQ(bar->value(), bar->maximum());
+  const QModelIndex last = h.panel().statusList()->model()->index(h.panel().statusList()->count() - 1, 0);
+  EXPECT_TRUE(h.panel().statusList()->viewport()->rect().contains(h.panel().statusList()->visualRect(last)))
+      << "the last line is in view";
 }
 
 }  // namespace

@@ -20,22 +20,6 @@ namespace {
 
 using namespace vantor::app;
 
-// A download file: the header area for `payload` bytes, then the payload.
-std::vector<std::uint8_t> makeDownloadFile(const std::string& path, std::uint8_t kind,
-                                           std::uint32_t address, std::size_t payload, int seed) {
-  format::DownloadHeader header;
-  header.flashKind = kind;
-  header.startAddress = address;
-  header.size = static_cast<std::int32_t>(payload);
-  header.blockCount = static_cast<std::int32_t>(payload / 64);
-  const format::HeaderArea area = format::serialize(header);
-  std::vector<std::uint8_t> bytes(area.begin(), area.end());
-  for (std::size_t i = 0; i < payload; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 31 + seed) & 0xFF));
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-  return std::vector<std::uint8_t>(bytes.begin() + 1024, bytes.end());
-}
-
 struct SlotCase {
   const char* name;
   std::uint8_t kind;
@@ -44,7 +28,7 @@ struct SlotCase {
   int finalPos;  // the bar's last position: payload / (payload / 100), or the raw count
 };
 
-TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesPerSlotAndEndsEachBar) {
+TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesAndAResultPerSlotAndEndsEachBar) {
   SimProcess sim;
   const std::filesystem::path dir = std::filesystem::path(sim.dir()) / "files";
   std::filesystem::create_directories(dir);
@@ -67,15 +51,17 @@ TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesPerSlotAndEndsEachBar) {
   ASSERT_TRUE(h.enabled(IDC_DOWNLOAD));
 
   const std::size_t before = h.statusLines().size();
-  h.click(IDC_DOWNLOAD);
+  ASSERT_TRUE(h.download());
   EXPECT_TRUE(h.boxes.boxes.empty()) << h.boxes.boxes.front().text;
   EXPECT_TRUE(h.enabled(IDC_DOWNLOAD)) << "enabled at the end";
 
   const auto lines = h.statusLines();
-  ASSERT_EQ(lines.size(), before + 20);
+  ASSERT_EQ(lines.size(), before + 24);
   const char* flash[] = {"", "e-flash", "Serial", "NAND"};
+  const char* results[] = {"-> F/W: 40000 bytes sent", "-> GPS DB: 10000 bytes sent",
+                           "-> Voice: 4097 bytes sent", "-> Font: 0 bytes sent"};
   for (int i = 0; i < 4; ++i) {
-    const std::size_t at = before + 5 * static_cast<std::size_t>(i);
+    const std::size_t at = before + 6 * static_cast<std::size_t>(i);
     const std::uint32_t shown = slots[i].kind == 3 ? slots[i].address << 9 : slots[i].address;
     char address[64];
     std::snprintf(address, sizeof address, "-> start address: 0x%08x", shown);
@@ -85,6 +71,7 @@ TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesPerSlotAndEndsEachBar) {
     EXPECT_EQ(lines[at + 3], "-> file size: " + std::to_string(slots[i].payload) + " bytes");
     EXPECT_TRUE(std::regex_match(lines[at + 4], std::regex(R"(-> Time : \d{4}/\d{1,2}/\d{1,2}/\d{1,2}/\d{1,2}/\d{1,2} )")))
         << lines[at + 4];
+    EXPECT_EQ(lines[at + 5], results[i]);
     EXPECT_EQ(h.panel().m_progress[i]->GetPos(), slots[i].finalPos) << slots[i].name;
   }
 

@@ -5,6 +5,10 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
+#include <fstream>
+
+#include "app/resource_ids.h"
+#include "format/download_header.h"
 
 namespace vantor::test {
 
@@ -38,10 +42,30 @@ void PanelHarness::click(int id) {
   else button->click();  // hidden controls: the command they would send
 }
 
+bool PanelHarness::download() {
+  click(app::IDC_DOWNLOAD);
+  return pumpUntil([this] { return !panel_->downloadRunning(); }, 60000);
+}
+
 void PanelHarness::saveScreenshot(const std::string& name) {
   const QString dir = QStringLiteral(VANTOR_BIN_DIR "/../screenshots");
   QDir().mkpath(dir);
   panel_->grab().save(dir + "/" + QString::fromStdString(name) + ".png");
+}
+
+std::vector<std::uint8_t> makeDownloadFile(const std::string& path, std::uint8_t kind, std::uint32_t address,
+                                           std::size_t payload, int seed) {
+  format::DownloadHeader header;
+  header.flashKind = kind;
+  header.startAddress = address;
+  header.size = static_cast<std::int32_t>(payload);
+  header.blockCount = static_cast<std::int32_t>(payload / 64);
+  const format::HeaderArea area = format::serialize(header);
+  std::vector<std::uint8_t> bytes(area.begin(), area.end());
+  for (std::size_t i = 0; i < payload; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 31 + seed) & 0xFF));
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  return std::vector<std::uint8_t>(bytes.begin() + 1024, bytes.end());
 }
 
 void pump(int ms) {

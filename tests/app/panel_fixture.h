@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QListWidget>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,13 +20,22 @@ struct RecordedBox {
   unsigned type;
 };
 
+// Records every box. A Yes/No question takes the next queued answer (No when none is queued);
+// `onShow` runs while a box "is open".
 class RecordingBoxes : public platform::MessageBoxService {
  public:
   int show(QWidget*, const std::string& text, const std::string& caption, unsigned type) override {
     boxes.push_back({text, caption, type});
-    return platform::IDOK;
+    if (onShow) onShow(boxes.back());
+    if ((type & 0x0F) != platform::MB_YESNO) return platform::IDOK;
+    if (answers.empty()) return platform::IDNO;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
   }
   std::vector<RecordedBox> boxes;
+  std::deque<int> answers;
+  std::function<void(const RecordedBox&)> onShow;
 };
 
 // Answers each open-file dialog with the next queued answer (nothing = cancelled).
@@ -53,6 +64,8 @@ class PanelHarness {
   std::string editText(int id) const;
   // Clicks a control as the operator would (its command goes through the panel's dispatch).
   void click(int id);
+  // Clicks Download and runs the event loop until the download has ended (guard: 60 s).
+  bool download();
   void saveScreenshot(const std::string& name);
 
   RecordingBoxes boxes;
@@ -61,6 +74,11 @@ class PanelHarness {
  private:
   std::unique_ptr<app::CRS232TestDlg> panel_;
 };
+
+// Writes a download file (header area for `payload` bytes of flash `kind` at `address`, then
+// the payload) and returns the payload.
+std::vector<std::uint8_t> makeDownloadFile(const std::string& path, std::uint8_t kind, std::uint32_t address,
+                                           std::size_t payload, int seed);
 
 // Runs the event loop for `ms` milliseconds.
 void pump(int ms);

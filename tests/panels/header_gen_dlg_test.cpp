@@ -240,3 +240,75 @@ TEST_F(HeaderGenPanel, SourceThatCannotBeOpenedIsReportedAndThePanelStays) {
 
 }  // namespace
 }  // namespace vantor::panels_test
+
+namespace vantor::panels_test {
+namespace {
+
+// The id of the control that has the panel's focus (0 when none of the panel's controls).
+int focusedId(const CHeaderGenDlg& panel) {
+  for (int id : {IDC_HG_FILE_OPEN, IDC_HG_OPTION_C, IDC_HG_OPTION_I, IDC_HG_OPTION_N, IDC_HG_OPTION_S,
+                 IDC_HG_OPTION_M, IDC_HG_ADDRESS, IDC_HG_CONVERT, IDC_HG_REPORT, IDC_HG_SERIAL,
+                 IDC_HG_NAND, IDC_HG_USB, IDC_HG_UART, IDC_HG_END})
+    if (panel.focusWidget() == panel.GetDlgItem(id)) return id;
+  return 0;
+}
+
+std::vector<int> tabRound(CHeaderGenDlg& panel, int presses) {
+  std::vector<int> seen;
+  for (int i = 0; i < presses; ++i) {
+    QTest::keyClick(panel.focusWidget(), Qt::Key_Tab);
+    seen.push_back(focusedId(panel));
+  }
+  return seen;
+}
+
+// Opening focus, Tab through the control table (the report passes Tab on, disabled controls
+// are skipped), and a Space right after opening opens the file dialog instead of closing.
+TEST_F(HeaderGenPanel, FocusOpensOnFileOpenAndTabFollowsTheControlTable) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  EXPECT_EQ(focusedId(panel), IDC_HG_FILE_OPEN);
+  EXPECT_EQ(tabRound(panel, 12),
+            (std::vector<int>{IDC_HG_OPTION_C, IDC_HG_OPTION_I, IDC_HG_OPTION_N, IDC_HG_OPTION_S, IDC_HG_OPTION_M,
+                              IDC_HG_ADDRESS, IDC_HG_CONVERT, IDC_HG_REPORT, IDC_HG_USB, IDC_HG_UART, IDC_HG_END,
+                              IDC_HG_FILE_OPEN}));
+  EXPECT_EQ(report(), kOpeningLine) << "no tab typed into the report";
+
+  click(IDC_HG_OPTION_S);  // Serial and NAND take part now
+  panel.GetDlgItem(IDC_HG_CONVERT)->setFocus();
+  EXPECT_EQ(tabRound(panel, 3), (std::vector<int>{IDC_HG_REPORT, IDC_HG_SERIAL, IDC_HG_NAND}));
+
+  CHeaderGenDlg fresh(services.ui());
+  fresh.Create();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+  services.files.single.push_back(std::nullopt);
+  QTest::keyClick(fresh.focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(services.files.filters.size(), 1u) << "Space pressed File Open";
+  EXPECT_TRUE(fresh.isVisible());
+}
+
+// Enter converts in the address field, presses a focused push button, and elsewhere does
+// nothing; only Esc and "End" close the panel.
+TEST_F(HeaderGenPanel, EnterInTheAddressFieldConvertsAndNeverClosesThePanel) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  auto* address = panel.GetDlgItem(IDC_HG_ADDRESS);
+  address->setFocus();
+  QTest::keyClick(address, Qt::Key_Return);
+  EXPECT_EQ(report(), std::string(kOpeningLine) + " >> Cannot open file!\r\n");
+  EXPECT_TRUE(panel.isVisible());
+
+  for (int id : {IDC_HG_OPTION_I, IDC_HG_USB}) {
+    panel.GetDlgItem(id)->setFocus();
+    QTest::keyClick(panel.GetDlgItem(id), Qt::Key_Return);
+    EXPECT_TRUE(panel.isVisible()) << id;
+  }
+  panel.GetDlgItem(IDC_HG_CONVERT)->setFocus();
+  QTest::keyClick(panel.GetDlgItem(IDC_HG_CONVERT), Qt::Key_Enter);
+  EXPECT_EQ(report(), std::string(kOpeningLine) + " >> Cannot open file!\r\n >> Cannot open file!\r\n");
+  EXPECT_TRUE(panel.isVisible());
+
+  QTest::keyClick(panel.focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(panel.isVisible());
+}
+
+}  // namespace
+}  // namespace vantor::panels_test

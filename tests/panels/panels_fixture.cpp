@@ -16,7 +16,11 @@ namespace vantor::panels_test {
 int RecordingBoxes::show(QWidget*, const std::string& text, const std::string& caption, unsigned type) {
   boxes.push_back({text, caption, type});
   if (onShow) onShow(text);
-  return platform::IDOK;
+  if ((type & 0x0F) != platform::MB_YESNO) return platform::IDOK;
+  if (answers.empty()) return platform::IDNO;
+  const int answer = answers.front();
+  answers.pop_front();
+  return answer;
 }
 
 std::vector<std::string> RecordingBoxes::texts() const {

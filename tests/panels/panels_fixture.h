@@ -29,12 +29,14 @@ struct RecordedBox {
   unsigned type;
 };
 
-// Records every box and answers OK at once; `onShow` runs while the box "is open".
+// Records every box and answers at once: OK, or for a Yes/No question the next queued answer
+// (No when none is queued); `onShow` runs while the box "is open".
 class RecordingBoxes : public platform::MessageBoxService {
  public:
   int show(QWidget*, const std::string& text, const std::string& caption, unsigned type) override;
   std::vector<std::string> texts() const;
   std::vector<RecordedBox> boxes;
+  std::deque<int> answers;
   std::function<void(const std::string&)> onShow;
 };
 

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -19,6 +21,8 @@
 #include "tests/panels/panels_fixture.h"
 #include "tests/support/sim_process.h"
 #include "voicegen/sel_wav_files.h"
+#include "voicegen/sel_wav_job_link.h"
+#include "widgets/gradient_progress_ctrl.h"
 
 namespace vantor::panels_test {
 namespace {
@@ -190,6 +194,49 @@ TEST_F(PanelRoad, HexFileThroughHeaderGenerationIntoTheFirmwareSlot) {
   EXPECT_EQ(Bytes(file.begin() + 1024, file.begin() + 1024 + static_cast<long>(firmware.size())), firmware);
   expectDelivered(download(app::IDC_FW_BROWSE, dir / "Q8_fwRe.hdr"), file);
   EXPECT_TRUE(services.boxes.texts().empty());
+}
+
+// The voice job after the voice data panel's Cancel: a panel opened again from the main panel
+// shows it running; closing the main panel asks (No keeps everything), and after Yes the job
+// stops after its current file, leaves no package and no encoded file, and the program closes.
+TEST_F(PanelRoad, ClosingTheMainPanelWhileTheVoiceJobRunsAsksAndTheJobCleansUp) {
+  std::vector<std::string> waves;
+  for (int i = 0; i < 60; ++i) {
+    waves.push_back(dir / ("prompt" + std::to_string(i) + ".wav"));
+    writeBytes(waves.back(), pcmWave(1, 8000, 240000));
+  }
+  throughPanel<voicegen::CSelWavFiles>(app::ID_VOICE_DATA_PANEL, [&](voicegen::CSelWavFiles& panel) {
+    services.files.multiple.push_back(waves);
+    click(panel, voicegen::IDC_SW_ADD_FILES);
+    click(panel, voicegen::IDC_SW_OK);
+    EXPECT_TRUE(pumpUntil([&] { return panel.m_progress->GetPos() > 0; })) << "the job runs";
+    click(panel, voicegen::IDC_SW_CANCEL);
+  });
+  ASSERT_TRUE(main->toolJobs().voice()->running()) << "Cancel leaves the job running";
+  throughPanel<voicegen::CSelWavFiles>(app::ID_VOICE_DATA_PANEL, [&](voicegen::CSelWavFiles& panel) {
+    EXPECT_FALSE(panel.startedJob());
+    EXPECT_FALSE(panel.m_btnOk->isEnabled()) << "the reopened panel shows the running job";
+    EXPECT_GT(panel.m_progress->GetPos(), 0);
+    click(panel, voicegen::IDC_SW_CANCEL);
+  });
+
+  main->close();
+  ASSERT_EQ(services.boxes.boxes.size(), 1u);
+  EXPECT_NE(services.boxes.texts()[0].find("a voice conversion job"), std::string::npos) << services.boxes.texts()[0];
+  EXPECT_EQ(services.boxes.boxes[0].type, platform::MB_YESNO | platform::MB_ICONQUESTION);
+  EXPECT_TRUE(main->isVisible()) << "No keeps the program";
+  EXPECT_TRUE(main->toolJobs().voice()->running());
+
+  services.boxes.answers = {platform::IDYES};
+  main->close();
+  ASSERT_TRUE(pumpUntil([&] { return !main->isVisible(); }, 60000)) << "closes once the job has stopped";
+  EXPECT_FALSE(main->toolJobs().voice()->running());
+  EXPECT_EQ(main->toolJobs().voice()->job().wait(), 0) << "stopped, not completed";
+  EXPECT_FALSE(std::filesystem::exists(dir / "TAVO_DATA.HDR"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().extension(), ".enc") << entry.path();
+  const auto* list = main->statusList();
+  EXPECT_EQ(list->item(list->count() - 1)->text().toStdString(), "-> Closing: stopping a voice conversion job");
 }
 
 }  // namespace

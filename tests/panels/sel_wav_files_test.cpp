@@ -15,6 +15,7 @@
 #include "platform/plain_radio_button.h"
 #include "tests/panels/panels_fixture.h"
 #include "voicegen/sel_wav_files.h"
+#include "voicegen/sel_wav_job_link.h"
 #include "widgets/gradient_progress_ctrl.h"
 
 namespace vantor::panels_test {
@@ -327,5 +328,70 @@ TEST_F(VoicePanel, ClosingThePanelWhileItsJobRunsLeavesTheJobToFinish) {
   EXPECT_TRUE(services.boxes.texts().empty());
 }
 
+// A job belongs to the opening that started it: Cancel leaves it running, an opening made
+// meanwhile shows it (progress, OK disabled), and its end shows the end message there without
+// closing that panel, which it did not start.
+TEST_F(VoicePanel, AReopenedPanelShowsTheRunningJobAndItsEndDoesNotCloseIt) {
+  auto session = std::make_shared<VoiceJobSession>(services.ui());
+  panel = std::make_unique<CSelWavFiles>(services.ui(), session);
+  panel->Create();
+  std::vector<std::string> paths;
+  for (int i = 0; i < 24; ++i) paths.push_back(wave("long" + std::to_string(i) + ".wav", 1, 8000, 240000));
+  add(paths);
+  click(IDC_SW_OK);
+  EXPECT_TRUE(panel->startedJob());
+  ASSERT_TRUE(pumpUntil([&] { return panel->m_progress->GetPos() > 0; })) << "the job reports progress";
+  click(IDC_SW_CANCEL);
+  panel.reset();
+  ASSERT_TRUE(session->running()) << "Cancel leaves the job running";
+
+  panel = std::make_unique<CSelWavFiles>(services.ui(), session);
+  panel->Create();
+  EXPECT_FALSE(panel->startedJob());
+  EXPECT_FALSE(panel->m_btnOk->isEnabled()) << "the running job keeps OK disabled";
+  EXPECT_GT(panel->m_progress->GetPos(), 0) << "shows where the job stands";
+  EXPECT_EQ(column(kColDir), paths) << "the files of the running job";
+  click(IDC_SW_OK);
+  EXPECT_TRUE(services.boxes.texts().empty()) << "a disabled OK starts nothing";
+
+  ASSERT_TRUE(pumpUntil([&] { return !session->running(); }, 120000));
+  ASSERT_TRUE(pumpUntil([&] { return !services.boxes.texts().empty(); }, 5000));
+  pump(50);
+  EXPECT_EQ(services.boxes.texts(),
+            std::vector<std::string>{"Finish up converting!!\n\n 24 file(s) has been converted to \"TAVO_DATA.HDR\""});
+  EXPECT_TRUE(panel->isVisible()) << "the job's end does not close a panel it did not start";
+  EXPECT_EQ(panel->m_progress->GetPos(), 100);
+  EXPECT_TRUE(panel->m_btnOk->isEnabled());
+  EXPECT_TRUE(std::filesystem::exists(dir / "TAVO_DATA.HDR"));
+}
+
+// A job asked to stop ends after the file it encodes, makes no package and leaves none of its
+// encoded files, whatever "Temp file clean" says; its boxes from then on go to standard error.
+TEST_F(VoicePanel, AStoppedJobLeavesNoPackageAndNoEncodedFiles) {
+  for (int clean : {1, 0}) {
+    SCOPED_TRACE(clean);
+    auto session = std::make_shared<VoiceJobSession>(services.ui());
+    panel = std::make_unique<CSelWavFiles>(services.ui(), session);
+    panel->Create();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 24; ++i) paths.push_back(wave("s" + std::to_string(i) + ".wav", 1, 8000, 240000));
+    add(paths);
+    if (!clean) click(IDC_SW_TEMP_CLEAN);
+    click(IDC_SW_OK);
+    ASSERT_TRUE(pumpUntil([&] { return panel->m_progress->GetPos() > 0; }));
+    session->requestStop();
+    EXPECT_EQ(session->job().wait(), 0);
+    pump(50);
+    EXPECT_FALSE(std::filesystem::exists(dir / "TAVO_DATA.HDR"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "TAVO_DATA.h"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(entry.path().extension(), ".enc") << entry.path();
+    EXPECT_TRUE(services.boxes.texts().empty());
+    EXPECT_TRUE(panel->isVisible());
+    panel.reset();
+  }
+}
+
 }  // namespace
 }  // namespace vantor::panels_test
+

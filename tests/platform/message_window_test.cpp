@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,52 @@ TEST(MessageWindow, AGoneWindowRefusesDropsAndReleasesItsSenders) {
   EXPECT_FALSE(PostMessage(handle, WM_PANEL_UPDATE, 0, 0));
   EXPECT_EQ(SendMessage(handle, WM_PANEL_UPDATE, 3, 0), 0);
   EXPECT_FALSE(PostMessage(nullptr, WM_PANEL_UPDATE, 0, 0));
+}
+
+// Typed calls: a post runs later on the window's thread, in order with the messages; a send
+// from a worker runs there while the worker waits; a window that goes drops what is queued
+// (the call never runs), releases a waiting sender with false, and refuses later calls.
+TEST(MessageWindow, TypedCallsRunOnTheWindowsThreadOrNeverOnceItIsGone) {
+  auto r = std::make_unique<Recorder>();
+  HWND handle = r->window.handle();
+  std::vector<std::string> order;
+  ASSERT_TRUE(PostMessage(handle, WM_PANEL_UPDATE, 1, 0));
+  ASSERT_TRUE(PostCall(handle, [&] { order.push_back(r->seen.size() == 1 ? "after the message" : "too early"); }));
+  EXPECT_TRUE(order.empty());
+  pumpFor(20);
+  EXPECT_EQ(order, std::vector<std::string>{"after the message"});
+
+  std::atomic<bool> ran{false}, onThread{false}, returned{false}, sent{false};
+  std::thread worker([&] {
+    sent = SendCall(handle, [&] {
+      ran = true;
+      onThread = QThread::currentThread() == r->window.thread();
+    });
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(returned) << "waits for the window's thread";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!returned && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents();
+  worker.join();
+  EXPECT_TRUE(sent && ran && onThread);
+
+  bool droppedRan = false;
+  ASSERT_TRUE(PostCall(handle, [&] { droppedRan = true; }));
+  std::atomic<bool> late{true};
+  returned = false;
+  std::thread waiter([&] {
+    late = SendCall(handle, [&] { droppedRan = true; });
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  r.reset();  // the window goes with a post and a send queued to it
+  waiter.join();
+  pumpFor(20);
+  EXPECT_FALSE(late) << "the waiting sender is released with false";
+  EXPECT_FALSE(droppedRan) << "queued calls never run";
+  EXPECT_FALSE(PostCall(handle, [] {}));
+  EXPECT_FALSE(SendCall(handle, [] {}));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 using vantor::platform::RGB;
@@ -44,6 +46,16 @@ bool hasColourIn(const QImage& img, COLORREF colour, const QRect& area) {
   return false;
 }
 
+// White text (of which antialiasing may leave no pixel pure white).
+bool hasTextIn(const QImage& img, const QRect& area) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c.red() >= 230 && c.green() >= 230 && c.blue() >= 230) return true;
+    }
+  return false;
+}
+
 std::string screenshotDir() {
   const std::string dir = std::string(VANTOR_BIN_DIR) + "/../screenshots";
   QDir().mkpath(QString::fromStdString(dir));
@@ -62,15 +74,18 @@ TEST(GradientProgressCtrl, DefaultsAreThoseOfAFreshBar) {
   EXPECT_FALSE(bar.m_bShowPercent);
 }
 
+// The frame around the part of the bar not yet reached: darker than the background.
+bool isFrame(COLORREF c) { return c != RGB(200, 200, 200) && (c & 0xFF) < 200 && (c & 0xFF) == ((c >> 8) & 0xFF); }
+
 TEST(GradientProgressCtrl, PositionZeroShowsBackgroundAndZeroPercent) {
   Bar b(450);
   const QImage img = b.paint();
-  for (int x = 0; x < 450; ++x) {
-    ASSERT_EQ(at(img, x, 0), RGB(200, 200, 200)) << x;
-    ASSERT_EQ(at(img, x, 29), RGB(200, 200, 200)) << x;
+  for (int x = 1; x < 449; ++x) {
+    ASSERT_EQ(at(img, x, 1), RGB(200, 200, 200)) << x;
+    ASSERT_EQ(at(img, x, 28), RGB(200, 200, 200)) << x;
   }
-  EXPECT_TRUE(hasColourIn(img, RGB(255, 255, 255), QRect(200, 5, 50, 20))) << "the 0% text";
-  EXPECT_FALSE(hasColourIn(img, RGB(0, 0, 0), img.rect())) << "the first band is covered";
+  EXPECT_TRUE(hasTextIn(img, QRect(200, 5, 50, 20))) << "the 0% text";
+  EXPECT_FALSE(hasColourIn(img, RGB(0, 0, 0), QRect(1, 1, 5, 28))) << "the first band is covered";
 }
 
 TEST(GradientProgressCtrl, HalfwayOn450PixelsDrawsBandsUpToTheCrossingOne) {
@@ -87,11 +102,15 @@ TEST(GradientProgressCtrl, HalfwayOn450PixelsDrawsBandsUpToTheCrossingOne) {
     EXPECT_EQ(at(img, 224, y), RGB(0, 0, 127));
     EXPECT_EQ(at(img, 225, y), RGB(0, 0, 128));
     EXPECT_EQ(at(img, 226, y), RGB(0, 0, 128));
-    for (int x = 227; x < 450; ++x) ASSERT_EQ(at(img, x, y), RGB(200, 200, 200)) << x;
   }
+  for (int x = 227; x < 449; ++x) {
+    ASSERT_EQ(at(img, x, 15), RGB(200, 200, 200)) << x;
+    ASSERT_TRUE(isFrame(at(img, x, 0)) && isFrame(at(img, x, 29))) << "framed at " << x;
+  }
+  EXPECT_TRUE(isFrame(at(img, 449, 15)));
   b.bar.m_bShowPercent = true;
   const QImage withText = b.paint();
-  EXPECT_TRUE(hasColourIn(withText, RGB(255, 255, 255), QRect(190, 5, 70, 20))) << "the 50% text";
+  EXPECT_TRUE(hasTextIn(withText, QRect(190, 5, 70, 20))) << "the 50% text";
 }
 
 TEST(GradientProgressCtrl, FullBarHas255BandsFromBlackToBlue) {
@@ -114,7 +133,7 @@ TEST(GradientProgressCtrl, FullBarHas255BandsFromBlackToBlue) {
   EXPECT_EQ(at(img, 0, 0), RGB(0, 0, 0));
   EXPECT_EQ(at(img, 449, 0), RGB(0, 0, 254));  // the last band: start + 254 steps
   b.bar.m_bShowPercent = true;
-  EXPECT_TRUE(hasColourIn(b.paint(), RGB(255, 255, 255), QRect(190, 5, 70, 20))) << "100%";
+  EXPECT_TRUE(hasTextIn(b.paint(), QRect(190, 5, 70, 20))) << "100%";
 }
 
 TEST(GradientProgressCtrl, PositionOutsideTheRangePaintsButtonFaceWithoutText) {
@@ -122,9 +141,10 @@ TEST(GradientProgressCtrl, PositionOutsideTheRangePaintsButtonFaceWithoutText) {
     Bar b(200);
     b.bar.SetPos(pos);
     const QImage img = b.paint();
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x)
+    for (int y = 1; y + 1 < img.height(); ++y)
+      for (int x = 1; x + 1 < img.width(); ++x)
         ASSERT_EQ(at(img, x, y), buttonFaceColour()) << pos << " at " << x << "," << y;
+    EXPECT_NE(at(img, 0, 0), buttonFaceColour()) << "framed";
   }
 }
 
@@ -133,8 +153,8 @@ TEST(GradientProgressCtrl, EqualColoursShowTheBackgroundWithTheText) {
   b.bar.m_clrStart = b.bar.m_clrEnd = RGB(10, 20, 30);
   b.bar.SetPos(70);
   const QImage img = b.paint();
-  for (int x = 0; x < 300; ++x) ASSERT_EQ(at(img, x, 0), RGB(200, 200, 200)) << x;
-  EXPECT_TRUE(hasColourIn(img, RGB(255, 255, 255), QRect(120, 5, 60, 20))) << "70%";
+  for (int x = 1; x < 299; ++x) ASSERT_EQ(at(img, x, 1), RGB(200, 200, 200)) << x;
+  EXPECT_TRUE(hasTextIn(img, QRect(120, 5, 60, 20))) << "70%";
   EXPECT_FALSE(hasColourIn(img, RGB(10, 20, 30), img.rect()));
 }
 
@@ -147,10 +167,10 @@ TEST(GradientProgressCtrl, ARangeOtherThan100StillUsesPosOverUpper) {
   const QImage img = b.paint();
   // Filled width 120; band width 400/255: band 76 spans 119..119, band 77 spans 120..121 and
   // crosses; the background starts at 122.
-  EXPECT_EQ(at(img, 119, 0), RGB(0, 0, 76));
-  EXPECT_EQ(at(img, 120, 0), RGB(0, 0, 77));
-  EXPECT_EQ(at(img, 121, 0), RGB(0, 0, 77));
-  EXPECT_EQ(at(img, 122, 0), RGB(200, 200, 200));
+  EXPECT_EQ(at(img, 119, 15), RGB(0, 0, 76));
+  EXPECT_EQ(at(img, 120, 15), RGB(0, 0, 77));
+  EXPECT_EQ(at(img, 121, 15), RGB(0, 0, 77));
+  EXPECT_EQ(at(img, 122, 15), RGB(200, 200, 200));
 }
 
 TEST(GradientProgressCtrl, AChangedPositionRepaintsAtOnceAndAnUnchangedOneDoesNot) {
@@ -163,6 +183,88 @@ TEST(GradientProgressCtrl, AChangedPositionRepaintsAtOnceAndAnUnchangedOneDoesNo
   b.bar.SetPos(10);
   EXPECT_EQ(b.bar.paintCount(), before + 1);
   b.bar.hide();
+}
+
+double luminance(QColor c) {
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(QColor a, QColor b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Of the pixels the percent text paints in (about) its own colour, the share whose outline is
+// seen: a neighbouring pixel stands out from it by a contrast of 3:1 or more, be that an
+// outline or the band or background beneath.
+double legibleShare(Bar& b) {
+  b.bar.m_bShowPercent = false;
+  const QImage plain = b.paint();
+  b.bar.m_bShowPercent = true;
+  const QImage text = b.paint();
+  const QColor ink(vantor::platform::GetRValue(b.bar.m_clrText), vantor::platform::GetGValue(b.bar.m_clrText),
+                   vantor::platform::GetBValue(b.bar.m_clrText));
+  auto near = [](QColor a, QColor c) {
+    return std::abs(a.red() - c.red()) <= 40 && std::abs(a.green() - c.green()) <= 40 &&
+           std::abs(a.blue() - c.blue()) <= 40;
+  };
+  int inked = 0, seen = 0;
+  for (int y = 1; y + 1 < text.height(); ++y)
+    for (int x = 1; x + 1 < text.width(); ++x) {
+      const QColor here = text.pixelColor(x, y);
+      if (here == plain.pixelColor(x, y) || !near(here, ink)) continue;
+      ++inked;
+      double best = 1.0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) best = std::max(best, contrast(here, text.pixelColor(x + dx, y + dy)));
+      if (best >= 3.0) ++seen;
+    }
+  return inked == 0 ? 0.0 : static_cast<double>(seen) / inked;
+}
+
+// An idle bar on a panel of its own colour: the frame shows where it is, all round; once the
+// bar fills, the frame stays around the part not reached and never covers a band.
+TEST(GradientProgressCtrl, AnIdleBarIsFramedOnAPanelOfItsOwnColour) {
+  Bar b(300, 14);
+  b.bar.m_clrBkgnd = buttonFaceColour();
+  b.bar.m_bShowPercent = false;
+  const QColor face(vantor::platform::GetRValue(buttonFaceColour()), vantor::platform::GetGValue(buttonFaceColour()),
+                    vantor::platform::GetBValue(buttonFaceColour()));
+  auto edgeStandsOut = [&](const QImage& img, int x, int y) { return contrast(img.pixelColor(x, y), face) >= 2.0; };
+  const QImage idle = b.paint();
+  for (int x = 0; x < 300; ++x) ASSERT_TRUE(edgeStandsOut(idle, x, 0) && edgeStandsOut(idle, x, 13)) << x;
+  for (int y = 0; y < 14; ++y) ASSERT_TRUE(edgeStandsOut(idle, 0, y) && edgeStandsOut(idle, 299, y)) << y;
+
+  b.bar.SetPos(100);
+  const QImage full = b.paint();
+  EXPECT_EQ(at(full, 0, 0), RGB(0, 0, 0)) << "no frame over the bands";
+  EXPECT_EQ(at(full, 299, 13), RGB(0, 0, 254));
+}
+
+// The percent text reads at every position, over the dark and the light bands and over the
+// background, in the colours of both panels.
+TEST(GradientProgressCtrl, PercentTextStandsOutFromEveryBandAndTheBackground) {
+  const struct {
+    const char* panel;
+    COLORREF start, end, text;
+  } schemes[] = {{"main", RGB(0, 0, 0), RGB(0, 0, 255), RGB(255, 255, 255)},
+                 {"voice", RGB(0, 128, 128), RGB(0, 0, 128), RGB(0, 128, 0)}};
+  for (const auto& scheme : schemes) {
+    Bar b(300, 14);
+    b.bar.m_clrBkgnd = buttonFaceColour();
+    b.bar.m_clrStart = scheme.start;
+    b.bar.m_clrEnd = scheme.end;
+    b.bar.m_clrText = scheme.text;
+    for (int pos = 0; pos <= 100; pos += 5) {
+      b.bar.SetPos(pos);
+      const double share = legibleShare(b);
+      EXPECT_GE(share, 0.9) << scheme.panel << " at " << pos << "%";
+    }
+  }
 }
 
 TEST(GradientProgressCtrl, WritesScreenshotsAt0_50_100Percent) {

@@ -1,0 +1,94 @@
+#include "app/download_run.h"
+
+#include <chrono>
+
+#include "download/download_engine.h"
+#include "download/slot_report.h"
+
+namespace vantor::app {
+
+DownloadRun::DownloadRun(platform::HWND window, platform::HWND updateTarget, DownloadRunPanel& panel,
+                         std::array<std::string, download::kSlotCount> paths,
+                         const std::atomic<bool>& usbPresent)
+    : window_(window),
+      updateTarget_(updateTarget),
+      panel_(panel),
+      paths_(std::move(paths)),
+      usbPresent_(usbPresent) {}
+
+void DownloadRun::start(download::UsbTransport& transport) {
+  worker_ = std::thread([this, &transport] {
+    download::DownloadEngine engine(*this, transport);
+    engine.run();
+    // The last message of the run: everything the engine posted is handled before it.
+    post([results = results_](DownloadRunPanel& panel) { panel.runEnded(results); });
+  });
+}
+
+void DownloadRun::join() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void DownloadRun::post(std::function<void(DownloadRunPanel&)> call) {
+  platform::PostCall(window_, [&panel = panel_, call = std::move(call)] { call(panel); });
+}
+
+std::string DownloadRun::slotPath(int slot) const {
+  return slot >= 0 && slot < download::kSlotCount ? paths_[static_cast<std::size_t>(slot)] : std::string();
+}
+
+void DownloadRun::appendStatusLine(const std::string& line) {
+  post([line](DownloadRunPanel& panel) { panel.appendStatusLine(line); });
+}
+
+void DownloadRun::messageBox(const std::string& text) {
+  platform::SendCall(window_, [this, &text] { panel_.runMessageBox(text); });
+}
+
+void DownloadRun::errorBox(const std::string& text) {
+  platform::SendCall(window_, [this, &text] { panel_.runErrorBox(text); });
+}
+
+void DownloadRun::enableDownloadButton(bool enable) {
+  post([enable](DownloadRunPanel& panel) { panel.enableDownloadButton(enable); });
+}
+
+void DownloadRun::setProgressRange(int slot, int lower, int upper) {
+  post([=](DownloadRunPanel& panel) { panel.setProgressRange(slot, lower, upper); });
+}
+
+void DownloadRun::setProgressPos(int slot, int position) {
+  if (slot >= 0 && slot < download::kSlotCount) lastPosted_[static_cast<std::size_t>(slot)] = position;
+  post([=](DownloadRunPanel& panel) { panel.setProgressPos(slot, position); });
+}
+
+void DownloadRun::postPanelUpdate(int code, long value) {
+  platform::PostMessage(updateTarget_, platform::WM_PANEL_UPDATE, static_cast<platform::WPARAM>(code), value);
+}
+
+void DownloadRun::sendPanelUpdate(int code, long value) {
+  // Once per chunk: only a new position is worth a message (a fast device takes thousands of
+  // chunks a second, the bar shows a hundred steps).
+  const int slot = code - download::kUpdateFirstProgress;
+  if (slot >= 0 && slot < download::kSlotCount) {
+    long& last = lastPosted_[static_cast<std::size_t>(slot)];
+    if (last == value) return;
+    last = value;
+  }
+  postPanelUpdate(code, value);
+}
+
+void DownloadRun::pause(int milliseconds) {
+  // A run that is being stopped does not wait between retries: it ends as soon as the write
+  // in hand is decided.
+  if (!stop_.load()) DownloadPanel::pause(milliseconds);
+}
+
+void DownloadRun::slotEnded(int slot, const download::SlotReport& report) {
+  const std::string line = download::slotResultLine(slot, report, slotPath(slot));
+  if (line.empty()) return;
+  results_.push_back(line);
+  appendStatusLine("-> " + line);
+}
+
+}  // namespace vantor::app

@@ -1,0 +1,91 @@
+// One download of the main panel, run on a worker thread so the panel keeps painting and
+// answering while the device takes the files.
+//
+// DownloadRun is the engine's panel (download::DownloadPanel) on the worker's side. It reaches
+// the main panel only through the panel's window, whose thread does the showing:
+//   status lines, bar ranges and positions, the Download button   posted, in the engine's order
+//   progress reports (WM_PANEL_UPDATE 2..5)                       posted when the value changes
+//   message boxes                                                 sent: shown on the panel's
+//                                                                 thread while the worker waits
+//   how each slot ended                                           posted as one status line
+//   the end of the run                                            posted last (RunEnded)
+// The slot paths are taken when the run starts. The panel's thread never waits for the worker:
+// requestStop() asks the engine to end at its next chunk boundary (the pauses between retries
+// are then skipped) and the end arrives as RunEnded.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "download/download_panel.h"
+#include "download/usb_transport.h"
+#include "platform/message_window.h"
+
+namespace vantor::app {
+
+// What the panel's side of a run does with the worker's requests; every call arrives on the
+// panel's thread.
+class DownloadRunPanel {
+ public:
+  virtual ~DownloadRunPanel() = default;
+  virtual void appendStatusLine(const std::string& line) = 0;
+  virtual void runMessageBox(const std::string& text) = 0;   // AfxMessageBox
+  virtual void runErrorBox(const std::string& text) = 0;     // "Error", information icon
+  virtual void enableDownloadButton(bool enable) = 0;
+  virtual void setProgressRange(int slot, int lower, int upper) = 0;
+  virtual void setProgressPos(int slot, int position) = 0;
+  // The run has ended; `results` are its per-slot result lines, in slot order.
+  virtual void runEnded(const std::vector<std::string>& results) = 0;
+};
+
+class DownloadRun final : public download::DownloadPanel {
+ public:
+  // `window`: the panel's window; `updateTarget`: where WM_PANEL_UPDATE goes (g_hMainWnd).
+  DownloadRun(platform::HWND window, platform::HWND updateTarget, DownloadRunPanel& panel,
+              std::array<std::string, download::kSlotCount> paths,
+              const std::atomic<bool>& usbPresent);
+
+  // Starts the engine on a worker thread with `transport`.
+  void start(download::UsbTransport& transport);
+  // From the panel's thread: end at the next chunk boundary; later slots are not sent.
+  void requestStop() { stop_ = true; }
+  bool stopping() const { return stop_.load(); }
+  // Waits for the worker. Only where the worker can no longer need the panel's thread: after
+  // RunEnded has arrived, or once the panel's window is gone.
+  void join();
+
+  // download::DownloadPanel, called on the worker thread.
+  std::string slotPath(int slot) const override;
+  void appendStatusLine(const std::string& line) override;
+  void messageBox(const std::string& text) override;
+  void errorBox(const std::string& text) override;
+  void enableDownloadButton(bool enable) override;
+  void setProgressRange(int slot, int lower, int upper) override;
+  void setProgressPos(int slot, int position) override;
+  void postPanelUpdate(int code, long value) override;
+  void sendPanelUpdate(int code, long value) override;
+  bool usbPresent() const override { return usbPresent_.load(); }
+  void pause(int milliseconds) override;
+  bool stopRequested() const override { return stop_.load(); }
+  void slotEnded(int slot, const download::SlotReport& report) override;
+
+ private:
+  void post(std::function<void(DownloadRunPanel&)> call);
+
+  platform::HWND window_;
+  platform::HWND updateTarget_;
+  DownloadRunPanel& panel_;
+  std::array<std::string, download::kSlotCount> paths_;
+  const std::atomic<bool>& usbPresent_;
+  std::atomic<bool> stop_{false};
+  std::array<long, download::kSlotCount> lastPosted_{};
+  std::vector<std::string> results_;
+  std::thread worker_;
+};
+
+}  // namespace vantor::app

@@ -1,0 +1,108 @@
+// Closing the main panel: keys that do not close it, the question when something still runs,
+// and quitting, which stops what runs and closes the panel once all of it has ended. The
+// panel's thread never waits: a timer looks every few milliseconds whether everything is done.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+#include "app/resource_ids.h"
+#include "app/rs232_test_dlg.h"
+
+namespace vantor::app {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
+    out += items[i];
+  }
+  return out;
+}
+
+std::string quitQuestion(const std::vector<std::string>& busy, bool download) {
+  std::string text = "Still running: " + joined(busy) + ".\n\n";
+  if (download) text += "The download stops at its next block; the device keeps only what it has taken so far.\n";
+  if (busy.size() > (download ? 1u : 0u))
+    text += "A conversion job stops after the file it is working on and makes no package.\n";
+  return text + "\nStop and close the program?";
+}
+
+}  // namespace
+
+void CRS232TestDlg::keyPressEvent(QKeyEvent* e) {
+  // Esc and Enter would close a dialog; closing this one ends the program and its status log,
+  // so they do nothing here. (A push button with the focus takes Enter itself.)
+  switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      e->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(e);
+  }
+}
+
+std::vector<std::string> CRS232TestDlg::busyWith() {
+  std::vector<std::string> busy;
+  if (m_download) busy.emplace_back("a download");
+  for (std::string& job : m_toolJobs.running()) busy.push_back(std::move(job));
+  return busy;
+}
+
+void CRS232TestDlg::closeEvent(QCloseEvent* e) {
+  if (m_bQuitReady) {
+    QDialog::closeEvent(e);
+    return;
+  }
+  const std::vector<std::string> busy = busyWith();
+  if (busy.empty() && m_nToolPanelsOpen == 0) {
+    QDialog::closeEvent(e);
+    return;
+  }
+  e->ignore();
+  if (m_bQuitting) return;  // already on its way
+  if (!m_bTerminating) {
+    if (busy.empty()) return;  // a tool panel is open: it closes first
+    const int answer = MessageBox(quitQuestion(busy, m_download != nullptr), "Q8-NV (Downloader)",
+                                  platform::MB_YESNO | platform::MB_ICONQUESTION);
+    // A signal that came while the question was open closes without the answer.
+    if (answer != platform::IDYES && !m_bTerminating) return;
+  }
+  beginQuit();
+}
+
+void CRS232TestDlg::OnTerminate() {
+  m_bTerminating = true;
+  QApplication::closeAllWindows();  // open boxes and tool panels first, then this panel
+  if (isVisible() && !m_bQuitting) close();
+}
+
+void CRS232TestDlg::beginQuit() {
+  if (m_bQuitting) return;  // a signal may have begun it while the question was open
+  m_bQuitting = true;
+  lockCommands(true);
+  const std::vector<std::string> busy = busyWith();
+  if (!busy.empty()) appendStatusLine("-> Closing: stopping " + joined(busy));
+  if (m_download) m_download->requestStop();
+  m_toolJobs.requestStop();
+  SetTimer(kQuitTimer, kQuitCheckMs);
+  checkQuit();
+}
+
+void CRS232TestDlg::checkQuit() {
+  if (!m_bQuitting || m_bQuitReady) return;
+  if (m_bTerminating) {
+    // Nobody is there to answer: boxes and tool panels that are open close as if cancelled.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != this) modal->close();
+  }
+  if (m_download || m_nToolPanelsOpen > 0 || !m_toolJobs.running().empty()) return;
+  KillTimer(kQuitTimer);
+  m_bQuitReady = true;
+  close();
+}
+
+}  // namespace vantor::app
