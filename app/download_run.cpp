@@ -1,5 +1,7 @@
 #include "app/download_run.h"
 
+#include <filesystem>
+
 #include <chrono>
 
 #include "download/download_engine.h"
@@ -85,7 +87,8 @@ void DownloadRun::pause(int milliseconds) {
 }
 
 void DownloadRun::slotEnded(int slot, const download::SlotReport& report) {
-  const std::string line = download::slotResultLine(slot, report, slotPath(slot));
+  // The panel names the file by its name: the slot's path edit shows the rest.
+  const std::string line = download::slotResultLine(slot, report, std::filesystem::path(slotPath(slot)).filename().string());
   if (line.empty()) return;
   results_.push_back(line);
   appendStatusLine("-> " + line);

@@ -1,6 +1,6 @@
 // Arbitrary bytes as an encoder input named "*.wav": the header walk, then the conversion of
 // the samples it finds, with each coding. Beyond the sanitizers' checks, the number of bytes
-// written must follow from the number of whole frames the input holds. The same bytes taken
+// written must follow from the number of frames whose first sample the input holds. The same bytes taken
 // as samples must encode alike through the block encoder and the sample-by-sample core.
 #include <cstddef>
 #include <cstdint>
@@ -65,10 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   layout.bitsPerSample = header.bitsPerSample;
   layout.limited = true;
   layout.dataSize = header.dataSize;
-  const uint64_t frameBytes = static_cast<uint64_t>(layout.channels) * (layout.bitsPerSample / 8);
+  const uint64_t sampleBytes = static_cast<uint64_t>(layout.bitsPerSample / 8);
+  const uint64_t frameBytes = static_cast<uint64_t>(layout.channels) * sampleBytes;
   const uint64_t available = header.dataOffset < size ? size - header.dataOffset : 0;
   const uint64_t dataBytes = available < header.dataSize ? available : header.dataSize;
-  const uint64_t frames = dataBytes / frameBytes;
+  // A frame counts while its first sample is there.
+  const uint64_t frames = (dataBytes + frameBytes - sampleBytes) / frameBytes;
 
   for (Coding coding : {Coding::Adpcm4, Coding::Adpcm3, Coding::Linear12}) {
     CodecState state;

@@ -169,7 +169,7 @@ TEST_F(PanelTransfer, InputMadeDuringAStalledTransferIsDropped) {
   ASSERT_EQ(lines.size(), before.size() + 6) << "nothing wiped";
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(before.size())), before);
   EXPECT_TRUE(std::regex_match(lines.back(),
-                               std::regex(R"(-> F/W: stopped at 29 % \(4096 of 14000 bytes sent\), timed out.*)")))
+                               std::regex(R"(-> F/W: stopped at 29 % \(4096 of 14000 bytes of Q8_stallRe.hdr sent\), timed out.*)")))
       << lines.back();
   EXPECT_TRUE(h.enabled(IDC_RESET));
   h.saveScreenshot("main_panel_after_failed_transfer");
@@ -194,9 +194,9 @@ TEST_F(PanelTransfer, EachSlotEndsWithOneLineSayingWhatTheDeviceHolds) {
   ASSERT_TRUE(h.download());
 
   EXPECT_TRUE(hasLine("-> F/W: 40000 bytes sent"));
-  EXPECT_TRUE(hasLine("-> GPS DB: stopped at 29 % (4096 of 14000 bytes sent), device unplugged"))
+  EXPECT_TRUE(hasLine("-> GPS DB: stopped at 29 % (4096 of 14000 bytes of Db_cutRe.hdr sent), device unplugged"))
       << lineMatching("-> GPS DB.*");
-  EXPECT_TRUE(hasLine("-> Voice: not sent, " + notHdr + " is not a download file"));
+  EXPECT_TRUE(hasLine("-> Voice: Vo_plainRe.hdr not sent, it is not a download file"));
   EXPECT_EQ(lineMatching("-> Font.*"), "") << "an unused slot has no line";
   ASSERT_EQ(h.boxes.boxes.size(), 1u);
   EXPECT_EQ(h.boxes.boxes[0].text, "No HDR file!");
@@ -271,10 +271,10 @@ TEST(PanelClose, CloseDuringATransferEndsTheSlotCleanlyAndSaysWhatTheDeviceHolds
         if (line.rfind("-> F/W: ", 0) == 0) return line;
       return std::string();
     }();
-    EXPECT_TRUE(std::regex_match(result, std::regex(R"(-> F/W: stopped at \d+ % \(\d+ of 400000 bytes sent\))" +
+    EXPECT_TRUE(std::regex_match(result, std::regex(R"(-> F/W: stopped at \d+ % \(\d+ of 400000 bytes of Q8_bigRe.hdr sent\))" +
                                                     std::string(c.ending))))
         << result;
-    EXPECT_TRUE(hasLineIn(p, "-> GPS DB: not sent"));
+    EXPECT_TRUE(hasLineIn(p, "-> GPS DB: Db_laterRe.hdr not sent"));
     const auto lines = p.statusLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "-> Closing: stopping a download"), 1);
     EXPECT_NE(err.find(result.substr(3)), std::string::npos) << "standard error keeps it: " << err;
