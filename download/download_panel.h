@@ -1,9 +1,10 @@
-// What the download engine uses of its panel. The main panel implements it with its widgets,
-// the command line with standard output and standard error, the tests with recorders.
+// What the download engine uses of its panel. The main panel implements it by reaching its
+// window from the engine's worker thread (app/download_run.h), the command line with standard
+// output and standard error, the tests with recorders.
 //
-// The engine runs to completion in the caller's thread, so every call below is made on that
-// thread. Progress reports are handled synchronously (the bar repaints inside the call); the
-// panel-update posts are queued and handled after run() returns (or inside a message box).
+// The engine runs to completion in the thread that calls run(), and makes every call below on
+// that thread; an implementation that lives on another thread passes them on (the main panel
+// posts status lines and progress, and sends message boxes, waiting for the operator).
 #pragma once
 
 #include <string>
