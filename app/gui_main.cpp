@@ -10,6 +10,7 @@
 
 #include "app/rs232_test_app.h"
 #include "app/simulator_session.h"
+#include "common/running_jobs.h"
 
 #include <unistd.h>
 
@@ -60,5 +61,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
   }
   vantor::app::theApp.InitInstance();
+  // A generator job still running (a voice job goes on after its panel closed) is stopped and
+  // waited for, so it removes its temporaries before the program ends.
+  vantor::common::StopRunningJobs(std::chrono::seconds(30));
   return 0;
 }

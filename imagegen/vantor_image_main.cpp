@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "common/stop_signals.h"
 #include "imagegen/console_image_panel.h"
 #include "imagegen/convert_images_job.h"
 #include "imagegen/image_command.h"
@@ -26,6 +27,8 @@ void qtMessageAsJson(QtMsgType type, const QMessageLogContext&, const QString& t
 
 int main(int argc, char** argv) {
   using namespace vantor::imagegen;
+  // SIGINT and SIGTERM stop the job, which removes its temporaries; made before any thread.
+  vantor::common::StopSignals stopSignals;
   const ImageCommandLine line = parseImageCommandLine(argc, argv);
   vantor::cli::JsonProgress json(stderr, "image");
   if (!line.error.empty() && line.jsonProgress) {
@@ -47,6 +50,15 @@ int main(int argc, char** argv) {
     g_json = &json;
     qInstallMessageHandler(qtMessageAsJson);
   }
-  ConsoleImagePanel panel(line.inputs, line.jsonProgress ? &json : nullptr);
-  return ConvertImagesThread(panel) == 1 ? 0 : 1;
+  ConsoleImagePanel panel(line.inputs, line.jsonProgress ? &json : nullptr, &stopSignals.signalFlag());
+  const int result = ConvertImagesThread(panel);
+  if (stopSignals.stopped()) {
+    if (line.jsonProgress) {
+      json.message("vantor image: stopped; nothing was written", true);
+    } else {
+      std::fprintf(stderr, "vantor image: stopped; nothing was written\n");
+    }
+    stopSignals.exitIfStopped();
+  }
+  return result == 1 ? 0 : 1;
 }

@@ -18,6 +18,11 @@ class QtMessageBoxes : public MessageBoxService {
     box.setText(QString::fromLocal8Bit(text.c_str()));
     if ((type & 0xF0) == MB_ICONINFORMATION) box.setIcon(QMessageBox::Information);
     else if ((type & 0xF0) == MB_ICONWARNING) box.setIcon(QMessageBox::Warning);
+    if ((type & 0x0F) == MB_YESNO) {
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::No);
+      return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return IDOK;

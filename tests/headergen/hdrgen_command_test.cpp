@@ -71,7 +71,8 @@ TEST(HdrgenCommand, FailuresGoToStandardErrorWithStatusOne) {
        " >> Download_Target_Address Check Error ..Exit.\r\n"},
       {{"-C", dir.file("fw.hex"), "--address", "1000"},
        " >> Enter the Hexdecimal String As Parameter....\r\n"},
-      {{"-N", dir.file("missing.raw")}, "Error opening input file.\n"},
+      {{"-N", dir.file("missing.raw")},
+       "Error opening input file.\n >> " + dir.file("missing.raw") + ": No such file or directory\r\n"},
       {{"-N", ""}, " >> Cannot open file!\r\n"},
   };
   for (const auto& c : cases) {

@@ -47,7 +47,8 @@ class ImageCommand : public ::testing::Test {
 TEST_F(ImageCommand, WritesThePackageWhereTheJobWrites) {
   const Result r = runImage(dir.path().string(), "white.bmp");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Finish up converting!!\n\n1 file(s) has been converted to \"Image.hdr\"\n");
+  EXPECT_EQ(r.out, "Finish up converting!!\n\n1 file(s) has been converted to \"Image.hdr\"\n\nImage data file: " +
+                       dir.file("Image.hdr") + "\nC source table: " + dir.file("Image.h") + "\n");
   EXPECT_EQ(fs::file_size(dir.file("Image.hdr")), 1024u + 64);
   EXPECT_TRUE(fs::exists(dir.file("Image.h")));
   EXPECT_FALSE(fs::exists(dir.file("white.bin")));
@@ -77,7 +78,7 @@ TEST_F(ImageCommand, UsageErrorsAndJobFailures) {
       {"--flash usb white.bmp", 2, "--flash takes serial or nand"},
       {"--speed 3 white.bmp", 2, "unknown option --speed"},
       {"--output", 2, "--output needs a value"},
-      {"missing.bmp", 1, "vantor image: Image file could not be opened: missing.bmp\n"},
+      {"missing.bmp", 1, "vantor image: Image file could not be opened: missing.bmp: No such file or directory\n"},
       {"--address zz white.bmp", 1, "Address is not a hexadecimal number"},
   };
   for (const auto& c : cases) {

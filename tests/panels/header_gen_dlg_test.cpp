@@ -231,7 +231,9 @@ TEST_F(HeaderGenPanel, SourceThatCannotBeOpenedIsReportedAndThePanelStays) {
   click(IDC_HG_OPTION_N);
   click(IDC_HG_CONVERT);
   const std::string r = report();
-  EXPECT_EQ(r.substr(r.size() - 26), "Error opening input file.\n") << r;
+  const std::string failure = "Error opening input file.\n >> " + dir / "folder.bin" + ": it is a folder\r\n";
+  ASSERT_GE(r.size(), failure.size()) << r;
+  EXPECT_EQ(r.substr(r.size() - failure.size()), failure) << r;
   EXPECT_TRUE(panel.isVisible());
   click(IDC_HG_END);
   EXPECT_FALSE(panel.isVisible());

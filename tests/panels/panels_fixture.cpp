@@ -16,6 +16,7 @@ namespace vantor::panels_test {
 int RecordingBoxes::show(QWidget*, const std::string& text, const std::string& caption, unsigned type) {
   boxes.push_back({text, caption, type});
   if (onShow) onShow(text);
+  if ((type & 0x0F) == platform::MB_YESNO) return yesNoAnswer;
   return platform::IDOK;
 }
 

@@ -29,13 +29,15 @@ struct RecordedBox {
   unsigned type;
 };
 
-// Records every box and answers OK at once; `onShow` runs while the box "is open".
+// Records every box and answers OK (a Yes/No box: `yesNoAnswer`) at once; `onShow` runs while
+// the box "is open".
 class RecordingBoxes : public platform::MessageBoxService {
  public:
   int show(QWidget*, const std::string& text, const std::string& caption, unsigned type) override;
   std::vector<std::string> texts() const;
   std::vector<RecordedBox> boxes;
   std::function<void(const std::string&)> onShow;
+  int yesNoAnswer = platform::IDNO;
 };
 
 // Answers each file dialog with the next queued answer (nothing = cancelled).

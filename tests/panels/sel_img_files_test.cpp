@@ -180,7 +180,9 @@ TEST_F(ImagePanel, JobDrawsThePreviewDrivesProgressAndOkAndWritesThePackage) {
   ASSERT_TRUE(pumpUntil([&] { return panel->jobLink()->finished(); }, 30000));
   pump(20);
   EXPECT_EQ(services.boxes.texts(), std::vector<std::string>{"Finish up converting!!\n\n2 file(s) has been converted to \"" +
-                                                             (dir / "Font_imgRe.hdr") + "\""});
+                                                             (dir / "Font_imgRe.hdr") + "\"\n\nImage data file: " +
+                                                             (dir / "Font_imgRe.hdr") + "\nC source table: " +
+                                                             (dir / "Font_imgRe.h")});
   EXPECT_EQ(panel->progress()->value(), 100);
   EXPECT_TRUE(panel->IsDlgItemEnabled(IDC_SI_OK));
   EXPECT_TRUE(previewIsBackground()) << "each record is cleared after its display time";

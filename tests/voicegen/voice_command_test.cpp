@@ -145,12 +145,10 @@ TEST_F(VoiceCommandTest, FailingCodecFirstOnTheLibraryPath) {
   const CommandResult r = voice(files, {std::string("LD_LIBRARY_PATH=") + FAKE_CODEC_DIR,
                                         "FAKE_TAVO_FAIL_AT=3", "FAKE_TAVO_RESULT=-1"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Internal Error; -1"), std::string::npos) << r.err;
-  EXPECT_TRUE(fs::exists(dir_ / "snd/f0.enc"));
-  EXPECT_TRUE(fs::exists(dir_ / "snd/f1.enc"));
-  EXPECT_FALSE(fs::exists(dir_ / "snd/f2.enc"));
-  EXPECT_FALSE(fs::exists(dir_ / "snd/TAVO_DATA.HDR"));
-  EXPECT_FALSE(fs::exists(dir_ / "snd/TAVO_DATA.h"));
+  EXPECT_NE(r.err.find("Internal Error; -1\n" + (dir_ / "snd/f2.wav") + ": "), std::string::npos) << r.err;
+  // The job's encoded files went with it; no output was begun.
+  EXPECT_EQ(vantor::test::entriesOf(dir_ / "snd"),
+            (std::vector<std::string>{"f0.wav", "f1.wav", "f2.wav", "f3.wav", "f4.wav"}));
 
   const CommandResult noEncoder =
       voice({files[0]}, {std::string("LD_LIBRARY_PATH=") + FAKE_CODEC_NOENC_DIR});
@@ -183,9 +181,9 @@ TEST_F(VoiceCommandTest, RefusesWhatThePanelWouldNotList) {
     int status;
     const char* message;
   } cases[] = {
-      {{"snd/stereo.wav"}, 1, "stereo.WAV : Stereo File is not supported.\nUse mono wave file."},
-      {{"snd/text.wav"}, 1, "Unexpected file format"},
-      {{"snd/missing.wav"}, 1, "cannot open"},
+      {{"snd/stereo.wav"}, 1, "/snd/stereo.wav : Stereo File is not supported.\nUse mono wave file."},
+      {{"snd/text.wav"}, 1, "/snd/text.wav : File is too short for a wave file (less than 24 bytes).\n"},
+      {{"snd/missing.wav"}, 1, "/snd/missing.wav : File could not be opened: No such file or directory."},
       {{"--address", "zz", "snd/mono.wav"}, 2, "\"zz\" is not a hexadecimal number"},
       {{"--flash", "emmc", "snd/mono.wav"}, 2, "--flash"},
       {{"--bogus", "snd/mono.wav"}, 2, "unknown option"},
