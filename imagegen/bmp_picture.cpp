@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "common/input_file.h"
+#include "imagegen/bmp_rle_check.h"
 
 namespace vantor::imagegen {
 namespace {
@@ -147,6 +149,15 @@ Picture readPicture(QIODevice& device) {
   }
   const qint64 start = device.pos();
   Picture picture;
+  // Run-length data is walked first: the reader would take a broken stream as it comes.
+  const QByteArray head = device.peek(54);
+  if (head.size() >= 34 && (head[30] == 1 || head[30] == 2) && head[31] == 0 && head[32] == 0 && head[33] == 0) {
+    const QByteArray all = device.readAll();
+    device.seek(start);
+    const std::string problem = checkBmpRunLengthData(
+        std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())));
+    if (!problem.empty()) return refused(PictureStatus::Incomplete, problem);
+  }
   QSize size;
   QImage::Format format = QImage::Format_Invalid;
   {
