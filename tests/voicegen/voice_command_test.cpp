@@ -200,3 +200,48 @@ TEST_F(VoiceCommandTest, RefusesWhatThePanelWouldNotList) {
 
 }  // namespace
 }  // namespace vantor::voicegen
+
+namespace vantor::voicegen {
+namespace {
+
+// What a user of `vantor voice` meets: the codec's reason for a WAV it refuses, no mono advice
+// for a short file, a warning for a name the table cannot compile with, an input that would be
+// overwritten refused, an absolute output name, and every output's path printed.
+TEST_F(VoiceCommandTest, MessagesNameTheFileAndTheReasonAndOutputsArePrinted) {
+  fs::create_directories(dir_.path() / "snd");
+  make("sox -n -r 8000 -b 24 -c 1 snd/deep.wav synth 0.2 sine 440");
+  make("sox -n -r 8000 -b 16 -c 1 'snd/h\xc3\xa9llo w\xc3\xb6rld-1.wav' synth 0.2 sine 440");
+  make("sox -n -r 8000 -b 16 -c 1 snd/good.wav synth 0.2 sine 440");
+  writeBytes(dir_ / "snd/empty.wav", {});
+
+  CommandResult r = voice({"snd/deep.wav"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Internal Error; -1\n" + (dir_ / "snd/deep.wav") + ": Unsupported format : BitsPerSample - 24"),
+            std::string::npos) << r.err;
+
+  r = voice({"snd/empty.wav"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, dir_ / "snd/empty.wav : File is too short for a wave file (less than 24 bytes).\n");
+
+  r = voice({"snd/h\xc3\xa9llo w\xc3\xb6rld-1.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Warning: the C source table will not compile as it is:\n\"H\xc3\xa9LLO W\xc3\xb6RLD-1\""),
+            std::string::npos) << r.err;
+
+  const Bytes good = readBytes(dir_ / "snd/good.wav");
+  r = voice({"--output", "good.wav", "snd/good.wav"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("would overwrite the WAV file \"" + (dir_ / "snd/good.wav") + "\""), std::string::npos) << r.err;
+  EXPECT_EQ(readBytes(dir_ / "snd/good.wav"), good);
+
+  fs::create_directories(dir_.path() / "out");
+  r = voice({"--keep-temp", "--output", dir_ / "out/V.HDR", "snd/good.wav", "snd/good.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 file(s) converted\npackage: " + (dir_ / "out/V.HDR") + "\ntable: " + (dir_ / "out/V.h") +
+                       "\nencoded: " + (dir_ / "snd/good.enc") + "\nencoded: " + (dir_ / "snd/good.2.enc") + "\n");
+  EXPECT_TRUE(fs::exists(dir_ / "out/V.HDR"));
+  EXPECT_TRUE(fs::exists(dir_ / "snd/good.2.enc"));
+}
+
+}  // namespace
+}  // namespace vantor::voicegen
