@@ -89,7 +89,7 @@ int runHdrgen(int argc, char** argv) {
         std::fwrite(line.data(), 1, line.size(), stream);
         if (kind == hg::ReportKind::Failure) failure = line;
       });
-  stopSignals.exitIfStopped();
+  if (status != hg::ConversionStatus::Done) stopSignals.exitIfStopped();
   if (failure.find("Image file exists with other data") != std::string::npos) {
     std::fprintf(stderr, "vantor hdrgen: --force replaces it; --image PATH writes the image elsewhere\n");
   }

@@ -177,7 +177,7 @@ int runVoice(int argc, char** argv) {
   const bool started = job.startWithAddressText(settings, addressText);
   const int result = started ? job.wait() : 0;
   common::g_hVoicePanelWnd.clear();
-  if (stopSignals.stopped()) {
+  if (stopSignals.stopped() && result != 1) {
     say("vantor voice: stopped; nothing was written");
     stopSignals.exitIfStopped();
   }

@@ -42,10 +42,6 @@ StopSignals::StopSignals() {
 StopSignals::~StopSignals() {
   quitting_ = true;
   thread_.join();
-  // A signal that came while the job ended is still pending; it ends the process here, as it
-  // would have without us.
-  const int signal = signal_.load();
-  if (signal != 0) dieBy(signal);
   const sigset_t set = stopSignalSet();
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }

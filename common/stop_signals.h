@@ -2,9 +2,10 @@
 // a failure ends it (its temporaries removed, nothing partial under a final name) before the
 // process goes. Make one at the start of a command, before any other thread exists: both
 // signals are then blocked in every thread, and a thread of its own waits for them. The first
-// one sets stopped() and calls the stop function; the command lets its job end and then calls
-// exitIfStopped(), which ends the process by that same signal, as its caller expects. A second
-// signal ends the process at once.
+// one sets stopped() and calls the stop function; the command lets its job end and, when the
+// job did stop early, calls exitIfStopped(), which ends the process by that same signal, as its
+// caller expects. (A job that completed before the signal reached it has its files in place;
+// the command then ends as usual.) A second signal ends the process at once.
 #pragma once
 
 #include <atomic>

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   }
   ConsoleImagePanel panel(line.inputs, line.jsonProgress ? &json : nullptr, &stopSignals.signalFlag());
   const int result = ConvertImagesThread(panel);
-  if (stopSignals.stopped()) {
+  if (stopSignals.stopped() && result != 1) {
     if (line.jsonProgress) {
       json.message("vantor image: stopped; nothing was written", true);
     } else {

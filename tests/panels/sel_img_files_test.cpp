@@ -217,6 +217,9 @@ TEST_F(ImagePanel, ClosingThePanelWhileItsJobRunsStopsTheJob) {
   EXPECT_EQ(link->result(), 0);
   pump(20);
   EXPECT_TRUE(services.boxes.texts().empty());
+  // Nothing of the job is left: no package with a header claiming more than it holds, no C
+  // source table, no record file, no temporary.
+  EXPECT_EQ(vantor::test::entriesOf(dir.path()), (std::vector<std::string>{"a.bmp", "b.bmp"}));
 }
 
 }  // namespace

@@ -135,28 +135,39 @@ TEST_F(VoiceInterrupt, ASignalWhileTheCommandWorksLeavesTheFolderAsItWas) {
   for (const Phase& phase : phases) {
     for (const int sig : {SIGINT, SIGTERM}) {
       SCOPED_TRACE(std::string(phase.name) + (sig == SIGINT ? ", SIGINT" : ", SIGTERM"));
-      ChildOptions options;
-      options.folder = dir_.path().string();
-      options.env = phase.env;
-      options.env.push_back(std::string("LD_LIBRARY_PATH=") + FAKE_CODEC_DIR);
-      ChildProcess voice({kVantor, "voice", "--flash", "nand", "--output", "voice.hdr", "snd/a.wav", "snd/b.wav",
-                          "snd/c.wav"},
-                         options);
-      const bool caught = vantor::test::pollUntil(
-          [&] {
-            for (const std::string& t : temporariesIn(dir_ / "snd")) {
-              if (t.rfind(phase.temporary, 0) == 0) return true;
-            }
-            return false;
-          },
-          std::chrono::seconds(30));
-      ASSERT_TRUE(caught) << "no " << phase.temporary << " temporary appeared: " << voice.err();
-      voice.signal(sig);
-      ASSERT_TRUE(voice.wait());
-      EXPECT_TRUE(voice.killedBy(sig)) << voice.err();
-      EXPECT_NE(voice.err().find("vantor voice: stopped; nothing was written"), std::string::npos) << voice.err();
-      EXPECT_EQ(entriesOf(dir_ / "snd"), before);
-      EXPECT_EQ(readBytes(dir_ / "snd/voice.hdr"), previous);
+      // On a busy machine the signal may come only once the job is done; then it is tried again.
+      bool stopped = false;
+      for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
+        ChildOptions options;
+        options.folder = dir_.path().string();
+        options.env = phase.env;
+        options.env.push_back(std::string("LD_LIBRARY_PATH=") + FAKE_CODEC_DIR);
+        ChildProcess voice({kVantor, "voice", "--flash", "nand", "--output", "voice.hdr", "snd/a.wav", "snd/b.wav",
+                            "snd/c.wav"},
+                           options);
+        const bool caught = vantor::test::pollUntil(
+            [&] {
+              for (const std::string& t : temporariesIn(dir_ / "snd")) {
+                if (t.rfind(phase.temporary, 0) == 0) return true;
+              }
+              return false;
+            },
+            std::chrono::seconds(30));
+        ASSERT_TRUE(caught) << "no " << phase.temporary << " temporary appeared: " << voice.err();
+        voice.signal(sig);
+        ASSERT_TRUE(voice.wait());
+        if (voice.exitedWith(0)) {  // too late: the job had finished
+          fs::remove(dir_ / "snd/voice.h");
+          writeBytes(dir_ / "snd/voice.hdr", previous);
+          continue;
+        }
+        stopped = true;
+        EXPECT_TRUE(voice.killedBy(sig)) << voice.err();
+        EXPECT_NE(voice.err().find("vantor voice: stopped; nothing was written"), std::string::npos) << voice.err();
+        EXPECT_EQ(entriesOf(dir_ / "snd"), before);
+        EXPECT_EQ(readBytes(dir_ / "snd/voice.hdr"), previous);
+      }
+      EXPECT_TRUE(stopped) << "the signal never came while the job worked";
     }
   }
 }
