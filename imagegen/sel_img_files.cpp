@@ -49,10 +49,10 @@ QLabel* label(const char* caption, Qt::Alignment align = Qt::AlignLeft) {
   return l;
 }
 
-// The length of a regular file that can be opened for reading, or -1 (a FIFO or a device is
-// not opened, so nothing waits on it).
-long long readableLength(const std::string& path) {
-  const int fd = common::openInputFile(path);
+// The length of a regular file that can be opened for reading, or -1 with the reason (a FIFO
+// or a device is not opened, so nothing waits on it).
+long long readableLength(const std::string& path, std::string& reason) {
+  const int fd = common::openInputFile(path, &reason);
   if (fd < 0) return -1;
   struct stat info {};
   const bool ok = ::fstat(fd, &info) == 0;
@@ -170,9 +170,10 @@ void CSelImgFiles::OnAddFiles() {
   UpdateData(platform::TRUE);
   if (const auto chosen = services().files->openFiles(this, "Select Image Files", kImageFilter)) {
     for (const std::string& path : *chosen) {
-      const long long length = readableLength(path);
+      std::string reason;
+      const long long length = readableLength(path, reason);
       if (length < 0) {
-        AfxMessageBox(path + " : File could not be opened.");
+        AfxMessageBox(path + " : File could not be opened: " + reason + ".");
         break;
       }
       const int row = m_list->InsertItem(m_list->GetItemCount(), common::GetPathFileName(path, true));

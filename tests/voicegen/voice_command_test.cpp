@@ -175,6 +175,7 @@ TEST_F(VoiceCommandTest, RefusesWhatThePanelWouldNotList) {
   make("sox -n -r 8000 -b 16 -c 2 snd/stereo.wav synth 0.2 sine 440");
   make("sox -n -r 8000 -b 16 -c 1 snd/mono.wav synth 0.2 sine 440");
   writeBytes(dir_ / "snd/text.wav", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'});
+  make("mkfifo snd/pipe.wav");  // refused without being opened (runCommand's guard time-out turns a wait into a failure)
 
   const struct {
     std::vector<std::string> args;
@@ -184,6 +185,7 @@ TEST_F(VoiceCommandTest, RefusesWhatThePanelWouldNotList) {
       {{"snd/stereo.wav"}, 1, "/snd/stereo.wav : Stereo File is not supported.\nUse mono wave file."},
       {{"snd/text.wav"}, 1, "/snd/text.wav : File is too short for a wave file (less than 24 bytes).\n"},
       {{"snd/missing.wav"}, 1, "/snd/missing.wav : File could not be opened: No such file or directory."},
+      {{"snd/pipe.wav"}, 1, "/snd/pipe.wav : File could not be opened: it is a named pipe (FIFO), not a regular file."},
       {{"--address", "zz", "snd/mono.wav"}, 2, "\"zz\" is not a hexadecimal number"},
       {{"--flash", "emmc", "snd/mono.wav"}, 2, "--flash"},
       {{"--bogus", "snd/mono.wav"}, 2, "unknown option"},
