@@ -10,6 +10,7 @@
 #include "cli/commands_list.h"
 #include "common/stop_signals.h"
 #include "headergen/conversion.h"
+#include "headergen/derived_paths.h"
 
 namespace vantor::cli {
 namespace {
@@ -90,7 +91,8 @@ int runHdrgen(int argc, char** argv) {
         if (kind == hg::ReportKind::Failure) failure = line;
       });
   if (status != hg::ConversionStatus::Done) stopSignals.exitIfStopped();
-  if (failure.find("Image file exists with other data") != std::string::npos) {
+  const std::string imagePath = inputs.imagePath.empty() ? hg::imagePathFor(inputs.inputPath) : inputs.imagePath;
+  if (failure == hg::keptImageLine(imagePath)) {
     std::fprintf(stderr, "vantor hdrgen: --force replaces it; --image PATH writes the image elsewhere\n");
   }
   if (std::fflush(stdout) != 0) return kExitFailed;
