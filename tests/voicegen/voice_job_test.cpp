@@ -149,7 +149,7 @@ TEST_F(VoiceJobTest, CodecFailureOnTheThirdOfFiveFiles) {
   ::setenv("FAKE_TAVO_RESULT", "-7", 1);
   for (int i = 0; i < 5; ++i) addWav("a/f" + std::to_string(i) + ".wav", 400);
   EXPECT_EQ(run(), 0);
-  // The Part's text first, then the file and the codec's reason (this stand-in gives none).
+  // The job's own words first, then the file and the codec's reason (this stand-in gives none).
   EXPECT_EQ(messages(), std::vector<std::string>{"Internal Error; -7\n" + (dir_ / "a/f2.wav") +
                                                  ": the codec gave no reason"});
   // The encoded files made so far went with the job: only the WAV files are left.
