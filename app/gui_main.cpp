@@ -62,7 +62,10 @@ int main(int argc, char** argv) {
   }
   vantor::app::theApp.InitInstance();
   // A generator job still running (a voice job goes on after its panel closed) is stopped and
-  // waited for, so it removes its temporaries before the program ends.
-  vantor::common::StopRunningJobs(std::chrono::seconds(30));
+  // waited for, so it removes its temporaries before the program ends. Events are handled
+  // meanwhile, so a message the job shows on its way out can still be shown and answered.
+  for (int slice = 0; slice < 300 && !vantor::common::StopRunningJobs(std::chrono::milliseconds(100)); ++slice) {
+    QCoreApplication::processEvents();
+  }
   return 0;
 }
