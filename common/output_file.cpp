@@ -20,6 +20,8 @@ namespace vantor::common {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
+// A write at least this long that finds the buffer empty goes to the file as it is.
+constexpr std::size_t kDirectWrite = 1 << 12;
 constexpr int kMaxLinks = 40;
 // Room for the dot, the letters and ".tmp" within a file name of at most 255 bytes.
 constexpr std::size_t kMaxTempStem = 200;
@@ -240,7 +242,7 @@ bool OutputFile::write(const void* data, std::size_t size) {
   const std::size_t allowed = g_faultActive.load() ? detail::allowedBytes(size, faultError) : size;
   const char* bytes = static_cast<const char*>(data);
   std::size_t left = allowed;
-  if (buffer_.empty() && left >= kBufferSize) {  // nothing to gain from copying it first
+  if (buffer_.empty() && left >= kDirectWrite) {  // nothing to gain from copying it first
     int error = 0;
     if (!writeAll(fd_, bytes, left, error)) fail(error);
     left = 0;
@@ -289,6 +291,7 @@ bool OutputFile::finish(bool sync) {
   if (::close(fd_) != 0 && errno != EINTR) fail(errno);
   fd_ = -1;
   finished_ = true;
+  std::vector<char>().swap(buffer_);  // a finished file may wait a while for its commit
   return error_ == 0;
 }
 

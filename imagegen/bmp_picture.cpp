@@ -52,24 +52,48 @@ class WatchedReads : public QIODevice {
   bool ranShort_ = false;
 };
 
+enum class Fill { None, First, Second };
+
 struct Decoded {
   bool ok = false;
+  bool tooLarge = false;  // declared wider or higher than a record holds: not decoded
+  QSize declared;
   bool ranShort = false;
   bool filled = false;  // decoded into the memory that was filled (else the fill says nothing)
+  uchar fill = 0;
   QImage image;
 };
 
-// Decodes the picture into memory whose every byte holds `fill` beforehand.
-Decoded decodeFilled(QIODevice& device, qint64 start, QSize size, QImage::Format format, uchar fill) {
+// The fill a decoder cannot give: an RGB32 pixel is always opaque, so no 16, 24 or 32-bit
+// picture without alpha gives 0; for a palette picture an index past most palettes.
+uchar firstFill(QImage::Format format) { return format == QImage::Format_Indexed8 ? 0xFF : 0x00; }
+
+// Decodes the picture with one reader: its declared size first (a picture too large for a
+// record is not decoded), then, unless `fill` is None, into memory whose every byte holds the
+// first fill or its complement beforehand.
+Decoded decode(QIODevice& device, qint64 start, Fill fill) {
   Decoded d;
   WatchedReads watched(device, start);
   QImageReader reader(&watched, "BMP");
   reader.setAutoTransform(false);
-  if (size.isValid() && format != QImage::Format_Invalid) {
-    d.image = QImage(size, format);
-    if (!d.image.isNull()) std::memset(d.image.bits(), fill, static_cast<std::size_t>(d.image.sizeInBytes()));
+  QSize size = reader.size();
+  // A top-down picture declares a negative height; it decodes to the same size upright.
+  if (size.height() < 0) size.setHeight(-size.height());
+  d.declared = size;
+  if (size.isValid() && (size.width() > kMaxRecordSide || size.height() > kMaxRecordSide)) {
+    d.tooLarge = true;
+    return d;
   }
-  const uchar* prepared = d.image.isNull() ? nullptr : d.image.constBits();
+  const uchar* prepared = nullptr;
+  const QImage::Format format = reader.imageFormat();
+  if (fill != Fill::None && size.isValid() && format != QImage::Format_Invalid) {
+    d.fill = fill == Fill::First ? firstFill(format) : static_cast<uchar>(~firstFill(format));
+    d.image = QImage(size, format);
+    if (!d.image.isNull()) {
+      std::memset(d.image.bits(), d.fill, static_cast<std::size_t>(d.image.sizeInBytes()));
+      prepared = d.image.constBits();
+    }
+  }
   d.ok = reader.read(&d.image) && !d.image.isNull();
   d.ranShort = watched.ranShort();
   d.filled = d.ok && prepared != nullptr && d.image.constBits() == prepared;
@@ -78,8 +102,7 @@ Decoded decodeFilled(QIODevice& device, qint64 start, QSize size, QImage::Format
 
 // Pixel x of a scan line as bits, whatever the depth (1-bit formats: most significant bit first,
 // as Format_Mono keeps them, or least significant first for Format_MonoLSB).
-std::uint32_t pixelBits(const QImage& image, const uchar* line, int x) {
-  const int depth = image.depth();
+std::uint32_t pixelBits(const uchar* line, int x, int depth, bool lsbFirst) {
   if (depth >= 8) {
     std::uint32_t value = 0;
     std::memcpy(&value, line + static_cast<std::size_t>(x) * static_cast<std::size_t>(depth / 8),
@@ -88,23 +111,34 @@ std::uint32_t pixelBits(const QImage& image, const uchar* line, int x) {
   }
   const int bit = x * depth;
   const uchar byte = line[bit / 8];
-  const int shift = image.format() == QImage::Format_MonoLSB ? bit % 8 : 8 - depth - bit % 8;
+  const int shift = lsbFirst ? bit % 8 : 8 - depth - bit % 8;
   return (byte >> shift) & ((1u << depth) - 1);
 }
 
 // True when some pixel holds the fill value whole, so it may be one the decoder never wrote.
 // Pixels of less than a byte always may.
 bool mayHoldFill(const QImage& image, uchar fill) {
-  if (image.depth() < 8) return true;
-  std::uint32_t pattern = 0;
-  std::memset(&pattern, fill, static_cast<std::size_t>(image.depth() / 8));
-  for (int y = 0; y < image.height(); ++y) {
-    const uchar* line = image.constScanLine(y);
-    for (int x = 0; x < image.width(); ++x) {
-      if (pixelBits(image, line, x) == pattern) return true;
+  const int depth = image.depth();
+  const int width = image.width();
+  const int height = image.height();
+  if (depth == 8) {
+    for (int y = 0; y < height; ++y) {
+      if (std::memchr(image.constScanLine(y), fill, static_cast<std::size_t>(width)) != nullptr) return true;
     }
+    return false;
   }
-  return false;
+  if (depth == 32) {
+    std::uint32_t pattern;
+    std::memset(&pattern, fill, sizeof pattern);
+    for (int y = 0; y < height; ++y) {
+      const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+      bool found = false;
+      for (int x = 0; x < width; ++x) found |= line[x] == pattern;
+      if (found) return true;
+    }
+    return false;
+  }
+  return true;  // other depths: decided by a second decode
 }
 
 struct Unset {
@@ -116,11 +150,14 @@ struct Unset {
 // The pixels whose value follows the fill: those the decoder left as it found them.
 Unset unsetPixels(const QImage& a, const QImage& b) {
   Unset unset;
+  const int depth = a.depth();
+  const int width = a.width();
+  const bool lsbFirst = a.format() == QImage::Format_MonoLSB;
   for (int y = 0; y < a.height(); ++y) {
     const uchar* la = a.constScanLine(y);
     const uchar* lb = b.constScanLine(y);
-    for (int x = 0; x < a.width(); ++x) {
-      if (pixelBits(a, la, x) == pixelBits(b, lb, x)) continue;
+    for (int x = 0; x < width; ++x) {
+      if (pixelBits(la, x, depth, lsbFirst) == pixelBits(lb, x, depth, lsbFirst)) continue;
       if (unset.count++ == 0) {
         unset.x = x;
         unset.y = y;
@@ -151,33 +188,25 @@ Picture readPicture(QIODevice& device) {
   Picture picture;
   // Run-length data is walked first: the reader would take a broken stream as it comes.
   const QByteArray head = device.peek(54);
-  if (head.size() >= 34 && (head[30] == 1 || head[30] == 2) && head[31] == 0 && head[32] == 0 && head[33] == 0) {
+  const bool runLength =
+      head.size() >= 34 && (head[30] == 1 || head[30] == 2) && head[31] == 0 && head[32] == 0 && head[33] == 0;
+  if (runLength) {
     const QByteArray all = device.readAll();
     device.seek(start);
     const std::string problem = checkBmpRunLengthData(
         std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())));
     if (!problem.empty()) return refused(PictureStatus::Incomplete, problem);
   }
-  QSize size;
-  QImage::Format format = QImage::Format_Invalid;
-  {
-    WatchedReads watched(device, start);
-    QImageReader reader(&watched, "BMP");
-    size = reader.size();
-    format = reader.imageFormat();
-  }
-  // A top-down picture declares a negative height; it decodes to the same size upright.
-  if (size.height() < 0) size.setHeight(-size.height());
-  if (size.isValid() && (size.width() > kMaxRecordSide || size.height() > kMaxRecordSide)) {
+  // Uncompressed rows are read whole or the read runs short, so watching the reads is enough;
+  // run-length data can leave pixels alone without running short, so such a picture is decoded
+  // into filled memory as well.
+  Decoded first = decode(device, start, runLength ? Fill::First : Fill::None);
+  if (first.tooLarge) {
     picture.status = PictureStatus::TooLarge;
-    picture.width = size.width();
-    picture.height = size.height();
+    picture.width = first.declared.width();
+    picture.height = first.declared.height();
     return picture;
   }
-  // Picture memory that a 24-bit or 16-bit BMP can never give (an RGB32 pixel is opaque), and
-  // for a palette picture an index past most palettes.
-  const uchar firstFill = format == QImage::Format_Indexed8 ? 0xFF : 0x00;
-  Decoded first = decodeFilled(device, start, size, format, firstFill);
   if (!first.ok) return refused(PictureStatus::CannotDecode, {});
   picture.width = first.image.width();
   picture.height = first.image.height();
@@ -194,11 +223,11 @@ Picture readPicture(QIODevice& device) {
                    "The file ends before its picture data does (it is cut short, or its run-length "
                    "data stops before the last row).");
   }
-  if (!first.filled) {
+  if (runLength && !first.filled) {
     return refused(PictureStatus::Incomplete, "Its picture data could not be checked for pixels it leaves out.");
   }
-  if (mayHoldFill(first.image, firstFill)) {
-    const Decoded second = decodeFilled(device, start, size, format, static_cast<uchar>(~firstFill));
+  if (runLength && mayHoldFill(first.image, first.fill)) {
+    const Decoded second = decode(device, start, Fill::Second);
     if (!second.ok || !second.filled || second.image.size() != first.image.size() ||
         second.image.format() != first.image.format()) {
       return refused(PictureStatus::Incomplete, "Its picture data could not be checked for pixels it leaves out.");

@@ -6,10 +6,11 @@
 // pixel: after the end of a cut-short file, after an RLE stream that ends (or breaks off)
 // before the last row, where an RLE delta or end-of-line skips pixels, and where an RLE run
 // that does not fit its row throws the rest of the stream out of step. It then still reports
-// success, and those pixels would be whatever the memory held. So a picture is decoded into
-// memory filled with a known value while its reads are watched: a read past the end of the
-// file, or a pixel that still holds the fill (checked with a second fill where a decoded value
-// could equal the first), refuses the picture as Incomplete, with the reason.
+// success, and those pixels would be whatever the memory held. So the reads are watched: a
+// read past the end of the file refuses the picture as Incomplete, with the reason. Run-length
+// data is walked before decoding (bmp_rle_check.h), and such a picture is decoded into memory
+// filled with a known value: a pixel that still holds the fill (checked with a second fill
+// where a decoded value could equal the first) refuses it too.
 #pragma once
 
 #include <QImage>
