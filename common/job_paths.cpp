@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 
 #include "common/output_file.h"
 
@@ -51,29 +55,43 @@ std::string capitalised(std::string text) {
 bool sameFilePath(const std::string& a, const std::string& b) { return same(identityOf(a), identityOf(b)); }
 
 std::string checkJobPaths(const std::vector<JobFile>& inputs, const std::vector<JobFile>& outputs) {
-  std::vector<Identity> in;
-  in.reserve(inputs.size());
-  for (const JobFile& f : inputs) in.push_back(identityOf(f.path));
-  std::vector<Identity> out;
-  out.reserve(outputs.size());
+  // Files by name and by device and inode, so long lists are checked in one pass each.
+  std::unordered_map<std::string, std::size_t> inputNames;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> inputFiles;
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const Identity id = identityOf(inputs[k].path);
+    inputNames.emplace(id.name, k);
+    if (id.exists) inputFiles.emplace(std::make_pair(id.device, id.inode), k);
+  }
+  std::unordered_map<std::string, std::size_t> outputNames;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> outputFiles;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const Identity id = identityOf(outputs[i].path);
     if (id.exists && S_ISDIR(id.mode)) return capitalised(quoted(outputs[i])) + " is a folder.";
     if (id.exists && !S_ISREG(id.mode)) {
       return capitalised(quoted(outputs[i])) + " exists and is not a regular file.";
     }
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-      if (same(id, in[k])) {
-        return capitalised(quoted(outputs[i])) + " would overwrite " + quoted(inputs[k]) + ".";
-      }
+    const auto file = std::make_pair(id.device, id.inode);
+    auto input = inputNames.find(id.name);
+    std::optional<std::size_t> overwritten;
+    if (input != inputNames.end()) overwritten = input->second;
+    if (!overwritten && id.exists) {
+      if (const auto it = inputFiles.find(file); it != inputFiles.end()) overwritten = it->second;
     }
-    for (std::size_t k = 0; k < i; ++k) {
-      if (same(id, out[k])) {
-        return capitalised(quoted(outputs[k])) + " and " + quoted(outputs[i]) +
-               " are the same file; one would overwrite the other.";
-      }
+    if (overwritten) {
+      return capitalised(quoted(outputs[i])) + " would overwrite " + quoted(inputs[*overwritten]) + ".";
     }
-    out.push_back(id);
+    std::optional<std::size_t> other;
+    if (const auto it = outputNames.find(id.name); it != outputNames.end()) other = it->second;
+    if (!other && id.exists) {
+      if (const auto it = outputFiles.find(file); it != outputFiles.end()) other = it->second;
+    }
+    if (other) {
+      return capitalised(quoted(outputs[*other])) + " and " + quoted(outputs[i]) +
+             " are the same file; one would overwrite the other.";
+    }
+    outputNames.emplace(id.name, i);
+    if (id.exists) outputFiles.emplace(file, i);
   }
   return {};
 }
