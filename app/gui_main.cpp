@@ -12,6 +12,7 @@
 
 #include "app/rs232_test_app.h"
 #include "app/simulator_session.h"
+#include "common/running_jobs.h"
 
 #include <unistd.h>
 
@@ -98,5 +99,11 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
   }
   vantor::app::theApp.InitInstance();
+  // A generator job still running (a voice job goes on after its panel closed) is stopped and
+  // waited for, so it removes its temporaries before the program ends. Events are handled
+  // meanwhile, so a message the job shows on its way out can still be shown and answered.
+  for (int slice = 0; slice < 300 && !vantor::common::StopRunningJobs(std::chrono::milliseconds(100)); ++slice) {
+    QCoreApplication::processEvents();
+  }
   return 0;
 }

@@ -1,13 +1,16 @@
 // vantor hdrgen: the Header Generation conversion from the command line. Report lines go to
 // standard output as the panel would append them; the line that ends a failed conversion goes
-// to standard error.
+// to standard error. An image file that holds other data is replaced only with --force; SIGINT
+// and SIGTERM stop the conversion with nothing partial left.
 #include <cstdio>
 #include <string>
 
 #include "cli/args.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
+#include "common/stop_signals.h"
 #include "headergen/conversion.h"
+#include "headergen/derived_paths.h"
 
 namespace vantor::cli {
 namespace {
@@ -25,7 +28,8 @@ int usageError(const std::string& message) {
 int runHdrgen(int argc, char** argv) {
   const Args args(argc, argv,
                   {{"-C", false}, {"-I", false}, {"-N", false}, {"-S", false}, {"-M", false},
-                   {"--address", true}, {"--port", true}, {"--flash", true}});
+                   {"--address", true}, {"--port", true}, {"--flash", true}, {"--force", false},
+                   {"--image", true}});
   if (!args.ok()) return usageError(args.error());
 
   std::optional<hg::Option> option;
@@ -68,12 +72,29 @@ int runHdrgen(int argc, char** argv) {
     }
   }
 
+  if (const auto image = args.value("--image")) {
+    if (!hg::convertsHex(*option)) return usageError("--image goes with -C or -I only");
+    if (image->empty()) return usageError("--image needs a file name");
+    inputs.imagePath = *image;
+  }
+  const bool force = args.has("--force");
+  inputs.replaceImage = [force](const std::string&) { return force; };
+
+  common::StopSignals stopSignals;
+  inputs.stopRequested = [&stopSignals] { return stopSignals.stopped(); };
+  std::string failure;
   const hg::ConversionStatus status =
-      hg::convert(inputs, [](std::string_view line, hg::ReportKind kind) {
+      hg::convert(inputs, [&failure](std::string_view line, hg::ReportKind kind) {
         std::FILE* stream = kind == hg::ReportKind::Failure ? stderr : stdout;
         if (stream == stderr) std::fflush(stdout);
         std::fwrite(line.data(), 1, line.size(), stream);
+        if (kind == hg::ReportKind::Failure) failure = line;
       });
+  if (status != hg::ConversionStatus::Done) stopSignals.exitIfStopped();
+  const std::string imagePath = inputs.imagePath.empty() ? hg::imagePathFor(inputs.inputPath) : inputs.imagePath;
+  if (failure == hg::keptImageLine(imagePath)) {
+    std::fprintf(stderr, "vantor hdrgen: --force replaces it; --image PATH writes the image elsewhere\n");
+  }
   if (std::fflush(stdout) != 0) return kExitFailed;
   return status == hg::ConversionStatus::Done ? kExitOk : kExitFailed;
 }

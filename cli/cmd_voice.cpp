@@ -2,7 +2,8 @@
 // the voice data panel looks at a file it lists (stereo test, sampling rate), then the same job
 // runs with the panel's defaults unless an option says otherwise. The job's messages go to
 // standard error, a progress bar too when that is a terminal, and the output paths to standard
-// output.
+// output. SIGINT and SIGTERM stop the job; it removes its temporaries and nothing partial is
+// left under an output's name.
 #include <unistd.h>
 
 #include <atomic>
@@ -18,11 +19,13 @@
 #include "common/archive_exception.h"
 #include "common/message_boxes.h"
 #include "common/path_helpers.h"
+#include "common/stop_signals.h"
 #include "common/voice_panel_notify.h"
 #include "common/wave_sample_rate.h"
 #include "voicegen/voice_conversion_job.h"
 #include "voicegen/voice_package_writer.h"
 #include "voicegen/voice_start_address.h"
+#include "voicegen/wave_info.h"
 #include "voicegen/wave_stereo_check.h"
 
 namespace vantor::cli {
@@ -41,11 +44,14 @@ void say(const std::string& text) {
 
 class StderrBoxes : public common::MessageBoxes {
  public:
-  void showMessage(const std::string& text) override {
-    if (g_json != nullptr) return g_json->message(text, true);
+  void showMessage(const std::string& text) override { show(text, true); }
+  void showWarning(const std::string& text) override { show(text, false); }
+  void show(const std::string& text, bool error) {
+    if (g_json != nullptr) return g_json->message(text, error);
     std::string line = text;
     while (!line.empty() && line.back() == '\n') line.pop_back();
     std::fprintf(stderr, "%s%s\n", atLineStart_ ? "" : "\n", line.c_str());
+    atLineStart_ = true;
   }
   bool atLineStart_ = true;
 };
@@ -103,14 +109,19 @@ bool addWave(const std::string& arg, VoiceJobSettings& settings) {
   std::string path, nbit;
   splitBits(arg, path, nbit);
   path = std::filesystem::absolute(path).lexically_normal().string();
-  const std::optional<bool> stereo = voicegen::IsStereoWave(path);
-  if (!stereo) {
-    say("vantor voice: cannot open " + path);
-    return false;
-  }
-  if (*stereo) {
-    say(voicegen::stereoMessage(common::GetPathFileName(path, true)));
-    return false;
+  const voicegen::WaveFileLook look = voicegen::LookAtWaveFile(path);
+  switch (look.look) {
+    case voicegen::WaveLook::CannotOpen:
+      say(voicegen::cannotOpenMessage(path, look.reason));
+      return false;
+    case voicegen::WaveLook::TooShort:
+      say(voicegen::tooShortMessage(path));
+      return false;
+    case voicegen::WaveLook::Stereo:
+      say(voicegen::stereoMessage(path));
+      return false;
+    case voicegen::WaveLook::Readable:
+      break;
   }
   try {
     settings.FreqTexts.push_back(std::to_string(common::ReadWaveSampleRate(path)));
@@ -159,17 +170,28 @@ int runVoice(int argc, char** argv) {
 
   auto boxes = std::make_shared<StderrBoxes>();
   auto panel = std::make_shared<TerminalPanel>(*boxes);
+  common::StopSignals stopSignals;  // before the job's thread, so it never takes the signals
   common::g_hVoicePanelWnd.set(panel);
   voicegen::VoiceConversionJob job(boxes);
+  stopSignals.onStop([&job] { job.requestStop(); });
   const bool started = job.startWithAddressText(settings, addressText);
   const int result = started ? job.wait() : 0;
   common::g_hVoicePanelWnd.clear();
+  if (stopSignals.stopped() && result != 1) {
+    say("vantor voice: stopped; nothing was written");
+    stopSignals.exitIfStopped();
+  }
   if (result != 1) return kExitFailed;
 
-  const voicegen::VoiceOutputPaths out = voicegen::voiceOutputPaths(
-      voicegen::encodedPathOf(settings.WavPaths.back()), settings.OutputName);
+  const voicegen::VoiceOutputPaths out = voicegen::voiceOutputPaths(settings.WavPaths.back(), settings.OutputName);
+  const auto absolute = [](const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); };
   std::printf("%d file(s) converted\npackage: %s\ntable: %s\n", panel->finishedFiles.load(),
-              out.package.c_str(), out.table.c_str());
+              absolute(out.package).c_str(), absolute(out.table).c_str());
+  if (settings.TempFileClean == 0) {
+    for (const std::string& kept : voicegen::keptEncodedPaths(settings.WavPaths)) {
+      std::printf("encoded: %s\n", kept.c_str());
+    }
+  }
   return kExitOk;
 }
 

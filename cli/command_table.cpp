@@ -29,10 +29,13 @@ const Command kCommands[] = {
      "  --progress=json  each progress step, message and slot result as one JSON object per\n"
      "                   line on standard error, and nothing else there\n",
      runDownload},
-    {"hdrgen", "hdrgen -C|-I|-N|-S|-M INPUT [--address TEXT] [--port usb|uart] [--flash serial|nand]",
+    {"hdrgen",
+     "hdrgen -C|-I|-N|-S|-M INPUT [--address TEXT] [--port usb|uart] [--flash serial|nand] "
+     "[--image PATH] [--force]",
      "Converts an Intel HEX or binary firmware build into a download file named after INPUT\n"
      "with its last three characters replaced by \"hdr\" (the HEX options also leave the flat\n"
-     "image, \"bin\" in their place).\n"
+     "image, \"bin\" in their place). Each file appears only when it is complete. An existing\n"
+     "image file with other data (a toolchain's own binary) is not replaced without --force.\n"
      "  -C              Intel HEX, payload from the image at the offset (default 0x1000)\n"
      "  -I              Intel HEX, the whole image, download address 0x0\n"
      "  -N              binary, the whole file, to the code area (default 0x0)\n"
@@ -40,19 +43,24 @@ const Command kCommands[] = {
      "  -M              binary, payload from the file at the offset (default 0x1000)\n"
      "  --address TEXT  offset or download address, \"0x\" and hexadecimal digits\n"
      "  --port P        usb (default) or uart\n"
-     "  --flash F       serial (default) or nand, for -S\n",
+     "  --flash F       serial (default) or nand, for -S\n"
+     "  --image PATH    the flat image of -C and -I goes to PATH instead\n"
+     "  --force         replace an image file that holds other data\n",
      runHdrgen},
     {"voice",
      "voice [--address HEX] [--flash serial|nand] [--port usb|uart] [--save-freq-nbit] "
      "[--keep-temp] [--output NAME] [--progress=json] WAV[:3|:4] ...",
      "Compresses WAV files into a voice data package and its C source table, written in the\n"
      "folder of the last WAV file. Each WAV is coded with 4 bits per code, or 3 with WAV:3.\n"
+     "Every file appears only when it is complete; the paths are printed at the end.\n"
      "  --address HEX      device start address of the data (default 0)\n"
      "  --flash serial|nand  flash kind (default serial)\n"
      "  --port usb|uart    download port, decides the size rounding (default usb)\n"
      "  --save-freq-nbit   position table entries also carry the rate and bits per code\n"
-     "  --keep-temp        keep each encoded .enc file beside its WAV file\n"
-     "  --output NAME      the package's file name (default TAVO_DATA.HDR)\n"
+     "  --keep-temp        keep each encoded .enc file beside its WAV file (a WAV listed\n"
+     "                     again, or differing only in case, gets NAME.ROW.enc)\n"
+     "  --output NAME      the package's file name (default TAVO_DATA.HDR), in the last WAV\n"
+     "                     file's folder unless NAME is an absolute path\n"
      "  --progress=json    each progress step and message as one JSON object per line on\n"
      "                     standard error, and nothing else there\n",
      runVoice},

@@ -25,6 +25,17 @@ std::string EscapeCString(const std::string& text) {
   return out;
 }
 
+bool IsCIdentifier(const std::string& text) {
+  if (text.empty()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const bool digit = c >= '0' && c <= '9';
+    if (!letter && !(digit && i > 0)) return false;
+  }
+  return true;
+}
+
 std::string TextModeBytes(const std::string& text) {
   std::string bytes;
   bytes.reserve(text.size() + text.size() / 16 + 1);

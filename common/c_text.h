@@ -10,6 +10,9 @@ namespace vantor::common {
 // becomes "\?" so no trigraph can form. Everything else, ordinary paths included, is unchanged.
 std::string EscapeCString(const std::string& text);
 
+// True when the text is a C identifier: a letter or '_', then letters, digits and '_' (ASCII).
+bool IsCIdentifier(const std::string& text);
+
 // Text with every "\n" as "\r\n", the way a text-mode file stores it.
 std::string TextModeBytes(const std::string& text);
 

@@ -12,6 +12,8 @@ class MessageBoxes {
   virtual ~MessageBoxes() = default;
   // Shows `text` with the plain OK style and returns once it has been acknowledged.
   virtual void showMessage(const std::string& text) = 0;
+  // A warning: the job goes on once it has been acknowledged. By default shown as a message.
+  virtual void showWarning(const std::string& text) { showMessage(text); }
 };
 
 }  // namespace vantor::common

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/archive_exception.h"
+#include "common/input_file.h"
 
 namespace vantor::common {
 namespace {
@@ -21,7 +22,7 @@ std::uint32_t le32(const unsigned char* p) {
 class MappedFile {
  public:
   explicit MappedFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = openInputFile(path);  // a FIFO or a device is not waited on
     if (fd_ < 0) return;
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || st.st_size <= 0) return;

@@ -1,13 +1,21 @@
 #include "headergen/conversion.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <optional>
+#include <vector>
 
+#include "common/input_file.h"
+#include "common/job_paths.h"
+#include "common/output_file.h"
+#include "format/download_header.h"
 #include "headergen/address_text.h"
 #include "headergen/derived_paths.h"
 #include "headergen/image_file.h"
@@ -36,6 +44,49 @@ std::string textOf(const char* pattern, ...) {
   return text;
 }
 
+// Where the payload comes from: the image in memory, or the input file.
+class Source {
+ public:
+  explicit Source(const std::vector<std::uint8_t>* image) : image_(image) {}
+  ~Source() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  bool openFile(const std::string& path, std::string& reason) {
+    fd_ = common::openInputFile(path, &reason);
+    struct stat info {};
+    if (fd_ >= 0 && ::fstat(fd_, &info) != 0) reason = std::strerror(errno);
+    length_ = fd_ >= 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return fd_ >= 0;
+  }
+  std::uint64_t length() const { return image_ != nullptr ? image_->size() : length_; }
+  // Reads `size` bytes at `offset`; false when the input has fewer (it changed meanwhile).
+  bool read(std::uint64_t offset, std::uint8_t* into, std::size_t size, int& error) {
+    if (image_ != nullptr) {
+      std::memcpy(into, image_->data() + offset, size);
+      return true;
+    }
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::pread(fd_, into + got, size - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : ENODATA;
+        return false;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  const std::vector<std::uint8_t>* image_;
+  int fd_ = -1;
+  std::uint64_t length_ = 0;
+};
+
 // One conversion: the inputs, the sink, and the steps in order.
 class Conversion {
  public:
@@ -50,16 +101,27 @@ class Conversion {
     report_(line, ReportKind::Failure);
     return ConversionStatus::Stopped;
   }
-  ConversionStatus refuseOverwrite(const std::string& path) {
-    return stop(textOf(" >> Input file would be overwritten [%s] ..Exit.\r\n", path.c_str()));
-  }
-  ConversionStatus fatal(const char* line) {
+  ConversionStatus fatal(const std::string& line) {
     report_(line, ReportKind::Failure);
     return ConversionStatus::Fatal;
   }
-  ConversionStatus writeDownloadFile(std::FILE* source, std::uint64_t sourceLength,
-                                     std::FILE* output);
-  std::string sourcePath_;
+  ConversionStatus refuseOverwrite(const std::string& path) {
+    return stop(textOf(" >> Input file would be overwritten [%s] ..Exit.\r\n", path.c_str()));
+  }
+  std::string writeFailure(const common::OutputFile& file) const {
+    return textOf(" >> Cannot write output file [%s] ..Exit.\r\n", file.path().c_str()) +
+           reasonLine(file.path(), std::strerror(file.error() != 0 ? file.error() : EIO));
+  }
+  static std::string createReason(const common::OutputFile& file) {
+    const std::string text = file.failureText();
+    const std::size_t colon = text.find("\": ");
+    return colon == std::string::npos ? text : text.substr(colon + 3);
+  }
+  bool stopRequested() const { return in_.stopRequested && in_.stopRequested(); }
+
+  std::optional<ConversionStatus> checkPaths();
+  std::optional<ConversionStatus> writeImage(const std::vector<std::uint8_t>& bytes);
+  ConversionStatus writeDownloadFile(Source& source);
 
   const ConversionInputs& in_;
   const ReportSink& report_;
@@ -68,9 +130,42 @@ class Conversion {
   std::uint32_t address_ = 0;
 };
 
+std::optional<ConversionStatus> Conversion::checkPaths() {
+  // The input ending in "bin" (HEX options) or "hdr" would be destroyed by what it gives.
+  if (in_.convert && common::sameFilePath(in_.inputPath, imagePath_)) return refuseOverwrite(imagePath_);
+  if (common::sameFilePath(in_.inputPath, outputPath_)) return refuseOverwrite(outputPath_);
+  if (in_.convert && common::sameFilePath(imagePath_, outputPath_)) {
+    return stop(textOf(" >> Output files would overwrite each other [%s][%s] ..Exit.\r\n",
+                       imagePath_.c_str(), outputPath_.c_str()));
+  }
+  return std::nullopt;
+}
+
+std::optional<ConversionStatus> Conversion::writeImage(const std::vector<std::uint8_t>& bytes) {
+  const ExistingFile existing = compareExistingFile(imagePath_, bytes);
+  if (existing == ExistingFile::Different) {
+    struct stat info {};
+    const bool regular = ::stat(imagePath_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    // A folder or another non-file under the name fails below, when it cannot be replaced.
+    if (regular) {
+      if (!in_.replaceImage || !in_.replaceImage(imagePath_)) return stop(keptImageLine(imagePath_));
+      progress(textOf(" >> Image file replaced, it held other data [%s]\r\n", imagePath_.c_str()));
+    }
+  }
+  common::OutputFile image;
+  if (!image.create(imagePath_)) {
+    return stop(" >> Cannot open output file.\r\n" + reasonLine(imagePath_, createReason(image)));
+  }
+  image.write(bytes.data(), bytes.size());
+  if (!image.commit()) return stop(writeFailure(image));
+  progress(textOf(" >> Temp Bin Hex File\t\t[%s][0x%x]\r\n", imagePath_.c_str(),
+                  static_cast<unsigned>(bytes.size())));
+  return std::nullopt;
+}
+
 ConversionStatus Conversion::run() {
   if (in_.inputPath.empty()) return stop(" >> Cannot open file!\r\n");
-  imagePath_ = imagePathFor(in_.inputPath);
+  imagePath_ = in_.imagePath.empty() ? imagePathFor(in_.inputPath) : in_.imagePath;
   outputPath_ = outputPathFor(in_.inputPath);
 
   progress(" >> Checking Parameters :\r\n");
@@ -83,44 +178,37 @@ ConversionStatus Conversion::run() {
     return stop(" >> Enter the Hexdecimal String As Parameter....\r\n");
   }
   address_ = addressValue(in_.addressText);
+  if (const auto refused = checkPaths()) return *refused;
 
-  // The input ending in "bin" (HEX options) or "hdr" would be destroyed by what it gives.
-  if (in_.convert && sameFile(in_.inputPath, imagePath_)) return refuseOverwrite(imagePath_);
-  if (sameFile(in_.inputPath, outputPath_)) return refuseOverwrite(outputPath_);
-
-  sourcePath_ = in_.inputPath;
+  HexImageResult image;
+  Source source(in_.convert ? &image.bytes : nullptr);
   if (in_.convert) {
-    const ImageFileResult image = buildImageFile(in_.inputPath, imagePath_);
+    image = readHexImage(in_.inputPath);
     if (!image.ok()) return stop(image.failure);
-    progress(textOf(" >> Temp Bin Hex File\t\t[%s][0x%x]\r\n", imagePath_.c_str(), image.length));
-    sourcePath_ = imagePath_;
+    if (const auto failed = writeImage(image.bytes)) return *failed;
+  } else {
+    std::string reason;
+    if (!source.openFile(in_.inputPath, reason)) {
+      return fatal("Error opening input file.\n" + reasonLine(in_.inputPath, reason));
+    }
   }
-
-  FilePtr source = openRegularFile(sourcePath_);
-  if (!source) return fatal("Error opening input file.\n");
-  struct stat info {};
-  if (::fstat(::fileno(source.get()), &info) != 0) return fatal("Error opening input file.\n");
-  FilePtr output(std::fopen(outputPath_.c_str(), "wb"));
-  if (!output) return fatal("Error opening output file.\n");
-
-  const ConversionStatus status =
-      writeDownloadFile(source.get(), static_cast<std::uint64_t>(info.st_size), output.get());
-  if (status != ConversionStatus::Done) return status;
-  if (std::fclose(output.release()) != 0) {
-    return stop(textOf(" >> Cannot write output file [%s] ..Exit.\r\n", outputPath_.c_str()));
-  }
-  progress(" >> All Process is Done !!!!\r\n");
-  return ConversionStatus::Done;
+  return writeDownloadFile(source);
 }
 
-ConversionStatus Conversion::writeDownloadFile(std::FILE* source, std::uint64_t sourceLength,
-                                               std::FILE* output) {
+ConversionStatus Conversion::writeDownloadFile(Source& source) {
+  // Created before the checks, as the conversion always did: a name that cannot take the
+  // download file is reported first. Nothing appears under the name unless all goes well.
+  common::OutputFile output;
+  if (!output.create(outputPath_)) {
+    return fatal("Error opening output file.\n" + reasonLine(outputPath_, createReason(output)));
+  }
   format::FlashKind kind = format::FlashKind::EFlash;
   std::uint64_t offset = 0;
   if (in_.option == Option::S) {
     kind = in_.flash == FlashSelection::Nand ? format::FlashKind::NandFlash
                                              : format::FlashKind::SerialFlash;
   }
+  const std::uint64_t sourceLength = source.length();
   if (checksCodeArea(in_.option)) {
     offset = in_.option == Option::I ? 0 : address_;
     if (address_ % kAddressAlignment != 0) {
@@ -135,20 +223,43 @@ ConversionStatus Conversion::writeDownloadFile(std::FILE* source, std::uint64_t 
   if (length > kLargestPayload) {
     return stop(" >> Input file too large for a download file ..Exit.\r\n");
   }
-  if (std::fseek(source, static_cast<long>(offset), SEEK_SET) != 0) {
-    return stop(textOf(" >> Cannot read input file [%s] ..Exit.\r\n", sourcePath_.c_str()));
+
+  const format::DownloadPort port = in_.port;
+  const std::int32_t block = format::blockSize(port);
+  format::DownloadHeader header;
+  header.port = static_cast<std::uint8_t>(port);
+  header.flashKind = static_cast<std::uint8_t>(kind);
+  header.startAddress = address_;
+  header.size = format::roundUp(static_cast<std::int32_t>(length), block);
+  header.blockCount = header.size / block;
+  output.write(format::serialize(header));
+
+  // The payload in blocks of the port's block size, the last one filled up with zeros.
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(block));
+  std::uint64_t done = 0;
+  while (done < length && !output.failed()) {
+    if (stopRequested()) return stop(" >> Conversion stopped; nothing was written ..Exit.\r\n");
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - done));
+    std::fill(buffer.begin(), buffer.end(), 0);
+    int error = 0;
+    if (!source.read(offset + done, buffer.data(), n, error)) {
+      return stop(textOf(" >> Cannot read input file [%s] ..Exit.\r\n", in_.inputPath.c_str()) +
+                  reasonLine(in_.inputPath, error == ENODATA ? "the file became shorter while it was read"
+                                                             : std::strerror(error)));
+    }
+    output.write(buffer.data(), buffer.size());
+    done += n;
   }
-  if (!format::writeHeaderGenFile(source, output, static_cast<std::int32_t>(length), address_,
-                                  kind, in_.port)) {
-    return stop(textOf(" >> Cannot write output file [%s] ..Exit.\r\n", outputPath_.c_str()));
-  }
-  if (std::ferror(source)) {
-    return stop(textOf(" >> Cannot read input file [%s] ..Exit.\r\n", sourcePath_.c_str()));
-  }
+  if (!output.commit()) return stop(writeFailure(output));
+  progress(" >> All Process is Done !!!!\r\n");
   return ConversionStatus::Done;
 }
 
 }  // namespace
+
+std::string keptImageLine(const std::string& imagePath) {
+  return textOf(" >> Image file exists with other data, not replaced [%s] ..Exit.\r\n", imagePath.c_str());
+}
 
 ConversionStatus convert(const ConversionInputs& inputs, const ReportSink& report) {
   return Conversion(inputs, report).run();

@@ -3,9 +3,16 @@
 // produced, so the panel, the command line and the tests drive the same code.
 //
 // Files: the input path with its last three characters replaced by "bin" is the image file
-// (written for -C and -I, and left on disk), replaced by "hdr" the download file. The download
-// file is created before the checks of the options with an offset, so a failed check leaves it
-// empty. Neither derived file may be the input itself: the conversion then stops untouched.
+// (written for -C and -I, and left on disk; another name may be given), replaced by "hdr" the
+// download file. Both are written under a temporary name and renamed into place only when
+// complete, so a failed check, a failed write or a stop leaves no partial or empty file, and an
+// earlier file of that name as it was. Neither may be the input or the other one, by name or
+// through a link: the conversion then stops untouched. An image file that exists with other
+// bytes than this conversion makes (a toolchain's own flat binary, say) is replaced only when
+// `replaceImage` agrees; a re-run on the same input makes the same bytes and goes ahead.
+//
+// A failure's report may carry a second line, " >> PATH: REASON", naming the file and what
+// went wrong with it.
 #pragma once
 
 #include <functional>
@@ -26,6 +33,11 @@ struct ConversionInputs {
   std::string addressText = "0x1000"; // offset or download address, "0x" and hex digits
   format::DownloadPort port = format::DownloadPort::Usb;
   FlashSelection flash = FlashSelection::Serial;  // used by -S only
+  std::string imagePath;              // the image file; empty: the derived name
+  // Asked when the image file exists with other bytes: true replaces it. Unset: never.
+  std::function<bool(const std::string& imagePath)> replaceImage;
+  // Polled while the download file is written: true stops the conversion (nothing is left).
+  std::function<bool()> stopRequested;
 };
 
 enum class ReportKind {
@@ -41,6 +53,9 @@ enum class ConversionStatus {
   Stopped,  // a check failed; the last line tells which
   Fatal,    // the source or the download file could not be opened
 };
+
+// The report text of an image file that was kept because it holds other bytes.
+std::string keptImageLine(const std::string& imagePath);
 
 ConversionStatus convert(const ConversionInputs& inputs, const ReportSink& report);
 

@@ -1,6 +1,6 @@
 #include "headergen/derived_paths.h"
 
-#include <sys/stat.h>
+#include "common/job_paths.h"
 
 namespace vantor::headergen {
 
@@ -11,11 +11,7 @@ std::string replaceLastThree(std::string_view path, std::string_view suffix) {
 }
 
 bool sameFile(const std::string& input, const std::string& derived) {
-  if (input == derived) return true;
-  struct stat a {};
-  struct stat b {};
-  if (::stat(input.c_str(), &a) != 0 || ::stat(derived.c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return common::sameFilePath(input, derived);
 }
 
 }  // namespace vantor::headergen

@@ -246,6 +246,14 @@ void CHeaderGenDlg::OnConvert() {
   inputs.addressText = m_strAddress;
   inputs.port = radio(IDC_HG_UART)->GetCheck() ? format::DownloadPort::Uart : format::DownloadPort::Usb;
   inputs.flash = radio(IDC_HG_NAND)->GetCheck() ? FlashSelection::Nand : FlashSelection::Serial;
+  // An image file that holds other data (a toolchain's own flat binary) is replaced only when
+  // the operator says so.
+  inputs.replaceImage = [this](const std::string& imagePath) {
+    const std::string question = "The image file\n" + imagePath +
+                                 "\nalready exists and holds other data.\n\nReplace it?";
+    return services().boxes->show(this, question, "Header Generation",
+                                  platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
+  };
   // A source or download file that cannot be opened ends the conversion like any other
   // failure: its line goes to the report and the panel stays open.
   convert(inputs, [this](std::string_view line, ReportKind) { appendReport(std::string(line)); });

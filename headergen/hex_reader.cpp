@@ -1,6 +1,6 @@
 #include "headergen/hex_reader.h"
 
-#include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace vantor::headergen {
@@ -19,27 +19,42 @@ HexReadResult::Status statusOf(HexImage::LineResult result) {
 
 HexReadResult readHexFile(std::FILE* in, HexImage& image) {
   HexReadResult result;
-  char* buffer = nullptr;
-  std::size_t capacity = 0;
+  std::string line;
   std::uint64_t number = 0;
-  ssize_t length;
-  while ((length = ::getline(&buffer, &capacity, in)) >= 0) {
+  bool afterCr = false;  // the last line ended with a carriage return
+  char chunk[1 << 14];
+  // Takes the line gathered so far; false when its record is refused.
+  auto take = [&]() {
     ++number;
-    std::string_view line(buffer, static_cast<std::size_t>(length));
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     const HexReadResult::Status status = statusOf(image.readLine(line));
-    if (status != HexReadResult::Status::Ok) {
-      result.status = status;
-      result.line = number;
-      break;
+    line.clear();
+    if (status == HexReadResult::Status::Ok) return true;
+    result.status = status;
+    result.line = number;
+    return false;
+  };
+  for (;;) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, in);
+    for (std::size_t i = 0; i < got; ++i) {
+      const char c = chunk[i];
+      if (c == '\n' && afterCr) {  // the line feed of a CR LF pair
+        afterCr = false;
+        continue;
+      }
+      afterCr = c == '\r';
+      if (c == '\n' || c == '\r') {
+        if (!take()) return result;
+      } else {
+        line += c;
+      }
     }
+    if (got < sizeof chunk) break;
   }
-  // getline also ends on a read error or when memory runs out; only the end of the file is a
-  // clean end.
-  if (result.status == HexReadResult::Status::Ok && (std::ferror(in) || !std::feof(in))) {
+  if (std::ferror(in)) {
     result.status = HexReadResult::Status::ReadError;
+    return result;
   }
-  std::free(buffer);
+  if (!line.empty()) take();  // a last line without a line end
   return result;
 }
 

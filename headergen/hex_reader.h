@@ -1,4 +1,6 @@
 // Reads an Intel HEX file, line by line and each line whole however long, into a HexImage.
+// A line ends at a line feed, a carriage return followed by a line feed, or a carriage return
+// alone (files saved with old Mac line ends), so every record is read whatever the line ends.
 #pragma once
 
 #include <cstdint>

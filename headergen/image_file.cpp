@@ -1,10 +1,15 @@
 #include "headergen/image_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <vector>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
+#include "common/input_file.h"
 #include "headergen/hex_image.h"
 #include "headergen/hex_reader.h"
 
@@ -17,7 +22,7 @@ std::string lineText(const char* pattern, std::uint64_t line) {
   return text;
 }
 
-std::string failureOf(const HexReadResult& read) {
+std::string failureOf(const HexReadResult& read, const std::string& hexPath) {
   switch (read.status) {
     case HexReadResult::Status::Ok: return {};
     case HexReadResult::Status::AddressError: return " >> Address Check Error!\r\n";
@@ -26,51 +31,64 @@ std::string failureOf(const HexReadResult& read) {
     case HexReadResult::Status::BadDigit:
       return lineText(" >> Hex Record Error! Line %llu holds a character that is not a hex digit.\r\n",
                       read.line);
-    case HexReadResult::Status::ReadError: return " >> Cannot read input(1) file.\r\n";
+    case HexReadResult::Status::ReadError:
+      return " >> Cannot read input(1) file.\r\n" + reasonLine(hexPath, std::strerror(errno != 0 ? errno : EIO));
   }
   return {};
 }
 
-// Writes image[0 .. length), with zeros for whatever lies past the image.
-bool writeImage(const HexImage& image, std::uint32_t length, std::FILE* out) {
-  const auto& bytes = image.bytes();
-  const std::size_t inside = std::min<std::size_t>(length, bytes.size());
-  if (std::fwrite(bytes.data(), 1, inside, out) != inside) return false;
-  const std::vector<std::uint8_t> zeros(length - inside, 0);
-  return std::fwrite(zeros.data(), 1, zeros.size(), out) == zeros.size();
-}
-
 }  // namespace
 
-FilePtr openRegularFile(const std::string& path, const char* mode) {
-  FilePtr file(std::fopen(path.c_str(), mode));
-  struct stat info {};
-  if (file && (::fstat(::fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))) file.reset();
-  return file;
+std::string reasonLine(const std::string& path, const std::string& reason) {
+  return " >> " + path + ": " + reason + "\r\n";
 }
 
-ImageFileResult buildImageFile(const std::string& hexPath, const std::string& imagePath) {
-  ImageFileResult result;
-  FilePtr hex = openRegularFile(hexPath, "r");
-  if (!hex) {
-    result.failure = " >> Cannot open input(1) file.\r\n";
-    return result;
-  }
-  FilePtr out(std::fopen(imagePath.c_str(), "wb"));
-  if (!out) {
-    result.failure = " >> Cannot open output file.\r\n";
+HexImageResult readHexImage(const std::string& hexPath) {
+  HexImageResult result;
+  std::string reason;
+  const int fd = common::openInputFile(hexPath, &reason);
+  std::FILE* hex = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
+  if (hex == nullptr) {
+    if (fd >= 0) {
+      reason = std::strerror(errno);
+      ::close(fd);
+    }
+    result.failure = " >> Cannot open input(1) file.\r\n" + reasonLine(hexPath, reason);
     return result;
   }
   HexImage image;
-  result.failure = failureOf(readHexFile(hex.get(), image));
+  errno = 0;
+  result.failure = failureOf(readHexFile(hex, image), hexPath);
+  std::fclose(hex);
   if (!result.ok()) return result;
-
-  result.length = image.fileLength();
-  const bool written = writeImage(image, result.length, out.get());
-  if (std::fclose(out.release()) != 0 || !written) {
-    result.failure = " >> Cannot write output file [" + imagePath + "] ..Exit.\r\n";
-  }
+  // The file length can pass the image's end by up to 1024 bytes; those bytes are zero.
+  const std::uint32_t length = image.fileLength();
+  const auto& bytes = image.bytes();
+  result.bytes.assign(bytes.begin(), bytes.begin() + std::min<std::size_t>(length, bytes.size()));
+  result.bytes.resize(length, 0);
   return result;
+}
+
+ExistingFile compareExistingFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return ExistingFile::None;
+  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != bytes.size()) {
+    return ExistingFile::Different;
+  }
+  const int fd = common::openInputFile(path);
+  if (fd < 0) return ExistingFile::Different;
+  std::vector<std::uint8_t> held(bytes.size() + 1);
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got == held.size()) break;
+  }
+  ::close(fd);
+  return got == bytes.size() && std::memcmp(held.data(), bytes.data(), got) == 0 ? ExistingFile::Same
+                                                                                : ExistingFile::Different;
 }
 
 }  // namespace vantor::headergen

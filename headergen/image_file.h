@@ -1,29 +1,28 @@
-// The image file of the HEX options: the flat image of an Intel HEX input, written beside it.
+// The image file of the HEX options: the flat image of an Intel HEX input, built in memory and
+// written beside the input (under a temporary name, renamed into place when complete).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace vantor::headergen {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+// " >> PATH: REASON\r\n", the line that follows a failure line and says what went wrong.
+std::string reasonLine(const std::string& path, const std::string& reason);
 
-// Opens a regular file for reading; a directory, a device or a missing file gives null.
-FilePtr openRegularFile(const std::string& path, const char* mode = "rb");
-
-struct ImageFileResult {
-  std::string failure;       // the report line that ends the conversion; empty on success
-  std::uint32_t length = 0;  // bytes written to the image file
+struct HexImageResult {
+  std::string failure;              // the report text that ends the conversion; empty on success
+  std::vector<std::uint8_t> bytes;  // the image file's bytes: image[0 .. file length)
   bool ok() const { return failure.empty(); }
 };
 
-// Reads the HEX file at `hexPath` and writes its image to `imagePath`: the image file is
-// created before reading, so a refused record leaves it empty.
-ImageFileResult buildImageFile(const std::string& hexPath, const std::string& imagePath);
+// Reads the HEX file at `hexPath` into the bytes of its image file.
+HexImageResult readHexImage(const std::string& hexPath);
+
+enum class ExistingFile { None, Same, Different };
+
+// Whether a file at `path` exists already and holds other bytes than `bytes`.
+ExistingFile compareExistingFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace vantor::headergen

@@ -9,35 +9,242 @@
 #include <QFile>
 #include <QImageReader>
 #include <cerrno>
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "common/input_file.h"
+#include "imagegen/bmp_rle_check.h"
 
 namespace vantor::imagegen {
+namespace {
+
+// Reads another device from `start` on, and notes whether a read ever asked for more than the
+// file still held: a decoder that ran out of data before its picture was complete.
+class WatchedReads : public QIODevice {
+ public:
+  WatchedReads(QIODevice& inner, qint64 start) : inner_(inner), start_(start) {
+    inner_.seek(start_);
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return inner_.size() - start_; }
+  bool seek(qint64 pos) override {
+    if (pos < 0 || pos > size() || !QIODevice::seek(pos) || !inner_.seek(start_ + pos)) {
+      ranShort_ = true;  // the pixel data would start past the end of the file
+      return false;
+    }
+    return true;
+  }
+  bool ranShort() const { return ranShort_; }
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    const qint64 n = inner_.read(data, max);
+    if (n < max) ranShort_ = true;
+    return n < 0 ? -1 : n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QIODevice& inner_;
+  qint64 start_;
+  bool ranShort_ = false;
+};
+
+enum class Fill { None, First, Second };
+
+struct Decoded {
+  bool ok = false;
+  bool tooLarge = false;  // declared wider or higher than a record holds: not decoded
+  QSize declared;
+  bool ranShort = false;
+  bool filled = false;  // decoded into the memory that was filled (else the fill says nothing)
+  uchar fill = 0;
+  QImage image;
+};
+
+// The fill a decoder cannot give: an RGB32 pixel is always opaque, so no 16, 24 or 32-bit
+// picture without alpha gives 0; for a palette picture an index past most palettes.
+uchar firstFill(QImage::Format format) { return format == QImage::Format_Indexed8 ? 0xFF : 0x00; }
+
+// Decodes the picture with one reader: its declared size first (a picture too large for a
+// record is not decoded), then, unless `fill` is None, into memory whose every byte holds the
+// first fill or its complement beforehand.
+Decoded decode(QIODevice& device, qint64 start, Fill fill) {
+  Decoded d;
+  WatchedReads watched(device, start);
+  QImageReader reader(&watched, "BMP");
+  reader.setAutoTransform(false);
+  QSize size = reader.size();
+  // A top-down picture declares a negative height; it decodes to the same size upright.
+  if (size.height() < 0) size.setHeight(-size.height());
+  d.declared = size;
+  if (size.isValid() && (size.width() > kMaxRecordSide || size.height() > kMaxRecordSide)) {
+    d.tooLarge = true;
+    return d;
+  }
+  const uchar* prepared = nullptr;
+  const QImage::Format format = reader.imageFormat();
+  if (fill != Fill::None && size.isValid() && format != QImage::Format_Invalid) {
+    d.fill = fill == Fill::First ? firstFill(format) : static_cast<uchar>(~firstFill(format));
+    d.image = QImage(size, format);
+    if (!d.image.isNull()) {
+      std::memset(d.image.bits(), d.fill, static_cast<std::size_t>(d.image.sizeInBytes()));
+      prepared = d.image.constBits();
+    }
+  }
+  d.ok = reader.read(&d.image) && !d.image.isNull();
+  d.ranShort = watched.ranShort();
+  d.filled = d.ok && prepared != nullptr && d.image.constBits() == prepared;
+  return d;
+}
+
+// Pixel x of a scan line as bits, whatever the depth (1-bit formats: most significant bit first,
+// as Format_Mono keeps them, or least significant first for Format_MonoLSB).
+std::uint32_t pixelBits(const uchar* line, int x, int depth, bool lsbFirst) {
+  if (depth >= 8) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, line + static_cast<std::size_t>(x) * static_cast<std::size_t>(depth / 8),
+                static_cast<std::size_t>(depth / 8));
+    return value;
+  }
+  const int bit = x * depth;
+  const uchar byte = line[bit / 8];
+  const int shift = lsbFirst ? bit % 8 : 8 - depth - bit % 8;
+  return (byte >> shift) & ((1u << depth) - 1);
+}
+
+// True when some pixel holds the fill value whole, so it may be one the decoder never wrote.
+// Pixels of less than a byte always may.
+bool mayHoldFill(const QImage& image, uchar fill) {
+  const int depth = image.depth();
+  const int width = image.width();
+  const int height = image.height();
+  if (depth == 8) {
+    for (int y = 0; y < height; ++y) {
+      if (std::memchr(image.constScanLine(y), fill, static_cast<std::size_t>(width)) != nullptr) return true;
+    }
+    return false;
+  }
+  if (depth == 32) {
+    std::uint32_t pattern;
+    std::memset(&pattern, fill, sizeof pattern);
+    for (int y = 0; y < height; ++y) {
+      const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+      bool found = false;
+      for (int x = 0; x < width; ++x) found |= line[x] == pattern;
+      if (found) return true;
+    }
+    return false;
+  }
+  return true;  // other depths: decided by a second decode
+}
+
+struct Unset {
+  long count = 0;
+  int x = 0;
+  int y = 0;
+};
+
+// The pixels whose value follows the fill: those the decoder left as it found them.
+Unset unsetPixels(const QImage& a, const QImage& b) {
+  Unset unset;
+  const int depth = a.depth();
+  const int width = a.width();
+  const bool lsbFirst = a.format() == QImage::Format_MonoLSB;
+  for (int y = 0; y < a.height(); ++y) {
+    const uchar* la = a.constScanLine(y);
+    const uchar* lb = b.constScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      if (pixelBits(la, x, depth, lsbFirst) == pixelBits(lb, x, depth, lsbFirst)) continue;
+      if (unset.count++ == 0) {
+        unset.x = x;
+        unset.y = y;
+      }
+    }
+  }
+  return unset;
+}
+
+Picture refused(PictureStatus status, std::string problem) {
+  Picture picture;
+  picture.status = status;
+  picture.problem = std::move(problem);
+  return picture;
+}
+
+}  // namespace
 
 Picture readPicture(QIODevice& device) {
+  if (device.isSequential()) {
+    // Two decodes may be needed; a stream is read into memory first.
+    QByteArray bytes = device.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readPicture(buffer);
+  }
+  const qint64 start = device.pos();
   Picture picture;
-  QImageReader reader(&device, "BMP");
-  reader.setAutoTransform(false);
-  const QSize declared = reader.size();
-  if (declared.isValid() && (declared.width() > kMaxRecordSide || declared.height() > kMaxRecordSide)) {
+  // Run-length data is walked first: the reader would take a broken stream as it comes.
+  const QByteArray head = device.peek(54);
+  const bool runLength =
+      head.size() >= 34 && (head[30] == 1 || head[30] == 2) && head[31] == 0 && head[32] == 0 && head[33] == 0;
+  if (runLength) {
+    const QByteArray all = device.readAll();
+    device.seek(start);
+    const std::string problem = checkBmpRunLengthData(
+        std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())));
+    if (!problem.empty()) return refused(PictureStatus::Incomplete, problem);
+  }
+  // Uncompressed rows are read whole or the read runs short, so watching the reads is enough;
+  // run-length data can leave pixels alone without running short, so such a picture is decoded
+  // into filled memory as well.
+  Decoded first = decode(device, start, runLength ? Fill::First : Fill::None);
+  if (first.tooLarge) {
     picture.status = PictureStatus::TooLarge;
-    picture.width = declared.width();
-    picture.height = declared.height();
+    picture.width = first.declared.width();
+    picture.height = first.declared.height();
     return picture;
   }
-  QImage image;
-  if (!reader.read(&image) || image.isNull()) {
-    picture.status = PictureStatus::CannotDecode;
-    return picture;
-  }
-  picture.width = image.width();
-  picture.height = image.height();
+  if (!first.ok) return refused(PictureStatus::CannotDecode, {});
+  picture.width = first.image.width();
+  picture.height = first.image.height();
   if (picture.width > kMaxRecordSide || picture.height > kMaxRecordSide) {
     picture.status = PictureStatus::TooLarge;
-  } else if (picture.width <= 0 || picture.height <= 0) {
-    picture.status = PictureStatus::Empty;
-  } else {
-    picture.status = PictureStatus::Ok;
-    picture.image = std::move(image);
+    return picture;
   }
+  if (picture.width <= 0 || picture.height <= 0) {
+    picture.status = PictureStatus::Empty;
+    return picture;
+  }
+  if (first.ranShort) {
+    return refused(PictureStatus::Incomplete,
+                   "The file ends before its picture data does (it is cut short, or its run-length "
+                   "data stops before the last row).");
+  }
+  if (runLength && !first.filled) {
+    return refused(PictureStatus::Incomplete, "Its picture data could not be checked for pixels it leaves out.");
+  }
+  if (runLength && mayHoldFill(first.image, first.fill)) {
+    const Decoded second = decode(device, start, Fill::Second);
+    if (!second.ok || !second.filled || second.image.size() != first.image.size() ||
+        second.image.format() != first.image.format()) {
+      return refused(PictureStatus::Incomplete, "Its picture data could not be checked for pixels it leaves out.");
+    }
+    const Unset unset = unsetPixels(first.image, second.image);
+    if (unset.count > 0) {
+      return refused(PictureStatus::Incomplete,
+                     "Its picture data leaves " + std::to_string(unset.count) + " of " +
+                         std::to_string(static_cast<long>(picture.width) * picture.height) +
+                         " pixels unset, the first at column " + std::to_string(unset.x) + ", row " +
+                         std::to_string(unset.y) +
+                         " from the top left (run-length data that skips pixels, ends early or runs "
+                         "past a row).");
+    }
+  }
+  picture.status = PictureStatus::Ok;
+  picture.image = std::move(first.image);
   return picture;
 }
 
@@ -47,10 +254,11 @@ Picture PictureFileReader::read(const std::string& path) {
   // A 255 x 255 picture at 32 bits is about 260 KB; a file far above that is read as a stream,
   // so that only its header is read when its picture is too large.
   constexpr off_t kWholeFileLimit = 4 << 20;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Picture{PictureStatus::CannotOpen, {}, 0, 0};
+  std::string reason;
+  const int fd = common::openInputFile(path, &reason);
+  if (fd < 0) return refused(PictureStatus::CannotOpen, reason);
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kWholeFileLimit) {
+  if (::fstat(fd, &info) == 0 && info.st_size <= kWholeFileLimit) {
     const auto size = static_cast<std::size_t>(info.st_size);
     if (bytes_.size() < size) bytes_.resize(size);
     std::size_t got = 0;
@@ -58,12 +266,15 @@ Picture PictureFileReader::read(const std::string& path) {
     while (got < size) {
       const ssize_t n = ::read(fd, bytes_.data() + got, size - got);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) failed = true;
+      if (n < 0) {
+        failed = true;
+        reason = std::strerror(errno);
+      }
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (failed) return Picture{PictureStatus::CannotDecode, {}, 0, 0};
+    if (failed) return refused(PictureStatus::CannotOpen, reason);
     QByteArray data = QByteArray::fromRawData(bytes_.data(), static_cast<qsizetype>(got));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -72,7 +283,7 @@ Picture PictureFileReader::read(const std::string& path) {
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    return Picture{PictureStatus::CannotOpen, {}, 0, 0};
+    return refused(PictureStatus::CannotOpen, file.errorString().toStdString());
   }
   return readPicture(file);
 }

@@ -4,8 +4,11 @@
 
 namespace vantor::imagegen {
 
-ConsoleImagePanel::ConsoleImagePanel(ImageJobInputs inputs, cli::JsonProgress* json)
-    : inputs_(std::move(inputs)), json_(json), showProgress_(json == nullptr && ::isatty(STDERR_FILENO) == 1) {}
+ConsoleImagePanel::ConsoleImagePanel(ImageJobInputs inputs, cli::JsonProgress* json, const std::atomic<int>* stop)
+    : inputs_(std::move(inputs)),
+      json_(json),
+      stop_(stop),
+      showProgress_(json == nullptr && ::isatty(STDERR_FILENO) == 1) {}
 
 void ConsoleImagePanel::setProgress(int percent) {
   if (json_ != nullptr) return json_->progress(percent);
@@ -26,7 +29,7 @@ void ConsoleImagePanel::showMessage(MessageKind kind, const std::string& text) {
   if (json_ != nullptr) return json_->message(text, kind == MessageKind::Error);
   std::string line = text;
   while (!line.empty() && line.back() == '\n') line.pop_back();
-  if (kind == MessageKind::Error) {
+  if (kind != MessageKind::Info) {
     std::fprintf(stderr, "vantor image: %s\n", line.c_str());
   } else {
     std::printf("%s\n", line.c_str());

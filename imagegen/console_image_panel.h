@@ -2,6 +2,7 @@
 // when it is a terminal; information on standard output, failures on standard error.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 
 #include "cli/progress_json.h"
@@ -11,8 +12,10 @@ namespace vantor::imagegen {
 
 class ConsoleImagePanel : public ImageJobPanel {
  public:
-  // `json`: with --progress=json, progress and messages go there as JSON lines.
-  explicit ConsoleImagePanel(ImageJobInputs inputs, cli::JsonProgress* json = nullptr);
+  // `json`: with --progress=json, progress and messages go there as JSON lines. `stop`: set
+  // (non-zero) when the job is to end early, as SIGINT and SIGTERM ask.
+  explicit ConsoleImagePanel(ImageJobInputs inputs, cli::JsonProgress* json = nullptr,
+                             const std::atomic<int>* stop = nullptr);
 
   ImageJobInputs inputs() override { return inputs_; }
   void setOkEnabled(bool) override {}
@@ -22,13 +25,14 @@ class ConsoleImagePanel : public ImageJobPanel {
   void drawRecord(std::span<const std::uint8_t>) override {}
   void eraseRecord(int, int) override {}
   void wait(int) override {}
-  bool stopRequested() override { return false; }
+  bool stopRequested() override { return stop_ != nullptr && stop_->load() != 0; }
 
  private:
   void endProgressLine();
 
   ImageJobInputs inputs_;
   cli::JsonProgress* json_ = nullptr;
+  const std::atomic<int>* stop_ = nullptr;
   bool showProgress_ = false;
   int shown_ = -1;
 };

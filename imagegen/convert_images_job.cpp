@@ -1,14 +1,21 @@
 #include "imagegen/convert_images_job.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <system_error>
 
+#include "common/c_text.h"
+#include "common/input_file.h"
+#include "common/job_paths.h"
+#include "common/output_file.h"
 #include "imagegen/bmp_picture.h"
 #include "imagegen/image_file_names.h"
 #include "imagegen/image_package.h"
 #include "imagegen/image_record.h"
 #include "imagegen/image_source_table.h"
-#include "common/output_file.h"
 #include "imagegen/job_files.h"
 #include "imagegen/job_settings.h"
 #include "imagegen/picture_read_ahead.h"
@@ -20,6 +27,18 @@ constexpr const char* kTmpFileFailed = "Tmp File could not be opened !\n";
 
 int progressOf(double factor, std::size_t i, std::size_t n, double base) {
   return static_cast<int>(factor * static_cast<double>(i) / static_cast<double>(n) + base);
+}
+
+std::string hex(std::uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string absolutePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.lexically_normal().string();
 }
 
 class ConvertImagesJob {
@@ -34,6 +53,8 @@ class ConvertImagesJob {
       panel_.setOkEnabled(true);
       return 0;
     }
+    if (!checkFiles()) return 0;
+    warnAboutNames();
     if (!passOne()) return 0;
     panel_.showPicture(nullptr);
     return packAll() ? 1 : 0;
@@ -60,8 +81,51 @@ class ConvertImagesJob {
     return true;
   }
 
-  // Reads, shows and codes each picture into its record file. The pictures are decoded a little
-  // ahead on another thread.
+  // Before anything is written: every picture a regular file, and no output one of them or
+  // another output (kept record files included).
+  bool checkFiles() {
+    std::vector<common::JobFile> inputs;
+    for (const std::string& picture : in_.pictures) {
+      const std::string problem = common::inputFileProblem(picture);
+      if (!problem.empty()) return fail("Image file could not be opened: " + common::inputFileMessage(picture, problem));
+      inputs.push_back({picture, "picture"});
+    }
+    std::vector<common::JobFile> outputs = {{in_.outputFile, "image data file"},
+                                            {sourceTablePath(in_.outputFile), "C source table"}};
+    if (!in_.tempFileClean) {
+      // A picture listed twice gives the same record twice; that one is written twice.
+      std::map<std::string, bool> seen;
+      for (const std::string& picture : in_.pictures) {
+        const std::string record = recordFilePath(picture);
+        if (seen.emplace(record, true).second) outputs.push_back({record, "record file of " + picture});
+      }
+    }
+    const std::string clash = common::checkJobPaths(inputs, outputs);
+    return clash.empty() ? true : fail(clash + "\nNothing was written.");
+  }
+
+  // Names the C source table would not compile with are pointed out; the job goes on.
+  void warnAboutNames() {
+    std::string warning;
+    std::map<std::string, std::string> firstWith;
+    for (const std::string& picture : in_.pictures) {
+      const std::string name = pictureName(picture);
+      if (!common::IsCIdentifier(name)) {
+        warning += "\n\"" + name + "\" (" + picture + ") is not a valid C name.";
+      } else if (const auto it = firstWith.find(name); it != firstWith.end()) {
+        warning += "\n\"" + name + "\" names both " + it->second + " and " + picture + ".";
+      }
+      firstWith.emplace(name, picture);
+    }
+    if (warning.empty()) return;
+    panel_.showMessage(MessageKind::Warning,
+                       "Warning: the C source table will not compile as it is:" + warning +
+                           "\nRename the pictures (letters, digits and '_', not starting with a digit) to make "
+                           "it compile.");
+  }
+
+  // Reads, shows and codes each picture into its record file (a temporary until the package is
+  // in place). The pictures are decoded a little ahead on another thread.
   bool passOne() {
     PictureReadAhead pictures(in_.pictures);
     for (std::size_t i = 0; i < n_; ++i) {
@@ -72,9 +136,12 @@ class ConvertImagesJob {
         case PictureStatus::Ok:
           break;
         case PictureStatus::CannotOpen:
-          return fail("Image file could not be opened: " + path);
+          return fail("Image file could not be opened: " + common::inputFileMessage(path, picture.problem));
         case PictureStatus::CannotDecode:
           return fail("Image file is not a BMP picture that can be read: " + path);
+        case PictureStatus::Incomplete:
+          return fail("Image file is not a complete BMP picture: " + path + "\n" + picture.problem +
+                      "\nNothing was written.");
         case PictureStatus::TooLarge:
           return fail("Image is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
                       " pixels, larger than the 255 x 255 an image record holds: " + path);
@@ -87,8 +154,12 @@ class ConvertImagesJob {
         return fail("Image needs " + std::to_string(recordRuns(record)) +
                     " runs, more than the 21845 an image record holds: " + path);
       }
-      const std::string recordPath = recordFilePath(path);
-      if (!writeWholeFile(recordPath, record)) return fail("Record file could not be written: " + recordPath);
+      auto file = std::make_unique<common::OutputFile>();
+      if (!file->create(recordFilePath(path))) return fail(std::string(kTmpFileFailed) + file->failureText());
+      file->write(record);
+      // A record is read back below and only kept when the package is complete: no sync yet.
+      if (!file->finish(false)) return fail(file->failureText());
+      records_.push_back(std::move(file));
       lengths_.push_back(static_cast<std::uint32_t>(record.size()));
       panel_.wait(10);
       panel_.setProgress(progressOf(45, i, n_, 0));
@@ -106,21 +177,40 @@ class ConvertImagesJob {
     return lengths;
   }
 
+  // The package's addresses must fit the table before any package file is made.
+  bool checkLayout(const ImagePackageLayout& layout) {
+    if (!layout.fitsHeader()) return fail("The image data package is too large for a download file");
+    const auto overflow = layout.firstOverflow();
+    if (!overflow) return true;
+    const std::size_t i = overflow->picture;
+    return fail(std::string("The image data package does not fit the device's 3-byte addresses: ") +
+                in_.pictures[i] + " (picture " + std::to_string(i + 1) + " of " + std::to_string(n_) + ") would " +
+                (overflow->end ? "end at " : "start at ") + (in_.nand ? "page " : "address ") + hex(overflow->value) +
+                ", past the limit " + hex(kMaxImageAddress) +
+                ".\nNothing was written. Leave pictures out or choose a lower start address.");
+  }
+
+  bool writeFailed(const common::OutputFile& file) {
+    data_.discard();
+    table_.discard();
+    return fail(file.failureText() + "\nThe image data package was not made.");
+  }
+
   bool packAll() {
     const std::string tablePath = sourceTablePath(in_.outputFile);
-    if (!data_.create(in_.outputFile)) return fail(kTmpFileFailed);
-    if (!table_.create(tablePath)) return fail(kTmpFileFailed);
-
     const auto enumLengths = recordLengths(45);
+    const ImagePackageLayout layout({address_, in_.nand, in_.uart}, lengths_);
+    if (!checkLayout(layout)) return false;
+    if (!data_.create(in_.outputFile)) return fail(std::string(kTmpFileFailed) + data_.failureText());
+    if (!table_.create(tablePath)) return fail(std::string(kTmpFileFailed) + table_.failureText());
+
     std::vector<TablePicture> named;
     for (std::size_t i = 0; i < n_; ++i) named.push_back({in_.pictures[i], enumLengths[i]});
     table_.writeText(enumText(named));
     for (std::size_t i = 0; i < n_; ++i) panel_.setProgress(progressOf(5, i, n_, 50));
     table_.writeText(fileInfoText(in_.pictures));
     table_.writeText(filePosOpening());
-
-    const ImagePackageLayout layout({address_, in_.nand, in_.uart}, recordLengths(55));
-    if (!layout.fitsHeader()) return fail("The image data package is too large for a download file");
+    (void)recordLengths(55);
     data_.write(format::serialize(layout.header()));
     data_.write(layout.positionTable());
 
@@ -128,12 +218,21 @@ class ConvertImagesJob {
 
     data_.writeZeros(static_cast<std::size_t>(layout.zeroFill()));
     table_.writeText(filePosClosing());
-    if (!data_.close()) return fail("Image data file could not be written: " + in_.outputFile);
-    if (!table_.close()) return fail("C source table could not be written: " + tablePath);
+    if (panel_.stopRequested()) return false;
+    if (!common::OutputFile::commitAll({&table_, &data_})) return writeFailed(data_.failed() ? data_ : table_);
+    std::string kept;
+    if (!in_.tempFileClean) {
+      for (auto& record : records_) {
+        if (!record->commit()) return fail(record->failureText() + "\nThe image data package is complete.");
+      }
+      kept = "\nRecord files: kept beside the pictures";
+    }
     panel_.setOkEnabled(true);
     panel_.setProgress(100);
     panel_.showMessage(MessageKind::Info, "Finish up converting!!\n\n" + std::to_string(n_) +
-                                              " file(s) has been converted to \"" + in_.outputFile + "\"");
+                                              " file(s) has been converted to \"" + in_.outputFile + "\"" +
+                                              "\n\nImage data file: " + absolutePath(in_.outputFile) +
+                                              "\nC source table: " + absolutePath(tablePath) + kept);
     return true;
   }
 
@@ -143,9 +242,9 @@ class ConvertImagesJob {
   bool passThree(const ImagePackageLayout& layout) {
     for (std::size_t i = 0; i < n_; ++i) {
       if (panel_.stopRequested()) return false;
-      const std::string recordPath = recordFilePath(in_.pictures[i]);
+      const std::string& recordPath = records_[i]->tempPath();
       const auto read = readFileExpecting(recordPath, lengths_[i], recordBytes_);
-      if (!read) return fail(kTmpFileFailed);
+      if (!read) return fail(std::string(kTmpFileFailed) + recordPath);
       if (read->size() != lengths_[i] || read->size() < kRecordHeaderSize) {
         return fail("Record file changed while the package was written: " + recordPath);
       }
@@ -155,7 +254,9 @@ class ConvertImagesJob {
       panel_.eraseRecord(record[0], record[1]);
       table_.writeText(filePosLine(i, layout.startAddresses()[i], i + 1 == n_));
       data_.write(record);
-      if (in_.tempFileClean) std::remove(recordPath.c_str());
+      if (data_.failed()) return writeFailed(data_);
+      if (table_.failed()) return writeFailed(table_);
+      if (in_.tempFileClean) records_[i]->discard();
       panel_.setProgress(progressOf(35, i, n_, 60));
     }
     return true;
@@ -168,6 +269,8 @@ class ConvertImagesJob {
   std::uint32_t address_ = 0;
   std::vector<std::uint32_t> lengths_;  // of the records written in pass 1
   std::vector<std::uint8_t> recordBytes_;  // the record being written or read back
+  // Declared before the package files, so they go after them.
+  std::vector<std::unique_ptr<common::OutputFile>> records_;
   common::OutputFile data_;
   common::OutputFile table_;
 };

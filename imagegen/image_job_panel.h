@@ -23,7 +23,7 @@ struct ImageJobInputs {
   bool uart = false;  // "Port Select": USB or UART
 };
 
-enum class MessageKind { Info, Error };
+enum class MessageKind { Info, Warning, Error };
 
 class ImageJobPanel {
  public:
@@ -32,7 +32,8 @@ class ImageJobPanel {
   virtual ImageJobInputs inputs() = 0;
   virtual void setOkEnabled(bool enabled) = 0;
   virtual void setProgress(int percent) = 0;  // 0..100
-  // Shows a message with an OK button; returns when the operator has closed it.
+  // Shows a message with an OK button; returns when the operator has closed it. After a
+  // warning the job goes on.
   virtual void showMessage(MessageKind kind, const std::string& text) = 0;
 
   // Preview points; the command line does nothing here.

@@ -55,6 +55,18 @@ bool ImagePackageLayout::fitsHeader() const {
   return pictureCount() <= kMaxPictures && packedLength() <= kLargestSize && total_ <= kLargestSize;
 }
 
+std::optional<ImageOverflow> ImagePackageLayout::firstOverflow() const {
+  const std::uint64_t first = static_cast<std::uint64_t>(options_.address) + tableLength();
+  std::uint64_t next = options_.nand ? first >> 9 : first;
+  for (std::size_t i = 0; i < lengths_.size(); ++i) {
+    const std::uint64_t units = options_.nand ? pagesOf(lengths_[i]) : lengths_[i];
+    if (next > kMaxImageAddress) return ImageOverflow{i, next, false};
+    if (units > 0 && next + units - 1 > kMaxImageAddress) return ImageOverflow{i, next + units - 1, true};
+    next += units;
+  }
+  return std::nullopt;
+}
+
 format::DownloadHeader ImagePackageLayout::header() const {
   return format::generatorHeader(static_cast<std::int32_t>(total_), options_.address, options_.nand,
                                  options_.uart);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "format/download_header.h"
@@ -27,6 +28,15 @@
 namespace vantor::imagegen {
 
 inline constexpr std::size_t kMaxPictures = 0xFFFF;  // n is a 16-bit field
+inline constexpr std::uint32_t kMaxImageAddress = 0xFFFFFF;  // the table's 3-byte addresses
+
+// A picture whose record the 3-byte addresses cannot place: its first or last byte (Serial) or
+// page (NAND) lies above kMaxImageAddress.
+struct ImageOverflow {
+  std::size_t picture = 0;
+  std::uint64_t value = 0;  // the address that does not fit
+  bool end = false;         // its record ends past the limit (else: it starts there)
+};
 
 struct PackageOptions {
   std::uint32_t address = 0;
@@ -48,6 +58,8 @@ class ImagePackageLayout {
   std::uint32_t total() const { return total_; }
   // False when the lengths cannot be held by the header's signed 32-bit size field.
   bool fitsHeader() const;
+  // The first picture the 3-byte addresses of the table (and of FilePos) cannot place.
+  std::optional<ImageOverflow> firstOverflow() const;
   format::DownloadHeader header() const;
   std::int32_t zeroFill() const;
 

@@ -1,6 +1,7 @@
 #include "imagegen/sel_img_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -14,7 +15,9 @@
 #include <QValidator>
 #include <cstdio>
 
+#include "common/input_file.h"
 #include "common/path_helpers.h"
+#include "common/running_jobs.h"
 #include "imagegen/convert_images_job.h"
 #include "imagegen/sel_img_preview.h"
 #include "platform/check_exchange.h"
@@ -46,13 +49,14 @@ QLabel* label(const char* caption, Qt::Alignment align = Qt::AlignLeft) {
   return l;
 }
 
-// The length of a regular file that can be opened for reading, or -1.
-long long readableLength(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (file == nullptr) return -1;
+// The length of a regular file that can be opened for reading, or -1 with the reason (a FIFO
+// or a device is not opened, so nothing waits on it).
+long long readableLength(const std::string& path, std::string& reason) {
+  const int fd = common::openInputFile(path, &reason);
+  if (fd < 0) return -1;
   struct stat info {};
-  const bool ok = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-  std::fclose(file);
+  const bool ok = ::fstat(fd, &info) == 0;
+  ::close(fd);
   return ok ? static_cast<long long>(info.st_size) : -1;
 }
 
@@ -166,9 +170,10 @@ void CSelImgFiles::OnAddFiles() {
   UpdateData(platform::TRUE);
   if (const auto chosen = services().files->openFiles(this, "Select Image Files", kImageFilter)) {
     for (const std::string& path : *chosen) {
-      const long long length = readableLength(path);
+      std::string reason;
+      const long long length = readableLength(path, reason);
       if (length < 0) {
-        AfxMessageBox(path + " : File could not be opened.");
+        AfxMessageBox(path + " : File could not be opened: " + reason + ".");
         break;
       }
       const int row = m_list->InsertItem(m_list->GetItemCount(), common::GetPathFileName(path, true));
@@ -224,7 +229,15 @@ void CSelImgFiles::OnOK() {
   inputs.uart = m_btnUart->GetCheck();
   if (m_worker.joinable()) m_worker.join();  // the job before has ended
   m_link = std::make_shared<SelImgJobLink>(GetSafeHwnd(), std::move(inputs), m_preview->background());
-  m_worker = std::thread([link = m_link] { link->markFinished(ConvertImagesThread(*link)); });
+  m_worker = std::thread([link = m_link] {
+    int result = 0;
+    {
+      // The end of the program stops the job and waits for it, so it removes its temporaries.
+      const common::RunningJob registration([link] { link->requestStop(); });
+      result = ConvertImagesThread(*link);
+    }
+    link->markFinished(result);
+  });
 }
 
 void CSelImgFiles::OnJobMessage(platform::WPARAM code, platform::LPARAM value) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/stop_signals.h"
 #include "imagegen/console_image_panel.h"
 #include "imagegen/convert_images_job.h"
 #include "imagegen/image_command.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // SIGINT and SIGTERM stop the job, which removes its temporaries; made before any thread.
+  vantor::common::StopSignals stopSignals;
   const ImageCommandLine line = parseImageCommandLine(argc, argv);
   vantor::cli::JsonProgress json(stderr, "image");
   if (!line.error.empty() && line.jsonProgress) {
@@ -56,6 +59,15 @@ int main(int argc, char** argv) {
     g_json = &json;
     qInstallMessageHandler(qtMessageAsJson);
   }
-  ConsoleImagePanel panel(line.inputs, line.jsonProgress ? &json : nullptr);
-  return ConvertImagesThread(panel) == 1 ? 0 : 1;
+  ConsoleImagePanel panel(line.inputs, line.jsonProgress ? &json : nullptr, &stopSignals.signalFlag());
+  const int result = ConvertImagesThread(panel);
+  if (stopSignals.stopped() && result != 1) {
+    if (line.jsonProgress) {
+      json.message("vantor image: stopped; nothing was written", true);
+    } else {
+      std::fprintf(stderr, "vantor image: stopped; nothing was written\n");
+    }
+    stopSignals.exitIfStopped();
+  }
+  return result == 1 ? 0 : 1;
 }

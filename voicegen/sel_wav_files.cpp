@@ -16,6 +16,7 @@
 #include "platform/list_ctrl.h"
 #include "platform/plain_radio_button.h"
 #include "voicegen/sel_wav_job_link.h"
+#include "voicegen/voice_package_writer.h"
 #include "voicegen/wave_stereo_check.h"
 #include "widgets/gradient_progress_ctrl.h"
 
@@ -184,7 +185,7 @@ CSelWavFiles::AddResult CSelWavFiles::AddWaveItem(CWaveInfo& info) {
   const WaveFileLook look = LookAtWaveFile(path);
   switch (look.look) {
     case WaveLook::CannotOpen:
-      AfxMessageBox(cannotOpenMessage(path));
+      AfxMessageBox(cannotOpenMessage(path, look.reason));
       return AddResult::Failed;
     case WaveLook::TooShort:
       AfxMessageBox(tooShortMessage(info.m_strFileName));
@@ -309,8 +310,14 @@ void CSelWavFiles::OnStartJob() {
 platform::LRESULT CSelWavFiles::OnVoiceJobNotify(platform::WPARAM wParam, platform::LPARAM lParam) {
   switch (wParam) {
     case VOICE_JOB_FINISHED: {
+      // Where the outputs went: the names as typed say little when the folder is the last
+      // WAV file's.
+      const VoiceOutputPaths out =
+          voiceOutputPaths(g_voiceJobSettings.WavPaths.empty() ? std::string() : g_voiceJobSettings.WavPaths.back(),
+                           g_voiceJobSettings.OutputName);
       const std::string text = "Finish up converting!!\n\n " + std::to_string(lParam) +
-                               " file(s) has been converted to \"" + g_voiceJobSettings.OutputName + "\"";
+                               " file(s) has been converted to \"" + g_voiceJobSettings.OutputName + "\"" +
+                               "\n\nPackage: " + out.package + "\nC source table: " + out.table;
       AfxMessageBox(text);
       // Only the opening that started the job closes at its end.
       if (m_bStartedJob) {

@@ -1,10 +1,19 @@
 #include "voicegen/voice_conversion_job.h"
 
-#include <atomic>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <vector>
 
+#include "common/c_text.h"
+#include "common/input_file.h"
+#include "common/job_paths.h"
+#include "common/output_file.h"
 #include "common/path_helpers.h"
+#include "common/running_jobs.h"
 #include "common/voice_panel_notify.h"
 #include "voicegen/voice_package_writer.h"
 #include "voicegen/voice_start_address.h"
@@ -16,13 +25,29 @@ std::atomic<bool> g_jobRunning{false};
 
 void post(std::uint32_t code, std::int32_t value) { common::PostToVoicePanel(code, value); }
 
-bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+// The codec's failure reports of the current call on this thread. The codec hands each report
+// to a plain function with no room for a context, so the job's thread points it at its text.
+thread_local std::string* t_codecReport = nullptr;
 
-// A job that was stopped leaves none of its encoded files behind.
-int endStopped(const std::vector<std::string>& encoded) {
-  for (const std::string& path : encoded) std::remove(path.c_str());
-  return 0;
+void collectCodecReport(char* text, int) {
+  if (t_codecReport != nullptr && text != nullptr) *t_codecReport += text;
+  std::free(text);
 }
+
+// The codec's report as one line: white space at the ends removed, line breaks and tabs as
+// blanks.
+std::string oneLine(const std::string& report) {
+  std::string line;
+  for (const char c : report) {
+    const bool space = c == '\n' || c == '\r' || c == '\t';
+    if (space && (line.empty() || line.back() == ' ')) continue;
+    line += space ? ' ' : c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
 
 }  // namespace
 
@@ -30,6 +55,54 @@ VoiceJobSettings g_voiceJobSettings;
 
 std::string encodedPathOf(const std::string& wavPath) {
   return common::ReplaceExtension(wavPath, "enc");
+}
+
+std::vector<std::string> keptEncodedPaths(const std::vector<std::string>& wavPaths) {
+  std::vector<std::string> kept;
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < wavPaths.size(); ++i) {
+    std::string name = encodedPathOf(wavPaths[i]);
+    if (taken.count(name) != 0) {
+      name = common::ReplaceExtension(wavPaths[i], std::to_string(i + 1) + ".enc");
+    }
+    taken.insert(name);
+    kept.push_back(name);
+  }
+  return kept;
+}
+
+std::string checkVoiceJobFiles(const VoiceJobSettings& settings) {
+  std::vector<common::JobFile> inputs;
+  for (const std::string& wav : settings.WavPaths) {
+    const std::string problem = common::inputFileProblem(wav);
+    if (!problem.empty()) return "The WAV file cannot be read: " + common::inputFileMessage(wav, problem);
+    inputs.push_back({wav, "WAV file"});
+  }
+  const VoiceOutputPaths paths = voiceOutputPaths(settings.WavPaths.back(), settings.OutputName);
+  std::vector<common::JobFile> outputs = {{paths.package, "voice data package"},
+                                          {paths.table, "C source table"}};
+  if (settings.TempFileClean == 0) {
+    for (const std::string& kept : keptEncodedPaths(settings.WavPaths)) outputs.push_back({kept, "encoded file"});
+  }
+  const std::string clash = common::checkJobPaths(inputs, outputs);
+  return clash.empty() ? clash : clash + "\nNothing was written.";
+}
+
+std::string voiceTitleWarning(const std::vector<std::string>& wavPaths) {
+  std::string warning;
+  std::map<std::string, std::string> firstWith;
+  for (const std::string& wav : wavPaths) {
+    const std::string title = common::GetPathTitle(wav, true);
+    if (!common::IsCIdentifier(title)) {
+      warning += "\n\"" + title + "\" (" + wav + ") is not a valid C name.";
+    } else if (const auto it = firstWith.find(title); it != firstWith.end() && it->second != wav) {
+      warning += "\n\"" + title + "\" names both " + it->second + " and " + wav + ".";
+    }
+    firstWith.emplace(title, wav);
+  }
+  if (warning.empty()) return warning;
+  return "Warning: the C source table will not compile as it is:" + warning +
+         "\nRename the WAV files (letters, digits and '_', not starting with a digit) to make it compile.";
 }
 
 int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
@@ -42,6 +115,14 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
   }
   post(VOICE_JOB_ENABLE_OK, 0);
 
+  if (const std::string refused = checkVoiceJobFiles(settings); !refused.empty()) {
+    boxes.showMessage(refused);
+    return 0;
+  }
+  if (const std::string warning = voiceTitleWarning(settings.WavPaths); !warning.empty()) {
+    boxes.showWarning(warning);
+  }
+
   std::string loadError;
   std::unique_ptr<codec::CodecLibrary> codec = codec::CodecLibrary::load(loadError, codecLibrary);
   if (!codec || codec->encoder() == nullptr) {
@@ -49,25 +130,47 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
     return 0;
   }
 
+  // One temporary per row, removed when the job ends unless kept.
+  const std::vector<std::string> kept = keptEncodedPaths(settings.WavPaths);
+  std::vector<common::TemporaryFile> temporaries(n);
   std::vector<std::string> encoded;
   encoded.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (stopped(stop)) return endStopped(encoded);
-    encoded.push_back(encodedPathOf(settings.WavPaths[i]));
+    if (stopped(stop)) return 0;
+    const std::string& wav = settings.WavPaths[i];
+    if (!temporaries[i].create(kept[i])) {
+      boxes.showMessage(std::string(kTmpFileMessage) + common::createFailureText(kept[i], temporaries[i].error()));
+      return 0;
+    }
+    // The name is reserved; the codec makes the file itself, so an encoded file it did not
+    // write is missing, not empty.
+    ::unlink(temporaries[i].path().c_str());
+    encoded.push_back(temporaries[i].path());
     const std::string nbit = i < settings.NbitTexts.size() ? settings.NbitTexts[i] : "4";
-    const int result = codec->encode("-" + nbit, settings.WavPaths[i], encoded.back());
+    std::string report;
+    t_codecReport = &report;
+    const int result = codec->encode("-" + nbit, wav, encoded.back(), collectCodecReport);
+    t_codecReport = nullptr;
     if (result != 0) {
-      char message[64];
-      std::snprintf(message, sizeof message, "Internal Error; %d", result);
-      boxes.showMessage(message);
+      char first[64];
+      std::snprintf(first, sizeof first, "Internal Error; %d", result);
+      const std::string reason = oneLine(report);
+      boxes.showMessage(std::string(first) + "\n" + wav + ": " +
+                        (reason.empty() ? "the codec gave no reason" : reason));
       return 0;
     }
     post(VOICE_JOB_PROGRESS, static_cast<std::int32_t>(80.0 * static_cast<double>(i) /
                                                       static_cast<double>(n)));
   }
 
-  if (stopped(stop)) return endStopped(encoded);
-  if (!writeVoicePackage(settings, start, encoded, boxes)) return 0;
+  if (!writeVoicePackage(settings, start, encoded, boxes, stop)) return 0;
+  if (settings.TempFileClean == 0) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!temporaries[i].renameIntoPlace()) {
+        boxes.showWarning("Warning: the encoded file could not be kept: " + kept[i]);
+      }
+    }
+  }
   codec.reset();  // released before the end is announced
   post(VOICE_JOB_FINISHED, static_cast<std::int32_t>(n));
   post(VOICE_JOB_ENABLE_OK, 1);
@@ -93,7 +196,11 @@ bool VoiceConversionJob::start(const VoiceJobSettings& settings, std::uint32_t s
   if (worker_.joinable()) worker_.join();  // the job before has ended already
   run_ = std::make_shared<Run>();
   worker_ = std::thread([settings, start, boxes = boxes_, library = codecLibrary_, run = run_] {
-    run->result = RunVoiceConversion(settings, start, *boxes, library, &run->stop);
+    {
+      // The end of the program stops the job and waits for it, so it removes its temporaries.
+      const common::RunningJob registration([run] { run->stop.store(true); });
+      run->result = RunVoiceConversion(settings, start, *boxes, library, &run->stop);
+    }
     run->done = true;
     g_jobRunning.store(false);
   });

@@ -1,9 +1,19 @@
 // The voice conversion job: encodes every WAV file of its settings with the codec library
 // (loaded once for the whole job, so the codec's state carries from one file to the next),
-// then writes the voice data package and its table source file beside the last file's
-// encoded file. It reports to the voice data panel only by PostToVoicePanel notifications
-// (VOICE_JOB_ENABLE_OK, VOICE_JOB_PROGRESS, VOICE_JOB_FINISHED) and shows its failures
-// through a MessageBoxes, so the panel, the command line and the tests drive the same job.
+// then writes the voice data package and its table source file beside the last WAV file (or
+// where an absolute output name says). It reports to the voice data panel only by
+// PostToVoicePanel notifications (VOICE_JOB_ENABLE_OK, VOICE_JOB_PROGRESS, VOICE_JOB_FINISHED)
+// and shows its failures through a MessageBoxes, so the panel, the command line and the tests
+// drive the same job.
+//
+// Before anything is written the job checks its files: every WAV file must be a regular file,
+// and neither output (nor a kept encoded file) may be a WAV file or the other output. Names
+// that the C source table would not compile with are shown as a warning, and the job goes on.
+//
+// Each row is encoded into a temporary of its own beside its WAV file, so rows whose encoded
+// names clash (the same WAV listed twice, Ding.wav beside Ding.WAV) keep their own streams.
+// With "Temp file clean" the temporaries go when the job ends, whichever way; without it they
+// are renamed to their kept names (keptEncodedPaths) once the package is in place.
 #pragma once
 
 #include <atomic>
@@ -11,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "codec/codec_library.h"
 #include "common/message_boxes.h"
@@ -26,10 +37,23 @@ inline constexpr const char* kJobRunningMessage =
 // The encoded file of a WAV file: its path with the extension "enc", in the same letter case.
 std::string encodedPathOf(const std::string& wavPath);
 
+// The names the rows' encoded files keep when "Temp file clean" is off: encodedPathOf of each
+// WAV path; a row whose name an earlier row already has gets its row number (from 1) before
+// the extension: Ding.enc, then Ding.2.enc.
+std::vector<std::string> keptEncodedPaths(const std::vector<std::string>& wavPaths);
+
+// Why the job's files cannot be used (a WAV file that is no regular file, an output that is a
+// WAV file or the other output), naming the file; empty when they can.
+std::string checkVoiceJobFiles(const VoiceJobSettings& settings);
+
+// The warning for names the C source table would not compile with (not a C identifier after
+// upper-casing, or the same name for two files); empty when there is none.
+std::string voiceTitleWarning(const std::vector<std::string>& wavPaths);
+
 // The job itself, run on the calling thread: 1 after a complete package, 0 after a failure.
 // `codecLibrary` is the library's file name (normally found by the loader's search). When
-// `stop` turns true the job ends before the next file is encoded (or before the package is
-// begun), without a message, and removes the encoded files it made.
+// `stop` turns true the job ends at its next step (before the next file is encoded, or while the
+// package is written), without a message, leaving nothing behind.
 int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
                        common::MessageBoxes& boxes,
                        const std::string& codecLibrary = codec::CodecLibrary::kFileName,

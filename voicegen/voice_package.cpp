@@ -66,6 +66,24 @@ format::DownloadHeader voicePackageHeader(const VoicePackageOptions& options,
                                  options.uart);
 }
 
+std::optional<VoiceOverflow> findVoiceOverflow(const std::vector<std::uint64_t>& lengths,
+                                               const VoicePackageOptions& options) {
+  constexpr std::uint64_t kMax = 0xFFFFFF;
+  const std::uint64_t table = positionTableLength(lengths.size(), options);
+  std::uint64_t cursor = options.nand ? (options.start + table) >> 9 : options.start + table;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const std::uint64_t length = lengths[i];
+    if (length == 0) continue;
+    const std::uint64_t units = options.nand ? (length + 511) / 512 : length;
+    // NAND tables store the first sector's number plus one.
+    const std::uint64_t first = options.nand ? cursor + 1 : cursor;
+    if (first > kMax) return VoiceOverflow{i, first, false};
+    if (cursor + units - 1 > kMax || units > kMax) return VoiceOverflow{i, cursor + units - 1, true};
+    cursor += units;
+  }
+  return std::nullopt;
+}
+
 std::uint32_t voiceTailFill(std::uint64_t fileLength, const VoicePackageOptions& options) {
   if (options.nand && !options.uart) return 0;
   const std::uint64_t block = options.uart ? 1024 : 64;

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "format/download_header.h"
@@ -85,6 +86,16 @@ class VoicePositionTable {
 format::DownloadHeader voicePackageHeader(const VoicePackageOptions& options,
                                           std::uint32_t tableLength, std::uint64_t streamTotal,
                                           std::uint32_t endCursor);
+
+// The first file whose data the 3-byte fields cannot place: the device address (Serial: bytes;
+// NAND: sectors) of its first or last unit, or its size, above 0xFFFFFF. Nothing when all fit.
+struct VoiceOverflow {
+  std::size_t file = 0;      // index in list order
+  std::uint64_t value = 0;   // the number that does not fit
+  bool end = false;          // its data ends past the limit (else: it starts there)
+};
+std::optional<VoiceOverflow> findVoiceOverflow(const std::vector<std::uint64_t>& lengths,
+                                               const VoicePackageOptions& options);
 
 // Zero bytes that follow the streams in a package of `fileLength` bytes so far.
 std::uint32_t voiceTailFill(std::uint64_t fileLength, const VoicePackageOptions& options);

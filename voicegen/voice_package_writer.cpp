@@ -1,14 +1,18 @@
 #include "voicegen/voice_package_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
+#include "common/input_file.h"
+#include "common/output_file.h"
 #include "common/path_helpers.h"
 #include "common/voice_panel_notify.h"
-#include "common/output_file.h"
 #include "voicegen/voice_package.h"
 #include "voicegen/voice_table_source.h"
 
@@ -28,35 +32,47 @@ const std::string& textAt(const std::vector<std::string>& list, std::size_t i) {
   return i < list.size() ? list[i] : empty;
 }
 
+std::string hex(std::uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
 // An encoded file opened for reading; closed when it goes away.
 class EncodedFile {
  public:
-  explicit EncodedFile(const std::string& path) : file_(std::fopen(path.c_str(), "rbe")) {}
+  explicit EncodedFile(const std::string& path) : fd_(common::openInputFile(path, &reason_)) {}
   ~EncodedFile() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
   }
   EncodedFile(const EncodedFile&) = delete;
   EncodedFile& operator=(const EncodedFile&) = delete;
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& reason() const { return reason_; }
   std::uint64_t length() const {
-    const long here = std::ftell(file_);
-    std::fseek(file_, 0, SEEK_END);
-    const long end = std::ftell(file_);
-    std::fseek(file_, here, SEEK_SET);
-    return end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    struct stat info {};
+    return ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   }
-  std::size_t read(void* buffer, std::size_t size) { return std::fread(buffer, 1, size, file_); }
-  bool readFailed() const { return std::ferror(file_) != 0; }
+  // Bytes read, 0 at the end, -1 on an error.
+  ssize_t read(void* buffer, std::size_t size) {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) reason_ = std::strerror(errno);
+      return n;
+    }
+  }
 
  private:
-  std::FILE* file_;
+  std::string reason_;
+  int fd_;
 };
 
 class PackageWriter {
  public:
   PackageWriter(const VoiceJobSettings& s, std::uint32_t start, const std::vector<std::string>& enc,
-                common::MessageBoxes& boxes)
-      : s_(s), enc_(enc), boxes_(boxes), n_(enc.size()) {
+                common::MessageBoxes& boxes, const std::atomic<bool>* stop)
+      : s_(s), enc_(enc), boxes_(boxes), stop_(stop), n_(enc.size()) {
     options_.start = start;
     options_.nand = s.FlashNand != 0;
     options_.uart = s.PortUart != 0;
@@ -64,43 +80,75 @@ class PackageWriter {
   }
 
   bool run() {
-    const VoiceOutputPaths paths = voiceOutputPaths(enc_.back(), s_.OutputName);
-    if (!package_.create(paths.package)) return fail(kTmpFileMessage);
-    if (!table_.create(paths.table)) return fail(kTmpFileMessage);
-    return writeEnum() && writeFileInfo() && writeTableAndHeader() && writeStreams() && finish();
+    if (!measureStreams() || !fits()) return false;
+    const VoiceOutputPaths paths = voiceOutputPaths(s_.WavPaths[n_ - 1], s_.OutputName);
+    if (!package_.create(paths.package)) return fail(std::string(kTmpFileMessage) + package_.failureText());
+    if (!table_.create(paths.table)) return fail(std::string(kTmpFileMessage) + table_.failureText());
+    if (!(writeEnum() && writeFileInfo() && writeTableAndHeader() && writeStreams())) return false;
+    package_.writeZeros(voiceTailFill(package_.length(), options_));
+    table_.writeText(tableEnd());
+    if (stopped()) return false;
+    if (!common::OutputFile::commitAll({&table_, &package_})) return writeFailed();
+    return true;
   }
 
  private:
   std::string title(std::size_t i) const { return common::GetPathTitle(s_.WavPaths[i], true); }
   bool last(std::size_t i) const { return i + 1 == n_; }
+  bool stopped() const { return stop_ != nullptr && stop_->load(); }
   static void progress(int position) { common::PostToVoicePanel(VOICE_JOB_PROGRESS, position); }
 
+  // Every failure gives both files up: neither appears, an earlier package stays as it was.
   bool fail(const std::string& message) {
-    package_.close();
-    table_.close();
+    package_.discard();
+    table_.discard();
     boxes_.showMessage(message);
     return false;
   }
 
-  // A write that failed leaves a package that must not reach a device: both files go.
   bool writeFailed() {
     const common::OutputFile& bad = package_.failed() ? package_ : table_;
-    const std::string message = "Could not write \"" + bad.path() + "\": " +
-                                std::strerror(bad.error()) +
-                                "\nThe voice data package was not made.";
-    package_.close();
-    table_.close();
-    ::unlink(package_.path().c_str());
-    ::unlink(table_.path().c_str());
-    boxes_.showMessage(message);
-    return false;
+    return fail(bad.failureText() + "\nThe voice data package was not made.");
   }
-  bool checkWrites() { return package_.failed() || table_.failed() ? writeFailed() : true; }
+  bool checkWrites() {
+    if (stopped()) {
+      package_.discard();
+      table_.discard();
+      return false;
+    }
+    return package_.failed() || table_.failed() ? writeFailed() : true;
+  }
+
+  bool failEncoded(std::size_t i, const std::string& reason) {
+    return fail(std::string(kTmpFileMessage) + "The encoded file of " + s_.WavPaths[i] + " cannot be read: " +
+                common::inputFileMessage(enc_[i], reason));
+  }
+
+  bool measureStreams() {
+    for (std::size_t i = 0; i < n_; ++i) {
+      EncodedFile file(enc_[i]);
+      if (!file.isOpen()) return failEncoded(i, file.reason());
+      lengths_.push_back(file.length());
+    }
+    return true;
+  }
+
+  // The 3-byte fields of the position table and of FilePos must hold every entry.
+  bool fits() {
+    const auto overflow = findVoiceOverflow(lengths_, options_);
+    if (!overflow) return true;
+    const std::size_t i = overflow->file;
+    const char* unit = options_.nand ? "sector" : "address";
+    return fail("The voice data package does not fit the device's 3-byte addresses: " +
+                common::GetPathFileName(s_.WavPaths[i], false) + " (file " + std::to_string(i + 1) + " of " +
+                std::to_string(n_) + ", " + s_.WavPaths[i] + ") would " + (overflow->end ? "end at " : "start at ") +
+                unit + " " + hex(overflow->value) + ", past the limit " + hex(kMaxVoiceAddress) +
+                ".\nNothing was written. Leave files out or choose a lower start address.");
+  }
 
   bool writeEnum() {
     table_.writeText(tableEnumHead());
     for (std::size_t i = 0; i < n_; ++i) {
-      if (!EncodedFile(enc_[i]).isOpen()) return fail(kTmpFileMessage);
       table_.writeText(tableEnumLine(title(i), last(i)));
       progress(80);
     }
@@ -122,11 +170,8 @@ class PackageWriter {
     VoicePositionTable table(n_, options_);
     std::uint64_t streamTotal = 0;
     for (std::size_t i = 0; i < n_; ++i) {
-      EncodedFile file(enc_[i]);
-      if (!file.isOpen()) return fail(kTmpFileMessage);
-      const std::uint64_t length = file.length();
-      streamTotal += length;
-      table.add(length, numberOf(textAt(s_.FreqTexts, i)), numberOf(textAt(s_.NbitTexts, i)));
+      streamTotal += lengths_[i];
+      table.add(lengths_[i], numberOf(textAt(s_.FreqTexts, i)), numberOf(textAt(s_.NbitTexts, i)));
       progress(90);
     }
     tableLength_ = static_cast<std::uint32_t>(table.bytes().size());
@@ -142,42 +187,43 @@ class PackageWriter {
     std::vector<char> buffer(1024);
     const std::size_t chunk = options_.nand ? 512 : 1024;
     for (std::size_t i = 0; i < n_; ++i) {
-      {
-        EncodedFile file(enc_[i]);
-        if (!file.isOpen()) return fail(kTmpFileMessage);
-        const std::uint64_t length = file.length();
-        if (length > 0) {
-          const VoiceEntry e = cursor.place(length);
-          table_.writeText(tableFilePosLine(i, e.textAddress, e.textSize, last(i)));
-        }
-        while (const std::size_t got = file.read(buffer.data(), chunk)) {
-          if (!package_.write(buffer.data(), got)) break;
-        }
-        if (file.readFailed()) {
-          return fail("Could not read \"" + enc_[i] + "\".\nThe voice data package is incomplete.");
-        }
-        if (options_.nand) package_.writeZeros(nandSectorFill(package_.length()));
-        if (!checkWrites()) return false;
+      EncodedFile file(enc_[i]);
+      if (!file.isOpen()) return failEncoded(i, file.reason());
+      if (lengths_[i] > 0) {
+        const VoiceEntry e = cursor.place(lengths_[i]);
+        table_.writeText(tableFilePosLine(i, e.textAddress, e.textSize, last(i)));
       }
-      if (s_.TempFileClean != 0) ::unlink(enc_[i].c_str());
+      // Exactly the length the table counts on; a file that changed meanwhile is an error.
+      std::uint64_t copied = 0;
+      for (;;) {
+        const ssize_t got = file.read(buffer.data(), chunk);
+        if (got < 0) {
+          return fail("Could not read \"" + enc_[i] + "\": " + file.reason() +
+                      "\nThe voice data package was not made.");
+        }
+        if (got == 0) break;
+        if (copied % (64 * 1024) == 0 && stopped()) return checkWrites();
+        copied += static_cast<std::uint64_t>(got);
+        if (!package_.write(buffer.data(), static_cast<std::size_t>(got))) break;
+      }
+      if (!package_.failed() && copied != lengths_[i]) {
+        return fail("The encoded file \"" + enc_[i] + "\" changed while the package was written.\n"
+                    "The voice data package was not made.");
+      }
+      if (options_.nand) package_.writeZeros(nandSectorFill(package_.length()));
+      if (!checkWrites()) return false;
       progress(100);
     }
     return true;
   }
 
-  bool finish() {
-    package_.writeZeros(voiceTailFill(package_.length(), options_));
-    table_.writeText(tableEnd());
-    const bool tableOk = table_.close();
-    const bool packageOk = package_.close();
-    return tableOk && packageOk ? true : writeFailed();
-  }
-
   const VoiceJobSettings& s_;
   const std::vector<std::string>& enc_;
   common::MessageBoxes& boxes_;
+  const std::atomic<bool>* stop_;
   std::size_t n_;
   VoicePackageOptions options_;
+  std::vector<std::uint64_t> lengths_;
   std::uint32_t tableLength_ = 0;
   common::OutputFile package_;
   common::OutputFile table_;
@@ -187,17 +233,22 @@ class PackageWriter {
 
 VoiceOutputPaths voiceOutputPaths(const std::string& lastEncodedPath, const std::string& outputName) {
   VoiceOutputPaths paths;
-  const common::PathParts parts = common::SplitPath(lastEncodedPath);
-  paths.package = parts.drive + parts.folder + outputName;
+  if (!outputName.empty() && outputName[0] == '/') {
+    paths.package = outputName;
+  } else {
+    const common::PathParts parts = common::SplitPath(lastEncodedPath);
+    paths.package = parts.drive + parts.folder + outputName;
+  }
   const std::size_t dot = paths.package.find_last_of('.');
   paths.table = (dot == std::string::npos ? std::string() : paths.package.substr(0, dot + 1)) + "h";
   return paths;
 }
 
 bool writeVoicePackage(const VoiceJobSettings& settings, std::uint32_t start,
-                       const std::vector<std::string>& encodedPaths, common::MessageBoxes& boxes) {
+                       const std::vector<std::string>& encodedPaths, common::MessageBoxes& boxes,
+                       const std::atomic<bool>* stop) {
   if (encodedPaths.empty() || encodedPaths.size() > settings.WavPaths.size()) return false;
-  return PackageWriter(settings, start, encodedPaths, boxes).run();
+  return PackageWriter(settings, start, encodedPaths, boxes, stop).run();
 }
 
 }  // namespace vantor::voicegen

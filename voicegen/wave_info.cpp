@@ -1,9 +1,11 @@
 #include "voicegen/wave_info.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 
+#include "common/input_file.h"
 #include "common/path_helpers.h"
 
 namespace vantor::voicegen {
@@ -15,17 +17,24 @@ void CWaveInfo::SetPathName(const std::string& path) {
 
 WaveFileLook LookAtWaveFile(const std::string& path) {
   WaveFileLook result;
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (file == nullptr) return result;
+  // A FIFO or a device is refused by name without being opened; nothing here waits.
+  const int fd = common::openInputFile(path, &result.reason);
+  if (fd < 0) return result;
   struct stat info {};
-  if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
     return result;
   }
   // The RIFF header, the format chunk's first 24 bytes, then 8 more bytes.
   unsigned char head[12 + 24 + 8];
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    const ssize_t n = ::read(fd, head + got, sizeof head - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
   result.length = static_cast<std::uint64_t>(info.st_size);
   if (got < 24) {
     result.look = WaveLook::TooShort;
@@ -36,11 +45,11 @@ WaveFileLook LookAtWaveFile(const std::string& path) {
 }
 
 std::string tooShortMessage(const std::string& fileName) {
-  return fileName + " : File is too short for a wave file (less than 24 bytes).\nUse mono wave file.";
+  return fileName + " : File is too short for a wave file (less than 24 bytes).";
 }
 
-std::string cannotOpenMessage(const std::string& path) {
-  return path + " : File could not be opened.";
+std::string cannotOpenMessage(const std::string& path, const std::string& reason) {
+  return path + " : File could not be opened: " + reason + ".";
 }
 
 std::string noSampleRateMessage(const std::string& path, const std::string& reason) {

@@ -35,13 +35,14 @@ enum class WaveLook {
 struct WaveFileLook {
   WaveLook look = WaveLook::CannotOpen;
   std::uint64_t length = 0;  // file length in bytes (when it could be opened)
+  std::string reason;        // why it cannot be opened (CannotOpen): "it is a folder", ...
 };
 
 WaveFileLook LookAtWaveFile(const std::string& path);
 
 // The panel's messages for files it does not list, each naming the file.
 std::string tooShortMessage(const std::string& fileName);
-std::string cannotOpenMessage(const std::string& path);
+std::string cannotOpenMessage(const std::string& path, const std::string& reason);
 std::string noSampleRateMessage(const std::string& path, const std::string& reason);
 
 }  // namespace vantor::voicegen

@@ -1,16 +1,13 @@
 #include "voicegen/wave_stereo_check.h"
 
-#include <cstdio>
+#include "voicegen/wave_info.h"
 
 namespace vantor::voicegen {
 
 std::optional<bool> IsStereoWave(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (file == nullptr) return std::nullopt;
-  unsigned char head[24];
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
-  return got == sizeof head && (head[22] | head[23] << 8) == 2;
+  const WaveFileLook look = LookAtWaveFile(path);
+  if (look.look == WaveLook::CannotOpen) return std::nullopt;
+  return look.look == WaveLook::Stereo;
 }
 
 std::string stereoMessage(const std::string& fileName) {

@@ -170,6 +170,8 @@ TEST_F(Conversion, OffsetAndSizeChecksOfTheCodeArea) {
     SCOPED_TRACE(std::string(c.address) + " " + std::to_string(c.fileSize));
     const Bytes data = vantor::test::patternBytes(c.fileSize, 4);
     writeFile(input, data);
+    const bool hadOutput = fileExists(output);
+    const Bytes before = hadOutput ? readFile(output) : Bytes{};
     const auto status = run(hg::Option::M, input, c.address);
     if (c.failure == nullptr) {
       ASSERT_EQ(status, hg::ConversionStatus::Done);
@@ -183,9 +185,10 @@ TEST_F(Conversion, OffsetAndSizeChecksOfTheCodeArea) {
       EXPECT_EQ(lines.size(), 6u);
       EXPECT_EQ(lines.back(), c.failure);
       expectFailureLast();
-      // The download file is created before these checks and stays empty.
-      ASSERT_TRUE(fileExists(output));
-      EXPECT_TRUE(readFile(output).empty());
+      // No empty download file: the one of the run before stays as it was, or there is none.
+      EXPECT_EQ(fileExists(output), hadOutput);
+      if (hadOutput) EXPECT_EQ(readFile(output), before);
+      EXPECT_EQ(vantor::test::temporariesIn(dir.path()), std::vector<std::string>{});
     }
   }
   // -I takes the whole image whatever the address; the end of the payload does not wrap round.
@@ -210,12 +213,13 @@ TEST_F(Conversion, EarlyStopsCreateNothing) {
   EXPECT_FALSE(fileExists(dir.file("fw.hdr")));
 
   EXPECT_EQ(run(hg::Option::C, dir.file("missing.hex"), "0x1000"), hg::ConversionStatus::Stopped);
-  EXPECT_EQ(lines.back(), " >> Cannot open input(1) file.\r\n");
+  EXPECT_EQ(lines.back(), " >> Cannot open input(1) file.\r\n >> " + dir.file("missing.hex") +
+                              ": No such file or directory\r\n");
   EXPECT_EQ(lines.size(), 6u);
   EXPECT_FALSE(fileExists(dir.file("missing.bin")));
 }
 
-TEST_F(Conversion, RefusedRecordsLeaveAnEmptyImageAndNoDownloadFile) {
+TEST_F(Conversion, RefusedRecordsLeaveNoImageAndNoDownloadFile) {
   struct Case {
     std::string hex;
     const char* failure;
@@ -238,9 +242,7 @@ TEST_F(Conversion, RefusedRecordsLeaveAnEmptyImageAndNoDownloadFile) {
     EXPECT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines.back(), c.failure);
     expectFailureLast();
-    ASSERT_TRUE(fileExists(dir.file("bad.bin")));
-    EXPECT_TRUE(readFile(dir.file("bad.bin")).empty());
-    EXPECT_FALSE(fileExists(dir.file("bad.hdr")));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"bad.hex"});
   }
 }
 
@@ -265,22 +267,26 @@ TEST_F(Conversion, FilesThatCannotBeOpenedOrCreated) {
   const std::string hex = hexTo12FF(image);
   ASSERT_EQ(::mkdir(dir.file("fw.bin").c_str(), 0755), 0);
   EXPECT_EQ(run(hg::Option::C, hex, "0x1000"), hg::ConversionStatus::Stopped);
-  EXPECT_EQ(lines.back(), " >> Cannot open output file.\r\n");
+  EXPECT_EQ(lines.back(), " >> Cannot open output file.\r\n >> " + dir.file("fw.bin") + ": it is a folder\r\n");
   EXPECT_FALSE(fileExists(dir.file("fw.hdr")));
 
   // The source of a binary option cannot be opened: the end of the conversion, not the program.
+  // The second line names the file and the reason.
   EXPECT_EQ(run(hg::Option::N, dir.file("none.raw"), "0x0"), hg::ConversionStatus::Fatal);
-  EXPECT_EQ(lines.back(), "Error opening input file.\n");
+  EXPECT_EQ(lines.back(), "Error opening input file.\n >> " + dir.file("none.raw") +
+                              ": No such file or directory\r\n");
   expectFailureLast();
-  EXPECT_EQ(run(hg::Option::N, dir.path(), "0x0"), hg::ConversionStatus::Fatal);  // a folder
-  EXPECT_EQ(lines.back(), "Error opening input file.\n");
+  ASSERT_EQ(::mkdir(dir.file("sub.raw").c_str(), 0755), 0);
+  EXPECT_EQ(run(hg::Option::N, dir.file("sub.raw"), "0x0"), hg::ConversionStatus::Fatal);
+  EXPECT_EQ(lines.back(), "Error opening input file.\n >> " + dir.file("sub.raw") + ": it is a folder\r\n");
 
   // The download file cannot be created.
   writeFile(dir.file("out.raw"), Bytes(10, 1));
   ASSERT_EQ(::mkdir(dir.file("out.hdr").c_str(), 0755), 0);
   EXPECT_EQ(run(hg::Option::S, dir.file("out.raw"), "0x0"), hg::ConversionStatus::Fatal);
-  EXPECT_EQ(lines.back(), "Error opening output file.\n");
+  EXPECT_EQ(lines.back(), "Error opening output file.\n >> " + dir.file("out.hdr") + ": it is a folder\r\n");
   expectFailureLast();
+  EXPECT_EQ(vantor::test::temporariesIn(dir.path()), std::vector<std::string>{});
 }
 
 TEST_F(Conversion, NeverOverwritesItsInput) {

@@ -1,9 +1,12 @@
 // vantor hdrgen: the conversion from the command line, its output streams and exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "test_files.h"
+#include "tests/support/child_process.h"
 
 using vantor::test::Bytes;
 using vantor::test::readFile;
@@ -71,7 +74,8 @@ TEST(HdrgenCommand, FailuresGoToStandardErrorWithStatusOne) {
        " >> Download_Target_Address Check Error ..Exit.\r\n"},
       {{"-C", dir.file("fw.hex"), "--address", "1000"},
        " >> Enter the Hexdecimal String As Parameter....\r\n"},
-      {{"-N", dir.file("missing.raw")}, "Error opening input file.\n"},
+      {{"-N", dir.file("missing.raw")},
+       "Error opening input file.\n >> " + dir.file("missing.raw") + ": No such file or directory\r\n"},
       {{"-N", ""}, " >> Cannot open file!\r\n"},
   };
   for (const auto& c : cases) {
@@ -101,4 +105,58 @@ TEST(HdrgenCommand, UsageErrors) {
     EXPECT_NE(r.err.find("usage: vantor hdrgen"), std::string::npos);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// A toolchain's own app.bin is kept unless --force; --image writes the image elsewhere.
+TEST(HdrgenCommand, KeepsAnImageFileWithOtherDataUnlessForcedOrGivenAnotherName) {
+  vantor::test::TempDir dir;
+  const std::string hex = dir.file("app.hex");
+  vantor::test::writeFile(hex, vantor::test::hexRecord(0, 0x1000, {1, 2, 3}) + "\n");
+  const Bytes toolchain(4000, 0x5A);
+  vantor::test::writeFile(dir.file("app.bin"), toolchain);
+
+  auto r = hdrgen({"-C", hex});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, " >> Image file exists with other data, not replaced [" + dir.file("app.bin") +
+                       "] ..Exit.\r\nvantor hdrgen: --force replaces it; --image PATH writes the image elsewhere\n");
+  EXPECT_EQ(readFile(dir.file("app.bin")), toolchain);
+  EXPECT_FALSE(vantor::test::fileExists(dir.file("app.hdr")));
+
+  r = hdrgen({"-C", hex, "--image", dir.file("flat.bin")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(" >> Temp Bin Hex File\t\t[" + dir.file("flat.bin") + "][0x1400]\r\n"), std::string::npos);
+  EXPECT_EQ(readFile(dir.file("app.bin")), toolchain);
+
+  r = hdrgen({"-C", hex, "--force"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(" >> Image file replaced, it held other data [" + dir.file("app.bin") + "]\r\n"),
+            std::string::npos) << r.out;
+  EXPECT_EQ(readFile(dir.file("app.bin")).size(), 0x1400u);
+  EXPECT_EQ(hdrgen({"-N", hex, "--image", "x.bin"}).exitCode, 2);  // only the HEX options make an image
+}
+
+// A full disk (here a file size limit: writes past it fail) and a FIFO as input: the failure
+// names the file and the reason, nothing partial is left, an earlier download file stays.
+TEST(HdrgenCommand, AFullDiskOrAFifoLeavesNothingPartial) {
+  vantor::test::TempDir dir;
+  const std::string raw = dir.file("fw.raw");
+  vantor::test::writeFile(raw, vantor::test::patternBytes(6000, 3));
+  const Bytes previous = {'p', 'r', 'e', 'v'};
+  vantor::test::writeFile(dir.file("fw.hdr"), previous);
+  vantor::test::ChildOptions options;
+  options.fileSizeLimit = 4096;
+  vantor::test::ChildProcess full({kVantor, "hdrgen", "-S", raw}, options);
+  ASSERT_TRUE(full.wait());
+  EXPECT_TRUE(full.exitedWith(1)) << full.err();
+  EXPECT_EQ(full.err(), " >> Cannot write output file [" + dir.file("fw.hdr") + "] ..Exit.\r\n >> " +
+                            dir.file("fw.hdr") + ": File too large\r\n");
+  EXPECT_EQ(readFile(dir.file("fw.hdr")), previous);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"fw.hdr", "fw.raw"}));
+
+  ASSERT_EQ(::mkfifo(dir.file("pipe.hex").c_str(), 0644), 0);
+  vantor::test::ChildProcess fifo({kVantor, "hdrgen", "-C", dir.file("pipe.hex")});
+  ASSERT_TRUE(fifo.wait(std::chrono::seconds(20))) << "the command waits on the FIFO";
+  EXPECT_TRUE(fifo.exitedWith(1));
+  EXPECT_NE(fifo.err().find(dir.file("pipe.hex") + ": it is a named pipe (FIFO), not a regular file"),
+            std::string::npos) << fifo.err();
 }

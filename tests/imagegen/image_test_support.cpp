@@ -57,6 +57,31 @@ void writeBmp24(const std::string& path, int width, int height, const PixelFn& p
   writeBytes(path, bmp24(width, height, pixel, topDown));
 }
 
+std::vector<std::uint8_t> bmpPalette(int bits, int compression, int width, int height, int colours,
+                                     const std::vector<std::uint8_t>& data) {
+  const std::size_t offset = 54 + 4 * static_cast<std::size_t>(colours);
+  std::vector<std::uint8_t> b(offset, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  le32(b, 10, static_cast<std::uint32_t>(offset));
+  le32(b, 14, 40);
+  le32(b, 18, static_cast<std::uint32_t>(width));
+  le32(b, 22, static_cast<std::uint32_t>(height));
+  b[26] = 1;
+  b[28] = static_cast<std::uint8_t>(bits);
+  le32(b, 30, static_cast<std::uint32_t>(compression));
+  le32(b, 34, static_cast<std::uint32_t>(data.size()));
+  le32(b, 46, static_cast<std::uint32_t>(colours));
+  for (int i = 0; i < colours; ++i) {
+    b[54 + 4 * i] = 128;                                           // blue
+    b[54 + 4 * i + 1] = static_cast<std::uint8_t>(255 - i * 16);  // green
+    b[54 + 4 * i + 2] = static_cast<std::uint8_t>(i * 16);        // red
+  }
+  b.insert(b.end(), data.begin(), data.end());
+  le32(b, 2, static_cast<std::uint32_t>(b.size()));
+  return b;
+}
+
 Colour exact565(int index) {
   const auto i = static_cast<unsigned>(index);
   return {static_cast<std::uint8_t>((i * 5 % 32) << 3), static_cast<std::uint8_t>((i * 11 % 64) << 2),

@@ -30,6 +30,12 @@ using PixelFn = std::function<Colour(int x, int y)>;
 std::vector<std::uint8_t> bmp24(int width, int height, const PixelFn& pixel, bool topDown = false);
 void writeBmp24(const std::string& path, int width, int height, const PixelFn& pixel, bool topDown = false);
 
+// A palette BMP (4 or 8 bits per pixel) with `colours` palette entries (colour i has red i * 16,
+// green 255 - i * 16, blue 128) whose pixel data is `data` as it is: RLE4 (compression 2), RLE8
+// (compression 1) or uncompressed rows (0).
+std::vector<std::uint8_t> bmpPalette(int bits, int compression, int width, int height, int colours,
+                                     const std::vector<std::uint8_t>& data);
+
 // Colours whose 8-bit channels are exact 5-6-5 values, so a record decodes to them again.
 Colour exact565(int index);
 

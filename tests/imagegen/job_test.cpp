@@ -56,6 +56,13 @@ class ImageJob : public ::testing::Test {
     return path;
   }
   int run() { return ig::ConvertImagesThread(panel); }
+  // The temporary that holds a record while the job runs (".NAME.xxxxxx.tmp").
+  std::string recordTemporary(const std::string& name) const {
+    for (const std::string& t : vantor::test::temporariesIn(dir.path())) {
+      if (t.rfind("." + name + ".", 0) == 0) return dir.file(t);
+    }
+    return dir.file(name + ".missing");
+  }
 
   TempDir dir;
   RecordingPanel panel;
@@ -107,7 +114,8 @@ TEST_F(ImageJob, ReportsProgressOkStateAndPreviewPointsInOrder) {
   ASSERT_EQ(panel.messages.size(), 1u);
   EXPECT_EQ(panel.messages[0].first, ig::MessageKind::Info);
   EXPECT_EQ(panel.messages[0].second,
-            "Finish up converting!!\n\n3 file(s) has been converted to \"" + panel.in.outputFile + "\"");
+            "Finish up converting!!\n\n3 file(s) has been converted to \"" + panel.in.outputFile + "\"" +
+                "\n\nImage data file: " + panel.in.outputFile + "\nC source table: " + dir.file("Image.h"));
 
   // Each picture is shown while it is read, the preview is cleared, then each record is drawn,
   // left for the display speed and erased.
@@ -130,8 +138,9 @@ TEST_F(ImageJob, ReportsProgressOkStateAndPreviewPointsInOrder) {
     const QImage shown = panel.pictures[i].convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(decoded, shown) << i;
   }
-  // Record files are removed after packing ("Temp file clean" on).
+  // Record files are removed after packing ("Temp file clean" on); no temporary is left.
   for (const auto& p : panel.in.pictures) EXPECT_FALSE(fs::exists(ig::recordFilePath(p))) << p;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Image.h", "Image.hdr", "a.bmp", "b.bmp", "c.bmp"}));
 }
 
 TEST_F(ImageJob, KeepsRecordFilesWhenTempFileCleanIsOff) {
@@ -175,12 +184,6 @@ TEST_F(ImageJob, RefusesWhatARecordCannotHoldOrWhatCannotBeReadAndWritesNoPackag
       {"noise.bmp",
        [](const std::string& p) { writeBmp24(p, 255, 255, [](int x, int y) { return exact565(x + 2 * y); }); },
        "needs 65025 runs"},
-      {"blocked.bmp",
-       [](const std::string& p) {
-         writeBmp24(p, 2, 2, [](int, int) { return Colour{9, 9, 9}; });
-         fs::create_directory(ig::recordFilePath(p));
-       },
-       "Record file could not be written: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,13 +196,14 @@ TEST_F(ImageJob, RefusesWhatARecordCannotHoldOrWhatCannotBeReadAndWritesNoPackag
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_EQ(p.messages[0].first, ig::MessageKind::Error);
     EXPECT_NE(p.messages[0].second.find(c.message), std::string::npos) << p.messages[0].second;
-    const std::string named = std::string(c.name) == "blocked.bmp" ? ig::recordFilePath(path) : path;
-    EXPECT_NE(p.messages[0].second.find(named), std::string::npos) << p.messages[0].second;
+    EXPECT_NE(p.messages[0].second.find(path), std::string::npos) << p.messages[0].second;
     EXPECT_FALSE(fs::exists(p.in.outputFile));
     EXPECT_FALSE(fs::exists(dir.file("Image.h")));
     EXPECT_EQ(p.okStates, std::vector<bool>{false});  // stays disabled, as after any failed pass
-    // The record file of the picture before stays, as after any early stop.
-    EXPECT_EQ(readBytes(dir.file("first.bin")), kWhiteRecord);
+    // Nothing of the job is left: no record file of the picture before, no temporary.
+    EXPECT_FALSE(fs::exists(dir.file("first.bin")));
+    EXPECT_EQ(vantor::test::temporariesIn(dir.path()), std::vector<std::string>{});
+    fs::remove(path);
   }
 }
 
@@ -233,24 +237,41 @@ TEST_F(ImageJob, RefusesBadSettingsBeforeWritingAnything) {
   }
 }
 
-TEST_F(ImageJob, OutputThatCannotBeCreatedShowsTheTmpFileMessage) {
+TEST_F(ImageJob, OutputThatCannotBeCreatedShowsTheTmpFileMessageAndTheReason) {
   addWhitePixel("white.bmp");
   panel.in.outputFile = dir.file("no-such-folder/Image.hdr");
   EXPECT_EQ(run(), 0);
   ASSERT_EQ(panel.messages.size(), 1u);
-  EXPECT_EQ(panel.messages[0].second, "Tmp File could not be opened !\n");
-  EXPECT_EQ(readBytes(dir.file("white.bin")), kWhiteRecord);  // records stay after an early end
+  EXPECT_EQ(panel.messages[0].second, "Tmp File could not be opened !\nCould not create \"" + panel.in.outputFile +
+                                          "\": No such file or directory");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"white.bmp"});  // no record, no temporary
 
-  // The data file can be created but the table cannot (its name is a folder): the data file
-  // stays empty.
-  RecordingPanel p;
-  p.in = panel.in;
-  p.in.outputFile = dir.file("pack.hdr");
+  // Names that cannot take an output are refused before anything is written: a folder, a
+  // device, a kept record file's name taken by a folder.
+  const struct {
+    std::string output;
+    bool keepRecords;
+    std::string message;
+  } cases[] = {
+      {dir.file("pack.hdr"), false, "The C source table \"" + dir.file("pack.h") + "\" is a folder."},
+      {"/dev/full", false, "The image data file \"/dev/full\" exists and is not a regular file."},
+      {dir.file("p.hdr"), true,
+       "The record file of " + dir.file("white.bmp") + " \"" + dir.file("white.bin") + "\" is a folder."},
+  };
   fs::create_directory(dir.file("pack.h"));
-  EXPECT_EQ(ig::ConvertImagesThread(p), 0);
-  ASSERT_EQ(p.messages.size(), 1u);
-  EXPECT_EQ(p.messages[0].second, "Tmp File could not be opened !\n");
-  EXPECT_EQ(fs::file_size(p.in.outputFile), 0u);
+  fs::create_directory(dir.file("white.bin"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    RecordingPanel p;
+    p.in = panel.in;
+    p.in.outputFile = c.output;
+    p.in.tempFileClean = !c.keepRecords;
+    EXPECT_EQ(ig::ConvertImagesThread(p), 0);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].second, c.message + "\nNothing was written.");
+    EXPECT_TRUE(p.pictures.empty());  // refused before the first picture was read
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"pack.h", "white.bin", "white.bmp"}));
+  }
 }
 
 TEST_F(ImageJob, StopsCleanlyWhenThePanelGoesAway) {
@@ -262,6 +283,7 @@ TEST_F(ImageJob, StopsCleanlyWhenThePanelGoesAway) {
   EXPECT_EQ(panel.pictures.size(), 1u);
   EXPECT_FALSE(fs::exists(dir.file("b.bin")));
   EXPECT_FALSE(fs::exists(panel.in.outputFile));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.bmp", "b.bmp"}));  // the record of a.bmp went too
 
   // Asked during pass 3 (after the preview was cleared): no further record is packed.
   RecordingPanel late;
@@ -270,23 +292,7 @@ TEST_F(ImageJob, StopsCleanlyWhenThePanelGoesAway) {
   EXPECT_EQ(ig::ConvertImagesThread(late), 0);
   EXPECT_TRUE(late.messages.empty());
   EXPECT_TRUE(late.drawnRecords.empty());
-}
-
-TEST_F(ImageJob, AFullDiskIsReportedNotAnnouncedAsFinished) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  addWhitePixel("white.bmp");
-  // The C source table of "/dev/full" is "h" in the current folder.
-  const fs::path before = fs::current_path();
-  fs::current_path(dir.path());
-  panel.in.outputFile = "/dev/full";
-  const int result = run();
-  fs::current_path(before);
-  EXPECT_EQ(result, 0);
-  ASSERT_EQ(panel.messages.size(), 1u);
-  EXPECT_EQ(panel.messages[0].first, ig::MessageKind::Error);
-  EXPECT_EQ(panel.messages[0].second, "Image data file could not be written: /dev/full");
-  EXPECT_TRUE(fs::exists(dir.file("h")));
-  EXPECT_NE(panel.progress.back(), 100);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
 }
 
 TEST_F(ImageJob, ARecordFileLostOrChangedBeforePackingEndsTheJob) {
@@ -296,9 +302,9 @@ TEST_F(ImageJob, ARecordFileLostOrChangedBeforePackingEndsTheJob) {
     std::function<void()> meddle;
     std::string message;
   } cases[] = {
-      {[&] { fs::remove(dir.file("a.bin")); }, "Tmp File could not be opened !\n"},
-      {[&] { writeBytes(dir.file("a.bin"), {1, 1, 0, 1, 1, 0xFF, 0xFF, 0}); },
-       "Record file changed while the package was written: " + dir.file("a.bin")},
+      {[&] { fs::remove(recordTemporary("a.bin")); }, "Tmp File could not be opened !\n"},
+      {[&] { writeBytes(recordTemporary("a.bin"), {1, 1, 0, 1, 1, 0xFF, 0xFF, 0}); },
+       "Record file changed while the package was written: "},
   };
   for (const auto& c : cases) {
     RecordingPanel p;
@@ -306,7 +312,9 @@ TEST_F(ImageJob, ARecordFileLostOrChangedBeforePackingEndsTheJob) {
     p.onPreviewCleared = c.meddle;
     EXPECT_EQ(ig::ConvertImagesThread(p), 0);
     ASSERT_EQ(p.messages.size(), 1u);
-    EXPECT_EQ(p.messages[0].second, c.message);
+    EXPECT_EQ(p.messages[0].second.rfind(c.message, 0), 0u) << p.messages[0].second;
+    EXPECT_NE(p.messages[0].second.find("/.a.bin."), std::string::npos) << p.messages[0].second;
     EXPECT_TRUE(p.drawnRecords.empty());
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
   }
 }

@@ -58,6 +58,25 @@ TEST(ImagePackage, TableKeepsTheLowTwentyFourBitsOfAddressesThatWrap) {
   EXPECT_EQ(table[4], 0x06);
 }
 
+// The table and FilePos hold 3-byte addresses: the first picture that starts or ends past
+// 0xFFFFFF (bytes with Serial, pages with NAND) is found, and one ending exactly there fits.
+TEST(ImagePackage, FirstPictureThatThreeByteAddressesCannotPlace) {
+  const std::uint32_t table = 3 * 2 + 3;
+  EXPECT_FALSE(ig::ImagePackageLayout({0x1000000 - table - 14, false, false}, {7, 7}).firstOverflow());
+  const auto end = ig::ImagePackageLayout({0x1000000 - table - 13, false, false}, {7, 7}).firstOverflow();
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->picture, 1u);
+  EXPECT_TRUE(end->end);
+  EXPECT_EQ(end->value, 0x1000000u);
+  const auto start = ig::ImagePackageLayout({0xFFFFFFFE, false, false}, {7, 7}).firstOverflow();
+  ASSERT_TRUE(start.has_value());
+  EXPECT_EQ(start->picture, 0u);
+  EXPECT_FALSE(start->end);
+  EXPECT_EQ(start->value, 0xFFFFFFFEull + table);
+  // NAND: 32-bit byte addresses give pages up to 0x7FFFFF, well inside.
+  EXPECT_FALSE(ig::ImagePackageLayout({0xFFFFF000, true, false}, {65539, 65539}).firstOverflow());
+}
+
 TEST(ImageFileNames, RecordAndTableFiles) {
   const struct {
     const char* picture;

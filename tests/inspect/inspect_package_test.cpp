@@ -24,7 +24,9 @@ TEST(InspectVoicePackage, ReadsEveryLayoutTheWriterMakes) {
   const VoiceVariant variants[] = {
       {"serial usb", false, false, false, 0x1000},
       {"serial uart with rate and bits", false, true, true, 0x1000},
-      {"serial usb, start above 24 bits", false, false, true, 0x1234567},
+      // The last stream's last byte at 0xFFFFFF, the highest address the 3-byte fields hold
+      // (the writer refuses anything further up).
+      {"serial usb, data up to the 24-bit limit", false, false, true, 0x1000000 - (9 * 4 + 2) - (300 + 513 + 1024)},
       {"nand uart with rate and bits", true, true, true, 0x20000},
       {"nand usb", true, false, false, 0x20000},
       {"nand usb, start inside a page", true, false, true, 0x20100},

@@ -222,6 +222,39 @@ TEST_F(HeaderGenPanel, ConvertSWithNandAndUartUsesTheSelections) {
   EXPECT_EQ(header.header.startAddress, 0x40u);
 }
 
+// An image file that holds other data (a toolchain's own app.bin) is replaced only when the
+// operator answers Yes to the panel's question; No keeps it and says so in the report.
+TEST_F(HeaderGenPanel, AsksBeforeReplacingAnImageFileWithOtherData) {
+  const std::string hex = dir / "app.hex";
+  std::ofstream(hex, std::ios::binary) << intelHex(Bytes(64, 7), 0x1000);
+  const Bytes toolchain(4000, 0x42);
+  writeBytes(dir / "app.bin", toolchain);
+  services.files.single.push_back(hex);
+  click(IDC_HG_FILE_OPEN);
+
+  services.boxes.yesNoAnswer = platform::IDNO;
+  click(IDC_HG_CONVERT);
+  ASSERT_EQ(services.boxes.boxes.size(), 1u);
+  EXPECT_EQ(services.boxes.boxes[0].text,
+            "The image file\n" + (dir / "app.bin") + "\nalready exists and holds other data.\n\nReplace it?");
+  EXPECT_EQ(services.boxes.boxes[0].type & 0x0F, platform::MB_YESNO);
+  std::string r = report();
+  const std::string kept = " >> Image file exists with other data, not replaced [" + (dir / "app.bin") + "] ..Exit.\r\n";
+  ASSERT_GE(r.size(), kept.size());
+  EXPECT_EQ(r.substr(r.size() - kept.size()), kept);
+  EXPECT_EQ(readBytes(dir / "app.bin"), toolchain);
+  EXPECT_FALSE(std::filesystem::exists(dir / "app.hdr"));
+
+  services.boxes.yesNoAnswer = platform::IDYES;
+  click(IDC_HG_CONVERT);
+  EXPECT_EQ(services.boxes.boxes.size(), 2u);
+  r = report();
+  EXPECT_NE(r.find(" >> Image file replaced, it held other data [" + (dir / "app.bin") + "]\r\n"), std::string::npos);
+  EXPECT_EQ(r.substr(r.size() - 30), " >> All Process is Done !!!!\r\n");
+  EXPECT_EQ(readBytes(dir / "app.bin").size(), 0x1400u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "app.hdr"));
+}
+
 // A source that cannot be opened ends the conversion with its line in the report; the panel
 // stays open (the program does not end).
 TEST_F(HeaderGenPanel, SourceThatCannotBeOpenedIsReportedAndThePanelStays) {
@@ -231,7 +264,9 @@ TEST_F(HeaderGenPanel, SourceThatCannotBeOpenedIsReportedAndThePanelStays) {
   click(IDC_HG_OPTION_N);
   click(IDC_HG_CONVERT);
   const std::string r = report();
-  EXPECT_EQ(r.substr(r.size() - 26), "Error opening input file.\n") << r;
+  const std::string failure = "Error opening input file.\n >> " + dir / "folder.bin" + ": it is a folder\r\n";
+  ASSERT_GE(r.size(), failure.size()) << r;
+  EXPECT_EQ(r.substr(r.size() - failure.size()), failure) << r;
   EXPECT_TRUE(panel.isVisible());
   click(IDC_HG_END);
   EXPECT_FALSE(panel.isVisible());

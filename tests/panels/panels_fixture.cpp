@@ -17,7 +17,7 @@ int RecordingBoxes::show(QWidget*, const std::string& text, const std::string& c
   boxes.push_back({text, caption, type});
   if (onShow) onShow(text);
   if ((type & 0x0F) != platform::MB_YESNO) return platform::IDOK;
-  if (answers.empty()) return platform::IDNO;
+  if (answers.empty()) return yesNoAnswer;
   const int answer = answers.front();
   answers.pop_front();
   return answer;

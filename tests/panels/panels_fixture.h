@@ -30,7 +30,7 @@ struct RecordedBox {
 };
 
 // Records every box and answers at once: OK, or for a Yes/No question the next queued answer
-// (No when none is queued); `onShow` runs while the box "is open".
+// (`yesNoAnswer`, No unless set, when none is queued); `onShow` runs while the box "is open".
 class RecordingBoxes : public platform::MessageBoxService {
  public:
   int show(QWidget*, const std::string& text, const std::string& caption, unsigned type) override;
@@ -38,6 +38,7 @@ class RecordingBoxes : public platform::MessageBoxService {
   std::vector<RecordedBox> boxes;
   std::deque<int> answers;
   std::function<void(const std::string&)> onShow;
+  int yesNoAnswer = platform::IDNO;
 };
 
 // Answers each file dialog with the next queued answer (nothing = cancelled).

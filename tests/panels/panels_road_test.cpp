@@ -123,7 +123,9 @@ TEST_F(PanelRoad, WavFilesThroughTheVoicePanelIntoTheVoiceSlot) {
     EXPECT_TRUE(pumpUntil([&] { return !panel.isVisible(); }, 60000)) << "the job ends and the panel closes";
   });
   ASSERT_EQ(services.boxes.texts(),
-            std::vector<std::string>{"Finish up converting!!\n\n 3 file(s) has been converted to \"Vo_promptsRe.hdr\""});
+            std::vector<std::string>{"Finish up converting!!\n\n 3 file(s) has been converted to \"Vo_promptsRe.hdr\"" +
+                                     std::string("\n\nPackage: ") + snd + "/Vo_promptsRe.hdr\nC source table: " + snd +
+                                     "/Vo_promptsRe.h"});
   EXPECT_TRUE(pumpUntil([] { return !voicegen::VoiceConversionJob::running(); }));
 
   const Bytes package = readBytes(snd + "/Vo_promptsRe.hdr");

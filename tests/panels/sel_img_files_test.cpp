@@ -2,6 +2,7 @@
 // image job with the preview (the picture while it is read, the decoded record for the
 // display speed, then the background), progress and the OK button driven by the job.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -137,9 +138,16 @@ TEST_F(ImagePanel, AddMoveAndDeleteRows) {
   click(IDC_SI_DELETE);
   EXPECT_EQ(names(), (std::vector<std::string>{"Logo.BMP", "b.BMP", "c.BMP"}));
 
-  add({dir / "missing.bmp", a});  // reported by name; the adding ends
+  add({dir / "missing.bmp", a});  // reported by name and reason; the adding ends
   EXPECT_EQ(list().GetItemCount(), 3);
-  EXPECT_EQ(services.boxes.texts(), std::vector<std::string>{dir / "missing.bmp : File could not be opened."});
+  EXPECT_EQ(services.boxes.texts(),
+            std::vector<std::string>{dir / "missing.bmp : File could not be opened: No such file or directory."});
+  // A FIFO is refused without being opened: the panel does not wait for a writer.
+  ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0644), 0);
+  add({dir / "pipe.bmp"});
+  EXPECT_EQ(list().GetItemCount(), 3);
+  EXPECT_EQ(services.boxes.texts().back(),
+            dir / "pipe.bmp : File could not be opened: it is a named pipe (FIFO), not a regular file.");
 }
 
 TEST_F(ImagePanel, OkWithAnEmptyListShowsNoImageFilesAndEnablesOkAgain) {
@@ -180,7 +188,9 @@ TEST_F(ImagePanel, JobDrawsThePreviewDrivesProgressAndOkAndWritesThePackage) {
   ASSERT_TRUE(pumpUntil([&] { return panel->jobLink()->finished(); }, 30000));
   pump(20);
   EXPECT_EQ(services.boxes.texts(), std::vector<std::string>{"Finish up converting!!\n\n2 file(s) has been converted to \"" +
-                                                             (dir / "Font_imgRe.hdr") + "\""});
+                                                             (dir / "Font_imgRe.hdr") + "\"\n\nImage data file: " +
+                                                             (dir / "Font_imgRe.hdr") + "\nC source table: " +
+                                                             (dir / "Font_imgRe.h")});
   EXPECT_EQ(panel->progress()->value(), 100);
   EXPECT_TRUE(panel->IsDlgItemEnabled(IDC_SI_OK));
   EXPECT_TRUE(previewIsBackground()) << "each record is cleared after its display time";
@@ -215,6 +225,9 @@ TEST_F(ImagePanel, ClosingThePanelWhileItsJobRunsStopsTheJob) {
   EXPECT_EQ(link->result(), 0);
   pump(20);
   EXPECT_TRUE(services.boxes.texts().empty());
+  // Nothing of the job is left: no package with a header claiming more than it holds, no C
+  // source table, no record file, no temporary.
+  EXPECT_EQ(vantor::test::entriesOf(dir.path()), (std::vector<std::string>{"a.bmp", "b.bmp"}));
 }
 
 }  // namespace

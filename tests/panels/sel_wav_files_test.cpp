@@ -89,7 +89,7 @@ TEST_F(VoicePanel, OpensWithItsDefaultsAndTheFilesOfTheLastJobStarted) {
   open();
 
   EXPECT_EQ(panel->windowTitle().toStdString(), "TAVO Data Generation");
-  EXPECT_EQ(services.boxes.texts(), std::vector<std::string>{dir / "gone.wav : File could not be opened."})
+  EXPECT_EQ(services.boxes.texts(), std::vector<std::string>{dir / "gone.wav : File could not be opened: No such file or directory."})
       << "a file that can no longer be read is left out with a message";
   EXPECT_EQ(column(kColName), (std::vector<std::string>{"Hello.WAV", "two.WAV"}));
   EXPECT_EQ(column(kColFreq), (std::vector<std::string>{"8000", "16000"}));
@@ -156,14 +156,14 @@ TEST_F(VoicePanel, AddFilesRefusesStereoAndShortFilesAndStopsAtAnUnreadableOne) 
   const auto texts = services.boxes.texts();
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0], "Stereo.WAV : Stereo File is not supported.\nUse mono wave file.");
-  EXPECT_EQ(texts[1], "tiny.WAV : File is too short for a wave file (less than 24 bytes).\nUse mono wave file.");
+  EXPECT_EQ(texts[1], "tiny.WAV : File is too short for a wave file (less than 24 bytes).");  // no mono advice
   EXPECT_EQ(texts[2].rfind(noFormat + " : ", 0), 0u) << texts[2];
   EXPECT_EQ(services.files.titles, std::vector<std::string>{"Select Wave Files"});
   EXPECT_EQ(services.files.filters, std::vector<std::string>{"Wav(*.wav) |*.wav| All File(*.*) |*.*||"});
 
   add({dir / "missing.wav", after});
   EXPECT_EQ(list().GetItemCount(), 2) << "no row for the missing file, and the adding ended";
-  EXPECT_EQ(services.boxes.texts().back(), dir / "missing.wav : File could not be opened.");
+  EXPECT_EQ(services.boxes.texts().back(), dir / "missing.wav : File could not be opened: No such file or directory.");
 
   services.files.multiple.push_back(std::nullopt);  // cancelled
   click(IDC_SW_ADD_FILES);
@@ -294,8 +294,11 @@ TEST_F(VoicePanel, JobEndsWithTheMessageNamingTheOutputAsTypedAndThePanelCloses)
     click(IDC_SW_OK);
     ASSERT_TRUE(pumpUntil([&] { return !panel->isVisible(); }, 60000)) << "the panel closes itself";
     EXPECT_EQ(panel->result(), QDialog::Accepted);
+    // The output as typed, then where the files went (the folder of the last WAV file).
     EXPECT_EQ(services.boxes.texts(),
-              std::vector<std::string>{"Finish up converting!!\n\n 2 file(s) has been converted to \"Vo_Test.hdr\""});
+              std::vector<std::string>{"Finish up converting!!\n\n 2 file(s) has been converted to \"Vo_Test.hdr\"" +
+                                       std::string("\n\nPackage: ") + (dir / "Vo_Test.hdr") +
+                                       "\nC source table: " + (dir / "Vo_Test.h")});
     EXPECT_EQ(panel->m_progress->GetPos(), 100);
     finishJob();
 

@@ -4,6 +4,7 @@
  *   FAKE_TAVO_FAIL_AT=k     call k returns FAKE_TAVO_RESULT (default -1) and writes nothing
  *   FAKE_TAVO_NO_OUTPUT_AT=k  call k returns 0 without writing an output file
  *   FAKE_TAVO_DELAY_MS=ms   every call sleeps first
+ *   FAKE_TAVO_OUTPUT_BYTES=n  every call writes n bytes, whatever the input's length
  *   FAKE_TAVO_LOG=path      every call appends "argc|argv0|argv1|argv2|argv3|notify|r2|r3\n"
  * Built without Encoder (FAKE_TAVO_NO_ENCODER) it exports Decoder only. */
 #include <stdio.h>
@@ -55,7 +56,8 @@ EXPORT int Encoder(int argc, char** argv, void* reserved, void* notify, int rese
   fclose(in);
   FILE* out = fopen(argv[3], "wb");
   if (out == NULL) return -1;
-  for (long j = 0; j < n / 4; ++j) fputc((int)((calls * 37 + j) & 0xff), out);
+  const long length = envInt("FAKE_TAVO_OUTPUT_BYTES", -1) >= 0 ? envInt("FAKE_TAVO_OUTPUT_BYTES", 0) : n / 4;
+  for (long j = 0; j < length; ++j) fputc((int)((calls * 37 + j) & 0xff), out);
   fclose(out);
   return 0;
 }

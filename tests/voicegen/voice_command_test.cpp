@@ -145,12 +145,10 @@ TEST_F(VoiceCommandTest, FailingCodecFirstOnTheLibraryPath) {
   const CommandResult r = voice(files, {std::string("LD_LIBRARY_PATH=") + FAKE_CODEC_DIR,
                                         "FAKE_TAVO_FAIL_AT=3", "FAKE_TAVO_RESULT=-1"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Internal Error; -1"), std::string::npos) << r.err;
-  EXPECT_TRUE(fs::exists(dir_ / "snd/f0.enc"));
-  EXPECT_TRUE(fs::exists(dir_ / "snd/f1.enc"));
-  EXPECT_FALSE(fs::exists(dir_ / "snd/f2.enc"));
-  EXPECT_FALSE(fs::exists(dir_ / "snd/TAVO_DATA.HDR"));
-  EXPECT_FALSE(fs::exists(dir_ / "snd/TAVO_DATA.h"));
+  EXPECT_NE(r.err.find("Internal Error; -1\n" + (dir_ / "snd/f2.wav") + ": "), std::string::npos) << r.err;
+  // The job's encoded files went with it; no output was begun.
+  EXPECT_EQ(vantor::test::entriesOf(dir_ / "snd"),
+            (std::vector<std::string>{"f0.wav", "f1.wav", "f2.wav", "f3.wav", "f4.wav"}));
 
   const CommandResult noEncoder =
       voice({files[0]}, {std::string("LD_LIBRARY_PATH=") + FAKE_CODEC_NOENC_DIR});
@@ -177,15 +175,17 @@ TEST_F(VoiceCommandTest, RefusesWhatThePanelWouldNotList) {
   make("sox -n -r 8000 -b 16 -c 2 snd/stereo.wav synth 0.2 sine 440");
   make("sox -n -r 8000 -b 16 -c 1 snd/mono.wav synth 0.2 sine 440");
   writeBytes(dir_ / "snd/text.wav", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'});
+  make("mkfifo snd/pipe.wav");  // refused without being opened (runCommand's guard time-out turns a wait into a failure)
 
   const struct {
     std::vector<std::string> args;
     int status;
     const char* message;
   } cases[] = {
-      {{"snd/stereo.wav"}, 1, "stereo.WAV : Stereo File is not supported.\nUse mono wave file."},
-      {{"snd/text.wav"}, 1, "Unexpected file format"},
-      {{"snd/missing.wav"}, 1, "cannot open"},
+      {{"snd/stereo.wav"}, 1, "/snd/stereo.wav : Stereo File is not supported.\nUse mono wave file."},
+      {{"snd/text.wav"}, 1, "/snd/text.wav : File is too short for a wave file (less than 24 bytes).\n"},
+      {{"snd/missing.wav"}, 1, "/snd/missing.wav : File could not be opened: No such file or directory."},
+      {{"snd/pipe.wav"}, 1, "/snd/pipe.wav : File could not be opened: it is a named pipe (FIFO), not a regular file."},
       {{"--address", "zz", "snd/mono.wav"}, 2, "\"zz\" is not a hexadecimal number"},
       {{"--flash", "emmc", "snd/mono.wav"}, 2, "--flash"},
       {{"--bogus", "snd/mono.wav"}, 2, "unknown option"},
@@ -198,6 +198,51 @@ TEST_F(VoiceCommandTest, RefusesWhatThePanelWouldNotList) {
   }
   EXPECT_FALSE(fs::exists(dir_ / "snd/TAVO_DATA.HDR"));
   EXPECT_FALSE(fs::exists(dir_ / "snd/mono.enc"));
+}
+
+}  // namespace
+}  // namespace vantor::voicegen
+
+namespace vantor::voicegen {
+namespace {
+
+// What a user of `vantor voice` meets: the codec's reason for a WAV it refuses, no mono advice
+// for a short file, a warning for a name the table cannot compile with, an input that would be
+// overwritten refused, an absolute output name, and every output's path printed.
+TEST_F(VoiceCommandTest, MessagesNameTheFileAndTheReasonAndOutputsArePrinted) {
+  fs::create_directories(dir_.path() / "snd");
+  make("sox -n -r 8000 -b 24 -c 1 snd/deep.wav synth 0.2 sine 440");
+  make("sox -n -r 8000 -b 16 -c 1 'snd/h\xc3\xa9llo w\xc3\xb6rld-1.wav' synth 0.2 sine 440");
+  make("sox -n -r 8000 -b 16 -c 1 snd/good.wav synth 0.2 sine 440");
+  writeBytes(dir_ / "snd/empty.wav", {});
+
+  CommandResult r = voice({"snd/deep.wav"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Internal Error; -1\n" + (dir_ / "snd/deep.wav") + ": Unsupported format : BitsPerSample - 24"),
+            std::string::npos) << r.err;
+
+  r = voice({"snd/empty.wav"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, dir_ / "snd/empty.wav : File is too short for a wave file (less than 24 bytes).\n");
+
+  r = voice({"snd/h\xc3\xa9llo w\xc3\xb6rld-1.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Warning: the C source table will not compile as it is:\n\"H\xc3\xa9LLO W\xc3\xb6RLD-1\""),
+            std::string::npos) << r.err;
+
+  const Bytes good = readBytes(dir_ / "snd/good.wav");
+  r = voice({"--output", "good.wav", "snd/good.wav"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("would overwrite the WAV file \"" + (dir_ / "snd/good.wav") + "\""), std::string::npos) << r.err;
+  EXPECT_EQ(readBytes(dir_ / "snd/good.wav"), good);
+
+  fs::create_directories(dir_.path() / "out");
+  r = voice({"--keep-temp", "--output", dir_ / "out/V.HDR", "snd/good.wav", "snd/good.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 file(s) converted\npackage: " + (dir_ / "out/V.HDR") + "\ntable: " + (dir_ / "out/V.h") +
+                       "\nencoded: " + (dir_ / "snd/good.enc") + "\nencoded: " + (dir_ / "snd/good.2.enc") + "\n");
+  EXPECT_TRUE(fs::exists(dir_ / "out/V.HDR"));
+  EXPECT_TRUE(fs::exists(dir_ / "snd/good.2.enc"));
 }
 
 }  // namespace

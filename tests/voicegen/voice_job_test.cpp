@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "common/voice_panel_notify.h"
 #include "voicegen/voice_conversion_job.h"
@@ -73,15 +74,22 @@ TEST_F(VoiceJobTest, EncodesEachFileInOneLoadAndPacksItBesideTheLastFile) {
   settings_.TempFileClean = 0;
   ASSERT_EQ(run(), 1);
 
-  // The argument vector: count 4, the paths unchanged, the encoded path in the same case,
-  // no window for the codec's texts.
-  std::string expectedLog;
+  // The argument vector: count 4, the paths unchanged, the encoded file a temporary of its
+  // own beside the WAV file (named after its encoded file), a function that takes the codec's
+  // failure reports.
+  std::istringstream calls(readText(log));
+  std::string call;
   for (std::size_t i = 0; i < 3; ++i) {
-    expectedLog += "4|Encode|-" + settings_.NbitTexts[i] + "|" + settings_.WavPaths[i] + "|" +
-                   encodedOf(i) + "|null|0|null\n";
+    ASSERT_TRUE(std::getline(calls, call));
+    const fs::path encoded(encodedOf(i));
+    const std::string head = "4|Encode|-" + settings_.NbitTexts[i] + "|" + settings_.WavPaths[i] + "|" +
+                             (encoded.parent_path() / ("." + encoded.filename().string() + ".")).string();
+    EXPECT_EQ(call.rfind(head, 0), 0u) << call;
+    EXPECT_NE(call.find(".tmp|set|0|null"), std::string::npos) << call;
   }
-  EXPECT_EQ(readText(log), expectedLog);
-  EXPECT_TRUE(fs::exists(dir_ / "first/One.enc"));
+  // With "Temp file clean" off they are kept under their names.
+  EXPECT_EQ(readBytes(dir_ / "first/One.enc"), pattern(100, 37));
+  EXPECT_EQ(vantor::test::entriesOf(dir_ / "first"), (std::vector<std::string>{"One.WAV", "One.enc", "two.enc", "two.wav"}));
 
   // Outputs in the last file's folder only; the stand-in's call numbers run on through the job.
   EXPECT_FALSE(fs::exists(dir_ / "first/TAVO_DATA.HDR"));
@@ -141,12 +149,12 @@ TEST_F(VoiceJobTest, CodecFailureOnTheThirdOfFiveFiles) {
   ::setenv("FAKE_TAVO_RESULT", "-7", 1);
   for (int i = 0; i < 5; ++i) addWav("a/f" + std::to_string(i) + ".wav", 400);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(messages(), std::vector<std::string>{"Internal Error; -7"});
-  EXPECT_TRUE(fs::exists(encodedOf(0)));
-  EXPECT_TRUE(fs::exists(encodedOf(1)));
-  EXPECT_FALSE(fs::exists(encodedOf(2)));
-  EXPECT_FALSE(fs::exists(dir_ / "a/TAVO_DATA.HDR"));
-  EXPECT_FALSE(fs::exists(dir_ / "a/TAVO_DATA.h"));
+  // The job's own words first, then the file and the codec's reason (this stand-in gives none).
+  EXPECT_EQ(messages(), std::vector<std::string>{"Internal Error; -7\n" + (dir_ / "a/f2.wav") +
+                                                 ": the codec gave no reason"});
+  // The encoded files made so far went with the job: only the WAV files are left.
+  EXPECT_EQ(vantor::test::entriesOf(dir_ / "a"),
+            (std::vector<std::string>{"f0.wav", "f1.wav", "f2.wav", "f3.wav", "f4.wav"}));
   EXPECT_EQ(panel_->posts(), (std::vector<Post>{{2, 0}, {1, 0}, {1, 16}}));
 }
 
@@ -155,17 +163,23 @@ TEST_F(VoiceJobTest, OutputsThatCannotBeCreated) {
   settings_.TempFileClean = 1;
   settings_.OutputName = "missing_folder/TAVO_DATA.HDR";
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(messages(), std::vector<std::string>{"Tmp File could not be opened !\n"});
-  EXPECT_TRUE(fs::exists(encodedOf(0)));
+  EXPECT_EQ(messages(), std::vector<std::string>{"Tmp File could not be opened !\nCould not create \"" +
+                                                 (dir_ / "a/missing_folder/TAVO_DATA.HDR") +
+                                                 "\": No such file or directory"});
+  EXPECT_EQ(vantor::test::entriesOf(dir_ / "a"), std::vector<std::string>{"one.wav"});
 
-  // The table source path is taken by a folder: the package stays, empty.
-  settings_.OutputName = "TAVO_DATA.HDR";
+  // Names that cannot take an output are refused before anything is encoded or written: the
+  // table's name is a folder, the package's name links to a device.
   fs::create_directories(dir_ / "a/TAVO_DATA.h");
+  settings_.OutputName = "TAVO_DATA.HDR";
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(messages().size(), 2u);
-  EXPECT_EQ(messages().back(), "Tmp File could not be opened !\n");
-  EXPECT_EQ(fs::file_size(dir_ / "a/TAVO_DATA.HDR"), 0u);
-  EXPECT_TRUE(fs::exists(encodedOf(0)));
+  EXPECT_EQ(messages().back(), "The C source table \"" + (dir_ / "a/TAVO_DATA.h") + "\" is a folder.\nNothing was written.");
+  fs::remove(dir_ / "a/TAVO_DATA.h");
+  fs::create_symlink("/dev/full", dir_ / "a/TAVO_DATA.HDR");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(messages().back(), "The voice data package \"" + (dir_ / "a/TAVO_DATA.HDR") +
+                                   "\" exists and is not a regular file.\nNothing was written.");
+  EXPECT_EQ(vantor::test::entriesOf(dir_ / "a"), (std::vector<std::string>{"TAVO_DATA.HDR", "one.wav"}));
   for (const Post& p : panel_->posts()) EXPECT_NE(p.first, VOICE_JOB_FINISHED);
 }
 
@@ -174,23 +188,12 @@ TEST_F(VoiceJobTest, EncodedFileMissingAfterTheCodecCall) {
   addWav("a/one.wav", 400);
   addWav("a/two.wav", 400);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(messages(), std::vector<std::string>{"Tmp File could not be opened !\n"});
-  // Both outputs stay as far as written: the table has its first enumeration line.
-  EXPECT_EQ(readText(dir_ / "a/TAVO_DATA.h"), crlf("enum {\n\tONE,\n"));
-  EXPECT_TRUE(fs::exists(dir_ / "a/TAVO_DATA.HDR"));
-  EXPECT_TRUE(fs::exists(encodedOf(0)));
-}
-
-TEST_F(VoiceJobTest, WriteErrorIsReportedAndLeavesNoPackage) {
-  addWav("a/one.wav", 4000);
-  fs::create_symlink("/dev/full", dir_ / "a/TAVO_DATA.HDR");
-  EXPECT_EQ(run(), 0);
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_NE(messages()[0].find("Could not write"), std::string::npos) << messages()[0];
-  EXPECT_NE(messages()[0].find("TAVO_DATA.HDR"), std::string::npos);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "a/TAVO_DATA.HDR")));
-  EXPECT_FALSE(fs::exists(dir_ / "a/TAVO_DATA.h"));
-  for (const Post& p : panel_->posts()) EXPECT_NE(p.first, VOICE_JOB_FINISHED);
+  const std::string head = "Tmp File could not be opened !\nThe encoded file of " + (dir_ / "a/two.wav") + " cannot be read: ";
+  EXPECT_EQ(messages()[0].rfind(head, 0), 0u) << messages()[0];
+  EXPECT_NE(messages()[0].find(": No such file or directory"), std::string::npos) << messages()[0];
+  // Found before either output was begun: nothing is left but the WAV files.
+  EXPECT_EQ(vantor::test::entriesOf(dir_ / "a"), (std::vector<std::string>{"one.wav", "two.wav"}));
 }
 
 TEST_F(VoiceJobTest, WorkerRefusesASecondJobAndKeepsItsOwnCopyOfTheSettings) {

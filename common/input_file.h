@@ -1,0 +1,22 @@
+// Inputs of the generators (HEX and binary builds, WAV files, BMP pictures) are regular files.
+// These helpers look at a path without ever waiting on it: a named pipe, a device or a folder is
+// refused by name before it is opened, so a FIFO without a writer cannot hold a job forever.
+#pragma once
+
+#include <string>
+
+namespace vantor::common {
+
+// Why `path` cannot be read as an input file, or empty when it is a regular file:
+// "No such file or directory", "it is a folder", "it is a named pipe (FIFO), not a regular
+// file", "it is a device, not a regular file", ...
+std::string inputFileProblem(const std::string& path);
+
+// Opens a regular file for reading (close-on-exec). -1 when the path is no regular file or
+// cannot be opened; `reason` then tells why in the words of inputFileProblem.
+int openInputFile(const std::string& path, std::string* reason = nullptr);
+
+// "PATH: REASON", the form in which messages name a file that cannot be read.
+std::string inputFileMessage(const std::string& path, const std::string& reason);
+
+}  // namespace vantor::common
