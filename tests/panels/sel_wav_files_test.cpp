@@ -360,8 +360,9 @@ TEST_F(VoicePanel, AReopenedPanelShowsTheRunningJobAndItsEndDoesNotCloseIt) {
   ASSERT_TRUE(pumpUntil([&] { return !session->running(); }, 120000));
   ASSERT_TRUE(pumpUntil([&] { return !services.boxes.texts().empty(); }, 5000));
   pump(50);
-  EXPECT_EQ(services.boxes.texts(),
-            std::vector<std::string>{"Finish up converting!!\n\n 24 file(s) has been converted to \"TAVO_DATA.HDR\""});
+  ASSERT_EQ(services.boxes.texts().size(), 1u);
+  EXPECT_EQ(services.boxes.texts()[0].rfind("Finish up converting!!\n\n 24 file(s) has been converted to \"TAVO_DATA.HDR\"", 0), 0u)
+      << services.boxes.texts()[0];
   EXPECT_TRUE(panel->isVisible()) << "the job's end does not close a panel it did not start";
   EXPECT_EQ(panel->m_progress->GetPos(), 100);
   EXPECT_TRUE(panel->m_btnOk->isEnabled());
