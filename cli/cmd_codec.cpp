@@ -11,7 +11,7 @@
 
 #include "cli/args.h"
 #include "cli/command.h"
-#include "common/regular_file.h"
+#include "common/input_file.h"
 #include "cli/commands_list.h"
 #include "codec/codec_library.h"
 
@@ -72,9 +72,9 @@ int runCodec(int argc, char** argv) {
     // the codec's to report).
     std::error_code ec;
     if (std::filesystem::exists(in, ec)) {
-      const int input = common::openRegularFile(in, error);
+      const int input = common::openInputFile(in, &error);
       if (input < 0) {
-        std::fprintf(stderr, "vantor codec: %s; %zu of %zu files done\n", error.c_str(), k, pairs);
+        std::fprintf(stderr, "vantor codec: %s; %zu of %zu files done\n", common::inputFileMessage(in, error).c_str(), k, pairs);
         return kExitFailed;
       }
       ::close(input);

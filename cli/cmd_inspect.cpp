@@ -9,7 +9,7 @@
 
 #include "cli/args.h"
 #include "cli/command.h"
-#include "common/regular_file.h"
+#include "common/input_file.h"
 #include "cli/commands_list.h"
 #include "common/path_helpers.h"
 #include "inspect/extraction.h"
@@ -37,8 +37,8 @@ bool inspectOne(const std::string& path, const std::string& givenTable, const st
   std::printf("%s\n", path.c_str());
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!common::readRegularFile(path, bytes, error)) {
-    std::fprintf(stderr, "vantor inspect: %s\n", error.c_str());
+  if (!common::readInputFile(path, bytes, &error)) {
+    std::fprintf(stderr, "vantor inspect: %s\n", common::inputFileMessage(path, error).c_str());
     return false;
   }
   const std::string tablePath = givenTable.empty() ? tableBeside(path) : givenTable;
@@ -46,7 +46,7 @@ bool inspectOne(const std::string& path, const std::string& givenTable, const st
   std::string tableName;
   std::vector<std::string> tableErrors;
   std::vector<std::uint8_t> tableBytes;
-  const bool haveTable = std::filesystem::is_regular_file(tablePath) && common::readRegularFile(tablePath, tableBytes, error);
+  const bool haveTable = std::filesystem::is_regular_file(tablePath) && common::readInputFile(tablePath, tableBytes, &error);
   if (!givenTable.empty() && !haveTable) {
     std::fprintf(stderr, "vantor inspect: cannot read the table %s\n", givenTable.c_str());
     return false;

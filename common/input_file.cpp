@@ -50,6 +50,26 @@ int openInputFile(const std::string& path, std::string* reason) {
   return fd;
 }
 
+bool readInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* reason) {
+  const int fd = openInputFile(path, reason);
+  if (fd < 0) return false;
+  bytes.clear();
+  std::uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (reason != nullptr) *reason = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  return true;
+}
+
 std::string inputFileMessage(const std::string& path, const std::string& reason) {
   return path + ": " + reason;
 }

@@ -1,9 +1,11 @@
-// Inputs of the generators (HEX and binary builds, WAV files, BMP pictures) are regular files.
+// Inputs (HEX and binary builds, WAV files, BMP pictures, download files) are regular files.
 // These helpers look at a path without ever waiting on it: a named pipe, a device or a folder is
 // refused by name before it is opened, so a FIFO without a writer cannot hold a job forever.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantor::common {
 
@@ -15,6 +17,10 @@ std::string inputFileProblem(const std::string& path);
 // Opens a regular file for reading (close-on-exec). -1 when the path is no regular file or
 // cannot be opened; `reason` then tells why in the words of inputFileProblem.
 int openInputFile(const std::string& path, std::string* reason = nullptr);
+
+// Reads a whole regular file; false with `reason` set (as openInputFile gives it, or the read's
+// error) otherwise.
+bool readInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* reason = nullptr);
 
 // "PATH: REASON", the form in which messages name a file that cannot be read.
 std::string inputFileMessage(const std::string& path, const std::string& reason);

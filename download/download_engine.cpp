@@ -48,7 +48,7 @@ DownloadResult DownloadEngine::run() {
     }
     SlotReport& report = result.reports[static_cast<std::size_t>(slot)];
     panel_.slotStarted(slot);
-    const bool ready = checkAndLog(slot, report.outcome);
+    const bool ready = checkAndLog(slot, report);
     if (ready && !panel_.usbPresent()) {
       panel_.messageBox(kMsgUsbDisconnect);
       panel_.enableDownloadButton(true);
@@ -70,11 +70,13 @@ DownloadResult DownloadEngine::run() {
   return finished();
 }
 
-bool DownloadEngine::checkAndLog(int slot, SlotOutcome& outcome) {
+bool DownloadEngine::checkAndLog(int slot, SlotReport& report) {
+  SlotOutcome& outcome = report.outcome;
   const std::string path = panel_.slotPath(slot);
   const RecordRead record = readRecord(path);
   if (!record.opened) {
     outcome = path.empty() ? SlotOutcome::Unused : SlotOutcome::NotOpened;
+    report.reason = record.problem;
     return false;
   }
   switch (record.parsed.status) {

@@ -71,7 +71,7 @@ class DownloadEngine {
 
  private:
   // Header check and the five lines; false when the slot is skipped (outcome set).
-  bool checkAndLog(int slot, SlotOutcome& outcome);
+  bool checkAndLog(int slot, SlotReport& report);
   void transfer(int slot, SlotReport& report);
   void sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, SlotReport& report);
 

@@ -1,6 +1,6 @@
 #include "download/slot_file.h"
 
-#include "common/regular_file.h"
+#include "common/input_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -17,10 +17,9 @@ namespace {
 
 // Opens an existing regular file for reading; -1 otherwise (a folder, a FIFO or a device counts
 // as not openable, and is never waited for).
-int openRegular(const std::string& path) {
+int openRegular(const std::string& path, std::string* problem = nullptr) {
   if (path.empty()) return -1;
-  std::string error;
-  return common::openRegularFile(path, error);
+  return common::openInputFile(path, problem);
 }
 
 // Reads up to `size` bytes; the count read, or -1 on a read failure.
@@ -42,7 +41,7 @@ long long readUpTo(int fd, std::uint8_t* buffer, std::size_t size) {
 
 RecordRead readRecord(const std::string& path) {
   RecordRead result;
-  const int fd = openRegular(path);
+  const int fd = openRegular(path, &result.problem);
   if (fd < 0) return result;
   result.opened = true;
   struct stat st{};

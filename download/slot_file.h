@@ -14,6 +14,7 @@ namespace vantor::download {
 // The header check: the first bytes of the file, up to the record's 15.
 struct RecordRead {
   bool opened = false;         // false: no such file, an empty path, or not a regular file
+  std::string problem;         // why it was not opened ("it is a folder", ...)
   long long fileSize = 0;      // the file's size at the check
   format::ParseResult parsed;  // TooShort when fewer than 15 bytes could be read
 };

@@ -38,7 +38,7 @@ std::string slotResultLine(int slot, const SlotReport& r, const std::string& pat
       text = bytes(r.sent) + " sent";
       if (withDigest) text += ", sha256 " + r.sha256;
       break;
-    case SlotOutcome::NotOpened: text = notSent + ", it cannot be opened"; break;
+    case SlotOutcome::NotOpened: text = notSent + ", " + (r.reason.empty() ? "it cannot be opened" : r.reason); break;
     case SlotOutcome::FileReadError:
     case SlotOutcome::FileUnreadable: text = notSent + ", it cannot be read"; break;
     case SlotOutcome::NoHeader: text = notSent + ", it is not a download file"; break;

@@ -228,7 +228,7 @@ TEST_F(SimDownloadTest, CommandLineExitStatuses) {
   // A missing file: status 1 with a note naming it.
   r = runVantor(dir, "--voice " + dir.file("missing.hdr"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("Voice: " + dir.file("missing.hdr") + " not sent, it cannot be opened"));
+  EXPECT_THAT(r.err, HasSubstr("Voice: " + dir.file("missing.hdr") + " not sent, No such file or directory"));
 
   // No device: the lines, then the message, nothing sent, status 1.
   sim.absent();
