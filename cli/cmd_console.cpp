@@ -16,7 +16,7 @@
 #include "cli/commands_list.h"
 #include "cli/device_choice.h"
 #include "cli/json_output.h"
-#include "cli/stop_signal.h"
+#include "common/stop_signals.h"
 #include "download/status_lines.h"
 #include "download/usb_library.h"
 #include "download/usb_transport.h"
@@ -58,7 +58,8 @@ class ConsoleOut {
 
 class Console {
  public:
-  explicit Console(JsonProgress* json) : json_(json), out_(json) {}
+  Console(JsonProgress* json, const common::StopSignals& signals) : json_(json), signals_(signals), out_(json) {}
+  bool stopped() const { return signals_.stopped(); }
 
   int fail(const std::string& text) {
     if (json_ != nullptr) json_->message("vantor console: " + text, true);
@@ -83,13 +84,13 @@ class Console {
     download::FdPipe input(library ? library->openFile(name) : -1, download::FdPipe::Kind::Input);
     if (input.fd() < 0) return fail(download::kMsgCannotOpenUsb);
     auto lastPoll = std::chrono::steady_clock::now();
-    while (!stopSignalled()) {
+    while (!stopped()) {
       std::uint8_t buffer[kRead];
       const long n = input.read(buffer, sizeof buffer);
       if (n > 0) out_.put(buffer, static_cast<std::size_t>(n));
       if (std::chrono::steady_clock::now() - lastPoll >= kPresencePoll) {
         lastPoll = std::chrono::steady_clock::now();
-        if (!stopSignalled() && !download::probeDevice(transport)) return fail("the device has gone");
+        if (!stopped() && !download::probeDevice(transport)) return fail("the device has gone");
       }
     }
     return kExitOk;
@@ -103,7 +104,7 @@ class Console {
     const int fd = serial::openSerialPort(*path, serial::SerialFrame{speed, 8, 0, 0}, error);
     if (fd < 0) return fail(port + ": " + error);
     int status = kExitOk;
-    while (!stopSignalled()) {
+    while (!stopped()) {
       pollfd wait{fd, POLLIN, 0};
       const int ready = ::poll(&wait, 1, 500);
       if (ready <= 0) continue;
@@ -122,6 +123,7 @@ class Console {
 
  private:
   JsonProgress* json_;
+  const common::StopSignals& signals_;
   ConsoleOut out_;
 };
 
@@ -130,6 +132,8 @@ class Console {
 int runConsole(int argc, char** argv) {
   const Args args(argc, argv,
                   {{"--usb", false}, {"--serial", true}, {"--speed", true}, {"--device", true}, {"--progress", true}});
+  // Ctrl-C and SIGTERM end the console (made before any thread).
+  const common::StopSignals signals;
   std::unique_ptr<JsonOutput> jsonOutput;
   if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("console");
   JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
@@ -154,8 +158,7 @@ int runConsole(int argc, char** argv) {
   }
   if (args.has("--speed")) speed = static_cast<std::uint32_t>(std::stoul(*args.value("--speed")));
   applyDeviceChoice(args.value("--device"));
-  catchStopSignals();
-  Console console(json);
+  Console console(json, signals);
   return args.has("--serial") ? console.serial(*args.value("--serial"), speed) : console.usb();
 }
 

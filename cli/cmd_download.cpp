@@ -14,7 +14,7 @@
 #include "cli/download_log.h"
 #include "cli/download_station.h"
 #include "cli/json_output.h"
-#include "cli/stop_signal.h"
+#include "common/stop_signals.h"
 #include "download/download_engine.h"
 #include "download/rz8usb/device_list.h"
 #include "download/usb_transport.h"
@@ -33,12 +33,13 @@ DeviceName deviceToLog() {
   return {chosen->path, chosen->serial};
 }
 
-int downloadToOne(const std::array<std::string, download::kSlotCount>& paths, const Args& args, JsonProgress* json) {
+int downloadToOne(const std::array<std::string, download::kSlotCount>& paths, const Args& args, JsonProgress* json,
+                  const std::atomic<int>& stop) {
   if (!oneDeviceChosen("download", json)) return kExitFailed;
   download::LibraryUsbTransport transport;
   const bool present = download::probeDevice(transport);
   const DeviceName device = args.has("--log") ? deviceToLog() : DeviceName{};
-  DownloadConsolePanel panel(paths, present, stdout, stderr, json);
+  DownloadConsolePanel panel(paths, present, stdout, stderr, json, &stop);
   const download::DownloadResult result = download::DownloadEngine(panel, transport).run();
   if (const auto log = args.value("--log")) {
     std::string error;
@@ -57,6 +58,8 @@ int runDownload(int argc, char** argv) {
                   {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}, {"--progress", true},
                    {"--device", true}, {"--all-devices", false}, {"--station", false}, {"--log", true}});
   const Command& self = *findCommand("download");
+  // Ctrl-C and SIGTERM end a transfer at its next chunk boundary (made before any thread).
+  common::StopSignals stopSignals;
   std::unique_ptr<JsonOutput> jsonOutput;
   if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("download");
   JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
@@ -92,7 +95,6 @@ int runDownload(int argc, char** argv) {
   if (!any) return usage("nothing to download", true);
 
   applyDeviceChoice(args.value("--device"));
-  catchStopSignals();
   if (args.has("--station") || args.has("--all-devices")) {
     StationSettings station;
     station.arguments = slotArguments;
@@ -100,9 +102,12 @@ int runDownload(int argc, char** argv) {
     if (json != nullptr) station.arguments.push_back("--progress=json");
     station.allDevices = args.has("--all-devices");
     station.loop = args.has("--station");
-    return runStation(station, json);
+    return runStation(station, json, stopSignals.signalFlag());
   }
-  return downloadToOne(paths, args, json);
+  const int status = downloadToOne(paths, args, json, stopSignals.signalFlag());
+  jsonOutput.reset();
+  stopSignals.exitIfStopped();  // a download cut short by a signal ends by it, after its report
+  return status;
 }
 
 }  // namespace vantor::cli

@@ -63,6 +63,9 @@ bool DeviceRuns::start(const std::string& path, std::string& error) {
   std::fflush(stderr);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    sigset_t none;  // the station blocks its stop signals; the download sets up its own
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     ::execv(program.c_str(), argv.data());

@@ -1,7 +1,5 @@
 #include "cli/download_console_panel.h"
 
-#include "cli/stop_signal.h"
-
 namespace vantor::cli {
 namespace {
 
@@ -16,14 +14,12 @@ std::string asLine(const std::string& text) {
 
 DownloadConsolePanel::DownloadConsolePanel(std::array<std::string, download::kSlotCount> paths,
                                            bool present, std::FILE* out, std::FILE* err,
-                                           JsonProgress* json)
-    : paths_(std::move(paths)), present_(present), out_(out), err_(err), json_(json), bar_(err) {}
+                                           JsonProgress* json, const std::atomic<int>* stop)
+    : paths_(std::move(paths)), present_(present), out_(out), err_(err), json_(json), stop_(stop), bar_(err) {}
 
 std::string DownloadConsolePanel::slotPath(int slot) const {
   return paths_[static_cast<std::size_t>(slot)];
 }
-
-bool DownloadConsolePanel::stopRequested() const { return stopSignalled(); }
 
 std::string DownloadConsolePanel::slotName() const { return slot_ >= 0 ? download::slotLabel(slot_) : ""; }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -19,8 +20,11 @@ class DownloadConsolePanel : public download::DownloadPanel {
  public:
   // `present`: the presence flag, as one probe of the device gave it at the start.
   // `json`: with --progress=json, messages, progress and results go there as JSON lines.
+  // `stop`: set by Ctrl-C or SIGTERM (common::StopSignals); the transfer then ends at the next
+  // chunk boundary.
   DownloadConsolePanel(std::array<std::string, download::kSlotCount> paths, bool present,
-                       std::FILE* out = stdout, std::FILE* err = stderr, JsonProgress* json = nullptr);
+                       std::FILE* out = stdout, std::FILE* err = stderr, JsonProgress* json = nullptr,
+                       const std::atomic<int>* stop = nullptr);
 
   std::string slotPath(int slot) const override;
   void appendStatusLine(const std::string& line) override;
@@ -33,8 +37,7 @@ class DownloadConsolePanel : public download::DownloadPanel {
   void sendPanelUpdate(int code, long value) override;
   bool usbPresent() const override { return present_; }
   void slotStarted(int slot) override { slot_ = slot; }
-  // Ctrl-C or SIGTERM (stop_signal.h): the transfer ends at the next chunk boundary.
-  bool stopRequested() const override;
+  bool stopRequested() const override { return stop_ != nullptr && stop_->load() != 0; }
   void slotEnded(int slot, const download::SlotReport& report) override;
 
   // Writes a note of the command line itself to standard error.
@@ -48,6 +51,7 @@ class DownloadConsolePanel : public download::DownloadPanel {
   std::FILE* out_;
   std::FILE* err_;
   JsonProgress* json_;
+  const std::atomic<int>* stop_;
   TerminalProgress bar_;
   int slot_ = -1;
   std::array<int, download::kSlotCount> upper_{100, 100, 100, 100};

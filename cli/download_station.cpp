@@ -8,7 +8,6 @@
 #include "cli/command.h"
 #include "cli/device_choice.h"
 #include "cli/device_runs.h"
-#include "cli/stop_signal.h"
 #include "download/rz8usb/device_list.h"
 
 namespace vantor::cli {
@@ -18,8 +17,10 @@ constexpr int kPollMs = 500;  // how often the bus is looked at
 
 class Station {
  public:
-  Station(const StationSettings& settings, JsonProgress* json)
-      : settings_(settings), json_(json), runs_(settings.arguments, json != nullptr) {}
+  Station(const StationSettings& settings, JsonProgress* json, const std::atomic<int>& stop)
+      : settings_(settings), json_(json), stop_(stop), runs_(settings.arguments, json != nullptr) {}
+
+  bool stopped() const { return stop_.load() != 0; }
 
   void say(const std::string& text, bool error = false) {
     if (json_ != nullptr) return json_->message(text, error);
@@ -79,14 +80,14 @@ class Station {
     }
     for (const auto& d : devices) start(d);
     while (runs_.running() > 0) {
-      if (stopSignalled()) runs_.signalAll(SIGTERM);
+      if (stopped()) runs_.signalAll(SIGTERM);
       collect(kPollMs);
     }
     return summary();
   }
 
   int loop() {
-    while (!stopSignalled()) {
+    while (!stopped()) {
       const auto devices = present();
       std::set<std::string> there;
       for (const auto& d : devices) there.insert(d.path);
@@ -113,6 +114,7 @@ class Station {
  private:
   const StationSettings& settings_;
   JsonProgress* json_;
+  const std::atomic<int>& stop_;
   DeviceRuns runs_;
   std::set<std::string> handled_;
   int done_ = 0;
@@ -123,8 +125,8 @@ class Station {
 
 }  // namespace
 
-int runStation(const StationSettings& settings, JsonProgress* json) {
-  Station station(settings, json);
+int runStation(const StationSettings& settings, JsonProgress* json, const std::atomic<int>& stop) {
+  Station station(settings, json, stop);
   return settings.loop ? station.loop() : station.once();
 }
 

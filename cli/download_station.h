@@ -6,6 +6,7 @@
 // --log, its own result.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct StationSettings {
   bool loop = false;                   // a station: wait for devices until stopped
 };
 
-int runStation(const StationSettings& settings, JsonProgress* json);
+// `stop`: set by Ctrl-C or SIGTERM, which end the station (and its downloads at a chunk boundary).
+int runStation(const StationSettings& settings, JsonProgress* json, const std::atomic<int>& stop);
 
 }  // namespace vantor::cli

@@ -7,6 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -239,6 +243,44 @@ TEST(TwoHosts, OneDeviceNeverMixesTwoDownloads) {
       sent += complete[i];
     }
     EXPECT_GE(sent, 1);
+  }
+}
+
+// SIGTERM (or Ctrl-C) during a download: the transfer ends at a chunk boundary, the slot says
+// how far it got, and the command then ends by the signal; the device holds exactly that.
+TEST(Interrupted, ASignalEndsTheTransferAtAChunkBoundary) {
+  for (const Road road : {Road::Sim, Road::Usb}) {
+    SCOPED_TRACE(road == Road::Sim ? "sim road" : "usb road");
+    SimProcess sim;
+    sim.command("slow 2");
+    TempDir dir;
+    const auto file = makeDownloadFile(400 * 2048, 1, 2, 0, 11);
+    writeFile(dir.file("big.hdr"), file);
+    const std::string env = road == Road::Sim ? "RZ8USB_BACKEND=sim Q8NV_SIM_DIR=" + sim.dir()
+                                              : "RZ8USB_BACKEND=usb LD_LIBRARY_PATH=" + std::string(VANTOR_LIB_DIR) +
+                                                    "/fakeusb FAKEUSB_SIM_DIR=" + sim.dir();
+    const std::string err = dir.file("err");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const std::string line = "exec env " + env + " " + VANTOR_BIN_DIR + "/vantor download --fw " + dir.file("big.hdr") +
+                               " >/dev/null 2>" + err;
+      execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(400ms);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const std::string said = readText(err);
+    EXPECT_THAT(said, HasSubstr(" sent) on request")) << said;
+    for (int i = 0; i < 500 && sim.status()["connections"] != "0"; ++i) std::this_thread::sleep_for(10ms);
+    const auto transfers = sim.transfers();
+    ASSERT_EQ(transfers.size(), 1u);
+    EXPECT_LT(transfers[0].payloadLength, 400u * 2048);
+    EXPECT_EQ(transfers[0].payloadLength % 2048, 0u);
+    EXPECT_EQ(transfers[0].sha256, sha256Hex(file.data() + 1024, transfers[0].payloadLength));
+    EXPECT_THAT(said, HasSubstr("(" + std::to_string(transfers[0].payloadLength) + " of 819200 bytes of"));
   }
 }
 
