@@ -7,12 +7,12 @@
 #include "cli/commands_list.h"
 #include "cli/progress_json.h"
 #include "cli/sibling_program.h"
-#include "imagegen/image_command.h"
+#include "cli/image_command_line.h"
 
 namespace vantor::cli {
 
 int runImage(int argc, char** argv) {
-  const imagegen::ImageCommandLine line = imagegen::parseImageCommandLine(argc, argv);
+  const ImageCommandLine line = parseImageCommandLine(argc, argv);
   if (!line.error.empty() && line.jsonProgress) {
     JsonProgress(stderr, "image").message("vantor image: " + line.error, true);
     return kExitUsage;

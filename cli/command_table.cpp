@@ -3,7 +3,7 @@
 
 #include "cli/command.h"
 #include "cli/commands_list.h"
-#include "imagegen/image_command_help.h"
+#include "cli/image_help.h"
 
 namespace vantor::cli {
 namespace {
@@ -64,7 +64,7 @@ const Command kCommands[] = {
      "  --progress=json    each progress step and message as one JSON object per line on\n"
      "                     standard error, and nothing else there\n",
      runVoice},
-    {"image", imagegen::kImageCommandUsage, imagegen::kImageCommandHelp, runImage},
+    {"image", kImageCommandUsage, kImageCommandHelp, runImage},
     {"codec", "codec encode [-4|-3|-2] IN OUT [IN OUT ...] | codec decode [-4|-3] IN OUT [IN OUT ...]",
      "Runs the voice codec library (libtavo100.so) on pairs of files, in one load of the library,\n"
      "so the codec state carries from one file to the next as in a voice job.\n"

@@ -2,7 +2,7 @@
 // vantor-image, which runs the job, answers --help with them too.
 #pragma once
 
-namespace vantor::imagegen {
+namespace vantor::cli {
 
 // Without the leading "vantor ".
 inline constexpr char kImageCommandUsage[] =
@@ -25,4 +25,4 @@ inline constexpr char kImageCommandHelp[] =
     "  --progress=json each progress step and message as one JSON object per line on\n"
     "                  standard error, and nothing else there\n";
 
-}  // namespace vantor::imagegen
+}  // namespace vantor::cli

@@ -1,10 +1,10 @@
-#include "imagegen/console_image_panel.h"
+#include "cli/console_image_panel.h"
 
 #include <unistd.h>
 
-namespace vantor::imagegen {
+namespace vantor::cli {
 
-ConsoleImagePanel::ConsoleImagePanel(ImageJobInputs inputs, cli::JsonProgress* json, const std::atomic<int>* stop)
+ConsoleImagePanel::ConsoleImagePanel(imagegen::ImageJobInputs inputs, JsonProgress* json, const std::atomic<int>* stop)
     : inputs_(std::move(inputs)),
       json_(json),
       stop_(stop),
@@ -24,12 +24,12 @@ void ConsoleImagePanel::endProgressLine() {
   shown_ = -1;
 }
 
-void ConsoleImagePanel::showMessage(MessageKind kind, const std::string& text) {
+void ConsoleImagePanel::showMessage(imagegen::MessageKind kind, const std::string& text) {
   endProgressLine();
-  if (json_ != nullptr) return json_->message(text, kind == MessageKind::Error);
+  if (json_ != nullptr) return json_->message(text, kind == imagegen::MessageKind::Error);
   std::string line = text;
   while (!line.empty() && line.back() == '\n') line.pop_back();
-  if (kind != MessageKind::Info) {
+  if (kind != imagegen::MessageKind::Info) {
     std::fprintf(stderr, "vantor image: %s\n", line.c_str());
   } else {
     std::printf("%s\n", line.c_str());
@@ -37,4 +37,4 @@ void ConsoleImagePanel::showMessage(MessageKind kind, const std::string& text) {
   }
 }
 
-}  // namespace vantor::imagegen
+}  // namespace vantor::cli

@@ -7,10 +7,10 @@
 
 #include "imagegen/image_job_panel.h"
 
-namespace vantor::imagegen {
+namespace vantor::cli {
 
 struct ImageCommandLine {
-  ImageJobInputs inputs;
+  imagegen::ImageJobInputs inputs;
   bool jsonProgress = false;  // --progress=json: progress and messages as JSON lines on stderr
   std::string error;  // a usage error when not empty
 };
@@ -20,4 +20,4 @@ struct ImageCommandLine {
 // [--progress=json] BMP ...
 ImageCommandLine parseImageCommandLine(int argc, char** argv);
 
-}  // namespace vantor::imagegen
+}  // namespace vantor::cli

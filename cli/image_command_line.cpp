@@ -1,21 +1,21 @@
-#include "imagegen/image_command.h"
+#include "cli/image_command_line.h"
 
 #include "cli/args.h"
 #include "cli/progress_json.h"
 
-namespace vantor::imagegen {
+namespace vantor::cli {
 
 ImageCommandLine parseImageCommandLine(int argc, char** argv) {
   ImageCommandLine line;
-  const cli::Args args(argc, argv,
+  const Args args(argc, argv,
                        {{"--address", true}, {"--flash", true}, {"--port", true}, {"--keep-temp", false},
                         {"--output", true}, {"--progress", true}});
-  line.jsonProgress = cli::wantsJsonProgress(argc, argv);
+  line.jsonProgress = wantsJsonProgress(argc, argv);
   if (!args.ok()) {
     line.error = args.error();
     return line;
   }
-  ImageJobInputs& in = line.inputs;
+  imagegen::ImageJobInputs& in = line.inputs;
   if (const auto address = args.value("--address")) in.address = *address;
   if (const auto flash = args.value("--flash")) {
     if (*flash != "serial" && *flash != "nand") line.error = "--flash takes serial or nand";
@@ -33,4 +33,4 @@ ImageCommandLine parseImageCommandLine(int argc, char** argv) {
   return line;
 }
 
-}  // namespace vantor::imagegen
+}  // namespace vantor::cli

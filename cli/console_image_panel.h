@@ -8,19 +8,19 @@
 #include "cli/progress_json.h"
 #include "imagegen/image_job_panel.h"
 
-namespace vantor::imagegen {
+namespace vantor::cli {
 
-class ConsoleImagePanel : public ImageJobPanel {
+class ConsoleImagePanel : public imagegen::ImageJobPanel {
  public:
   // `json`: with --progress=json, progress and messages go there as JSON lines. `stop`: set
   // (non-zero) when the job is to end early, as SIGINT and SIGTERM ask.
-  explicit ConsoleImagePanel(ImageJobInputs inputs, cli::JsonProgress* json = nullptr,
+  explicit ConsoleImagePanel(imagegen::ImageJobInputs inputs, JsonProgress* json = nullptr,
                              const std::atomic<int>* stop = nullptr);
 
-  ImageJobInputs inputs() override { return inputs_; }
+  imagegen::ImageJobInputs inputs() override { return inputs_; }
   void setOkEnabled(bool) override {}
   void setProgress(int percent) override;
-  void showMessage(MessageKind kind, const std::string& text) override;
+  void showMessage(imagegen::MessageKind kind, const std::string& text) override;
   void showPicture(const QImage*) override {}
   void drawRecord(std::span<const std::uint8_t>) override {}
   void eraseRecord(int, int) override {}
@@ -30,11 +30,11 @@ class ConsoleImagePanel : public ImageJobPanel {
  private:
   void endProgressLine();
 
-  ImageJobInputs inputs_;
-  cli::JsonProgress* json_ = nullptr;
+  imagegen::ImageJobInputs inputs_;
+  JsonProgress* json_ = nullptr;
   const std::atomic<int>* stop_ = nullptr;
   bool showProgress_ = false;
   int shown_ = -1;
 };
 
-}  // namespace vantor::imagegen
+}  // namespace vantor::cli

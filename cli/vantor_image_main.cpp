@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "common/stop_signals.h"
-#include "imagegen/console_image_panel.h"
+#include "cli/console_image_panel.h"
+#include "cli/image_command_line.h"
+#include "cli/image_help.h"
 #include "imagegen/convert_images_job.h"
-#include "imagegen/image_command.h"
-#include "imagegen/image_command_help.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ void qtMessageAsJson(QtMsgType type, const QMessageLogContext&, const QString& t
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace vantor::imagegen;
+  using namespace vantor::cli;
+  using vantor::imagegen::ConvertImagesThread;
   // Run by hand, this helper answers --help as `vantor image --help` does.
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
