@@ -17,6 +17,7 @@
 #include "cli/commands_list.h"
 #include "cli/progress_json.h"
 #include "common/archive_exception.h"
+#include "common/hex_text.h"
 #include "common/message_boxes.h"
 #include "common/path_helpers.h"
 #include "common/stop_signals.h"
@@ -160,7 +161,7 @@ int runVoice(int argc, char** argv) {
   if (settings.OutputName.empty()) return usage("--output needs a file name");
 
   const std::string addressText = args.value("--address").value_or("0");
-  if (!voicegen::ParseVoiceStartAddress(addressText)) {
+  if (!common::parseHexAddress(addressText)) {
     say(voicegen::voiceAddressMessage(addressText));
     return kExitUsage;
   }

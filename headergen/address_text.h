@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/hex_text.h"
+
 namespace vantor::headergen {
 
 // True when the text begins with "0x"; "0X" is not accepted.
@@ -15,12 +17,6 @@ bool hasHexPrefix(std::string_view text);
 // ones out, and no digits give 0. The caller checks the prefix first.
 std::uint32_t addressValue(std::string_view text);
 
-// The value of one hexadecimal digit of either case, or -1.
-constexpr int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using common::hexDigit;
 
 }  // namespace vantor::headergen

@@ -1,5 +1,7 @@
 #include "imagegen/convert_images_job.h"
 
+#include "common/hex_text.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -75,7 +77,7 @@ class ConvertImagesJob {
     const auto speed = parseDisplaySpeed(in_.displaySpeed);
     if (!speed) return fail("Display speed is not a number of milliseconds: \"" + in_.displaySpeed + "\"");
     displaySpeed_ = *speed;
-    const auto address = parseHexAddress(in_.address);
+    const auto address = common::parseHexAddress(in_.address);
     if (!address) return fail("Address is not a hexadecimal number of 32 bits: \"" + in_.address + "\"");
     address_ = *address;
     return true;

@@ -35,16 +35,6 @@ std::optional<std::uint64_t> digitsValue(const std::string& digits, unsigned bas
 
 }  // namespace
 
-std::optional<std::uint32_t> parseHexAddress(const std::string& text) {
-  std::string digits = trimmed(text);
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    digits = digits.substr(2);
-  }
-  const auto value = digitsValue(digits, 16, std::numeric_limits<std::uint32_t>::max());
-  if (!value) return std::nullopt;
-  return static_cast<std::uint32_t>(*value);
-}
-
 std::optional<int> parseDisplaySpeed(const std::string& text) {
   const auto value = digitsValue(trimmed(text), 10, std::numeric_limits<int>::max());
   if (!value) return std::nullopt;

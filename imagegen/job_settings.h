@@ -8,10 +8,6 @@
 
 namespace vantor::imagegen {
 
-// Hexadecimal start address: optional white space around, an optional "0x", 1 or more hex
-// digits, at most 32 bits. No sign.
-std::optional<std::uint32_t> parseHexAddress(const std::string& text);
-
 // Display speed in milliseconds: optional white space around, decimal digits, at most
 // 2147483647.
 std::optional<int> parseDisplaySpeed(const std::string& text);

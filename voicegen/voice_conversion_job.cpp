@@ -1,5 +1,7 @@
 #include "voicegen/voice_conversion_job.h"
 
+#include "common/hex_text.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -209,7 +211,7 @@ bool VoiceConversionJob::start(const VoiceJobSettings& settings, std::uint32_t s
 
 bool VoiceConversionJob::startWithAddressText(const VoiceJobSettings& settings,
                                               const std::string& addressText) {
-  const std::optional<std::uint32_t> start = ParseVoiceStartAddress(addressText);
+  const std::optional<std::uint32_t> start = common::parseHexAddress(addressText);
   if (!start) {
     boxes_->showMessage(voiceAddressMessage(addressText));
     return false;

@@ -95,14 +95,7 @@ TEST(ImageFileNames, RecordAndTableFiles) {
   EXPECT_EQ(ig::sourceTablePath("Image."), "Image.h");
 }
 
-TEST(JobSettings, AddressAndDisplaySpeedParseStrictly) {
-  EXPECT_EQ(ig::parseHexAddress("0"), 0u);
-  EXPECT_EQ(ig::parseHexAddress("1000"), 0x1000u);
-  EXPECT_EQ(ig::parseHexAddress(" 0x7fFF "), 0x7FFFu);
-  EXPECT_EQ(ig::parseHexAddress("FFFFFFFF"), 0xFFFFFFFFu);
-  for (const char* bad : {"", " ", "0x", "12G", "-1", "+5", "100000000", "1 2", "x10"}) {
-    EXPECT_FALSE(ig::parseHexAddress(bad).has_value()) << bad;
-  }
+TEST(JobSettings, DisplaySpeedParsesStrictly) {
   EXPECT_EQ(ig::parseDisplaySpeed("100"), 100);
   EXPECT_EQ(ig::parseDisplaySpeed(" 0 "), 0);
   EXPECT_EQ(ig::parseDisplaySpeed("2147483647"), 2147483647);

@@ -40,18 +40,7 @@ TEST(FileInfoNames, LineFormat) {
   EXPECT_EQ(tableFilePosLine(3, 0x1ABCDEF, 0xFF, true), "\t/*  3*/ 0xab, 0xcd, 0xef, 0x00, 0x00, 0xff\n");
 }
 
-TEST(VoiceStartAddress, ReadsHexWithOrWithout0x) {
-  const struct {
-    const char* text;
-    std::optional<std::uint32_t> value;
-  } cases[] = {
-      {"1000", 0x1000},      {"0x1000", 0x1000},     {"0X1000", 0x1000},  {"  20000", 0x20000},
-      {"ffffffff", 0xFFFFFFFFu}, {"00000000012", 0x12}, {"12G4", 0x12},     {"0", 0},
-      {"0x", 0},  // the 0 is the number, "x" ends it
-      {"", std::nullopt},    {"   ", std::nullopt},    {"G1", std::nullopt}, {"0xZ", 0},
-      {"100000000", std::nullopt},  // more than 32 bits
-  };
-  for (const auto& c : cases) EXPECT_EQ(ParseVoiceStartAddress(c.text), c.value) << c.text;
+TEST(VoiceStartAddress, TheMessageNamesTheText) {
   EXPECT_NE(voiceAddressMessage("G1").find("\"G1\""), std::string::npos);
 }
 
