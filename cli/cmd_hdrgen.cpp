@@ -2,6 +2,8 @@
 // standard output as the panel would append them; the line that ends a failed conversion goes
 // to standard error. An image file that holds other data is replaced only with --force; SIGINT
 // and SIGTERM stop the conversion with nothing partial left.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "cli/command.h"
 #include "cli/commands_list.h"
 #include "common/stop_signals.h"
+#include "headergen/address_text.h"
 #include "headergen/conversion.h"
 #include "headergen/derived_paths.h"
 
@@ -51,6 +54,12 @@ int runHdrgen(int argc, char** argv) {
     if (*option == hg::Option::I && *address != inputs.addressText) {
       return usageError("-I always downloads to address 0x0; leave out --address");
     }
+    // The address must be "0x" and hexadecimal digits: a usage error, in the report's words.
+    if (!hg::hasHexPrefix(*address)) {
+      const std::string line(hg::kNoHexPrefixLine);
+      std::fputs(::isatty(STDERR_FILENO) == 1 ? (line.substr(0, line.size() - 2) + "\n").c_str() : line.c_str(), stderr);
+      return kExitUsage;
+    }
     inputs.addressText = *address;
   }
   if (const auto port = args.value("--port")) {
@@ -83,12 +92,21 @@ int runHdrgen(int argc, char** argv) {
   common::StopSignals stopSignals;
   inputs.stopRequested = [&stopSignals] { return stopSignals.stopped(); };
   std::string failure;
+  // The report's lines end in CR LF, as the panel shows them and a file keeps them; a terminal
+  // gets plain LF.
+  const bool terminalOut = ::isatty(STDOUT_FILENO) == 1;
+  const bool terminalErr = ::isatty(STDERR_FILENO) == 1;
   const hg::ConversionStatus status =
-      hg::convert(inputs, [&failure](std::string_view line, hg::ReportKind kind) {
-        std::FILE* stream = kind == hg::ReportKind::Failure ? stderr : stdout;
-        if (stream == stderr) std::fflush(stdout);
-        std::fwrite(line.data(), 1, line.size(), stream);
-        if (kind == hg::ReportKind::Failure) failure = line;
+      hg::convert(inputs, [&](std::string_view line, hg::ReportKind kind) {
+        const bool failed = kind == hg::ReportKind::Failure;
+        std::FILE* stream = failed ? stderr : stdout;
+        if (failed) std::fflush(stdout);
+        std::string text(line);
+        if ((failed ? terminalErr : terminalOut) && text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
+          text.erase(text.size() - 2, 1);
+        }
+        std::fwrite(text.data(), 1, text.size(), stream);
+        if (failed) failure = line;
       });
   if (status != hg::ConversionStatus::Done) stopSignals.exitIfStopped();
   const std::string imagePath = inputs.imagePath.empty() ? hg::imagePathFor(inputs.inputPath) : inputs.imagePath;

@@ -1,5 +1,7 @@
 #include "cli/image_command_line.h"
 
+#include "common/hex_text.h"
+
 #include "cli/args.h"
 #include "cli/progress_json.h"
 
@@ -16,7 +18,10 @@ ImageCommandLine parseImageCommandLine(int argc, char** argv) {
     return line;
   }
   imagegen::ImageJobInputs& in = line.inputs;
-  if (const auto address = args.value("--address")) in.address = *address;
+  if (const auto address = args.value("--address")) {
+    if (!common::parseHexAddress(*address)) line.error = "--address takes a hexadecimal number (\"0x\" optional): " + *address;
+    in.address = *address;
+  }
   if (const auto flash = args.value("--flash")) {
     if (*flash != "serial" && *flash != "nand") line.error = "--flash takes serial or nand";
     in.nand = *flash == "nand";

@@ -175,7 +175,7 @@ ConversionStatus Conversion::run() {
   progress(textOf(" >> Target/Offset Address\t\t[%s]\r\n", in_.addressText.c_str()));
 
   if (!hasHexPrefix(in_.addressText)) {
-    return stop(" >> Enter the Hexdecimal String As Parameter....\r\n");
+    return stop(std::string(kNoHexPrefixLine));
   }
   address_ = addressValue(in_.addressText);
   if (const auto refused = checkPaths()) return *refused;

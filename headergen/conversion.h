@@ -24,6 +24,9 @@
 
 namespace vantor::headergen {
 
+// The report's line for an address text without its "0x".
+inline constexpr std::string_view kNoHexPrefixLine = " >> Enter the Hexdecimal String As Parameter....\r\n";
+
 enum class FlashSelection { Serial, Nand };
 
 struct ConversionInputs {

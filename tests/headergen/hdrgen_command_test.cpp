@@ -72,8 +72,6 @@ TEST(HdrgenCommand, FailuresGoToStandardErrorWithStatusOne) {
   } cases[] = {
       {{"-C", dir.file("fw.hex"), "--address", "0x1100"},
        " >> Download_Target_Address Check Error ..Exit.\r\n"},
-      {{"-C", dir.file("fw.hex"), "--address", "1000"},
-       " >> Enter the Hexdecimal String As Parameter....\r\n"},
       {{"-N", dir.file("missing.raw")},
        "Error opening input file.\n >> " + dir.file("missing.raw") + ": No such file or directory\r\n"},
       {{"-N", ""}, " >> Cannot open file!\r\n"},
@@ -85,6 +83,16 @@ TEST(HdrgenCommand, FailuresGoToStandardErrorWithStatusOne) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out.find(c.err), std::string::npos);
   }
+}
+
+// An address without its "0x" is a usage error, said in the report's own words.
+TEST(HdrgenCommand, AnAddressWithoutItsPrefixIsAUsageError) {
+  vantor::test::TempDir dir;
+  vantor::test::writeFile(dir.file("fw.hex"), vantor::test::hexRecord(0, 0, {1}) + "\n");
+  const auto r = hdrgen({"-C", dir.file("fw.hex"), "--address", "1000"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, " >> Enter the Hexdecimal String As Parameter....\r\n");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(HdrgenCommand, UsageErrors) {

@@ -82,7 +82,7 @@ TEST_F(ImageCommand, UsageErrorsAndJobFailures) {
       {"--speed 3 white.bmp", 2, "unknown option --speed"},
       {"--output", 2, "--output needs a value"},
       {"missing.bmp", 1, "vantor image: Image file could not be opened: missing.bmp: No such file or directory\n"},
-      {"--address zz white.bmp", 1, "Address is not a hexadecimal number"},
+      {"--address zz white.bmp", 2, "--address takes a hexadecimal number (\"0x\" optional): zz"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
