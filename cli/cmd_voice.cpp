@@ -11,12 +11,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/args.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
-#include "cli/progress_json.h"
+#include "cli/json_output.h"
+#include "cli/terminal_progress.h"
 #include "common/archive_exception.h"
+#include "common/input_file.h"
+#include "common/sha256.h"
 #include "common/hex_text.h"
 #include "common/message_boxes.h"
 #include "common/path_helpers.h"
@@ -34,60 +38,49 @@ namespace {
 
 using voicegen::VoiceJobSettings;
 
-// Set with --progress=json: messages and progress go to standard error as JSON lines.
-JsonProgress* g_json = nullptr;
-
-// A message of the command itself on standard error (a JSON line with --progress=json).
-void say(const std::string& text) {
-  if (g_json != nullptr) return g_json->message(text, true);
-  std::fprintf(stderr, "%s\n", text.c_str());
-}
-
+// The job's message boxes: lines on standard error, or JSON message events.
 class StderrBoxes : public common::MessageBoxes {
  public:
+  StderrBoxes(JsonProgress* json, TerminalProgress& bar) : json_(json), bar_(bar) {}
   void showMessage(const std::string& text) override { show(text, true); }
   void showWarning(const std::string& text) override { show(text, false); }
   void show(const std::string& text, bool error) {
-    if (g_json != nullptr) return g_json->message(text, error);
+    if (json_ != nullptr) return json_->message(text, error);
+    bar_.end();
     std::string line = text;
     while (!line.empty() && line.back() == '\n') line.pop_back();
-    std::fprintf(stderr, "%s%s\n", atLineStart_ ? "" : "\n", line.c_str());
-    atLineStart_ = true;
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
-  bool atLineStart_ = true;
+
+ private:
+  JsonProgress* json_;
+  TerminalProgress& bar_;
 };
 
-// Stands in for the voice data panel: draws the progress bar and remembers the end.
+// Stands in for the voice data panel: shows the progress and remembers the end.
 class TerminalPanel : public common::VoicePanelTarget {
  public:
-  explicit TerminalPanel(StderrBoxes& boxes)
-      : boxes_(boxes), bar_(g_json == nullptr && ::isatty(STDERR_FILENO) == 1) {}
+  TerminalPanel(JsonProgress* json, TerminalProgress& bar) : json_(json), bar_(bar) {}
   bool post(std::uint32_t w, std::int32_t l) override {
     if (w == voicegen::VOICE_JOB_FINISHED) {
       finishedFiles = l;
-      if (bar_) std::fprintf(stderr, "\n");
-      boxes_.atLineStart_ = true;
-    } else if (w == voicegen::VOICE_JOB_PROGRESS && g_json != nullptr) {
-      g_json->progress(l);
-    } else if (w == voicegen::VOICE_JOB_PROGRESS && bar_) {
-      const int filled = l < 0 ? 0 : (l > 100 ? 40 : static_cast<int>(l) * 40 / 100);
-      std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
-                   40 - filled, "", static_cast<int>(l));
-      std::fflush(stderr);
-      boxes_.atLineStart_ = false;
+      bar_.end();
+    } else if (w == voicegen::VOICE_JOB_PROGRESS) {
+      if (json_ != nullptr) json_->progress(l);
+      else bar_.show("voice", l);
     }
     return true;
   }
   std::atomic<int> finishedFiles{-1};
 
  private:
-  StderrBoxes& boxes_;
-  bool bar_;
+  JsonProgress* json_;
+  TerminalProgress& bar_;
 };
 
-int usage(const std::string& message) {
-  if (g_json != nullptr) {
-    g_json->message("vantor voice: " + message, true);
+int usage(const std::string& message, JsonProgress* json) {
+  if (json != nullptr) {
+    json->message("vantor voice: " + message, true);
     return kExitUsage;
   }
   std::fprintf(stderr, "vantor voice: %s\n", message.c_str());
@@ -106,20 +99,20 @@ void splitBits(const std::string& arg, std::string& path, std::string& nbit) {
 }
 
 // Adds one WAV file as the panel lists it; false (after a message) when it cannot be listed.
-bool addWave(const std::string& arg, VoiceJobSettings& settings) {
+bool addWave(const std::string& arg, VoiceJobSettings& settings, StderrBoxes& say) {
   std::string path, nbit;
   splitBits(arg, path, nbit);
   path = std::filesystem::absolute(path).lexically_normal().string();
   const voicegen::WaveFileLook look = voicegen::LookAtWaveFile(path);
   switch (look.look) {
     case voicegen::WaveLook::CannotOpen:
-      say(voicegen::cannotOpenMessage(path, look.reason));
+      say.showMessage(voicegen::cannotOpenMessage(path, look.reason));
       return false;
     case voicegen::WaveLook::TooShort:
-      say(voicegen::tooShortMessage(path));
+      say.showMessage(voicegen::tooShortMessage(path));
       return false;
     case voicegen::WaveLook::Stereo:
-      say(voicegen::stereoMessage(path));
+      say.showMessage(voicegen::stereoMessage(path));
       return false;
     case voicegen::WaveLook::Readable:
       break;
@@ -127,12 +120,27 @@ bool addWave(const std::string& arg, VoiceJobSettings& settings) {
   try {
     settings.FreqTexts.push_back(std::to_string(common::ReadWaveSampleRate(path)));
   } catch (const common::ArchiveException& e) {
-    say("vantor voice: " + path + ": " + e.what());
+    say.showMessage("vantor voice: " + path + ": " + e.what());
     return false;
   }
   settings.WavPaths.push_back(path);
   settings.NbitTexts.push_back(nbit);
   return true;
+}
+
+// The result of one output file: its bytes and SHA-256, read back as they are on disk.
+JsonResult outputResult(const std::string& path) {
+  JsonResult r;
+  r.file = path;
+  std::vector<std::uint8_t> bytes;
+  std::string reason;
+  r.ok = common::readInputFile(path, bytes, &reason);
+  r.reason = reason;
+  if (r.ok) {
+    r.bytes = static_cast<long long>(bytes.size());
+    r.sha256 = common::Sha256::hex(bytes.data(), bytes.size());
+  }
+  return r;
 }
 
 }  // namespace
@@ -142,52 +150,67 @@ int runVoice(int argc, char** argv) {
                   {{"--address", true}, {"--flash", true}, {"--port", true},
                    {"--save-freq-nbit", false}, {"--keep-temp", false}, {"--output", true},
                    {"--progress", true}});
-  static JsonProgress jsonLines(stderr, "voice");
-  g_json = wantsJsonProgress(argc, argv) ? &jsonLines : nullptr;
-  if (!args.ok()) return usage(args.error());
-  if (args.has("--progress") && args.value("--progress") != "json") return usage("--progress takes json");
-  if (args.positional().empty()) return usage("no WAV file given");
+  // SIGINT and SIGTERM stop the job (made before any thread, so it never takes the signals).
+  common::StopSignals stopSignals;
+  std::unique_ptr<JsonOutput> jsonOutput;
+  if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("voice");
+  JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
+  TerminalProgress bar;
+  auto boxes = std::make_shared<StderrBoxes>(json, bar);
+  if (!args.ok()) return usage(args.error(), json);
+  if (args.has("--progress") && args.value("--progress") != "json") return usage("--progress takes json", json);
+  if (args.positional().empty()) return usage("no WAV file given", json);
 
   VoiceJobSettings settings;
   const std::string flash = args.value("--flash").value_or("serial");
   const std::string port = args.value("--port").value_or("usb");
-  if (flash != "serial" && flash != "nand") return usage("--flash takes serial or nand");
-  if (port != "usb" && port != "uart") return usage("--port takes usb or uart");
+  if (flash != "serial" && flash != "nand") return usage("--flash takes serial or nand", json);
+  if (port != "usb" && port != "uart") return usage("--port takes usb or uart", json);
   settings.FlashNand = flash == "nand" ? 1 : 0;
   settings.PortUart = port == "uart" ? 1 : 0;
   settings.SaveFreqNbit = args.has("--save-freq-nbit") ? 1 : 0;
   settings.TempFileClean = args.has("--keep-temp") ? 0 : 1;
   settings.OutputName = args.value("--output").value_or(settings.OutputName);
-  if (settings.OutputName.empty()) return usage("--output needs a file name");
+  if (settings.OutputName.empty()) return usage("--output needs a file name", json);
 
   const std::string addressText = args.value("--address").value_or("0");
   if (!common::parseHexAddress(addressText)) {
-    say(voicegen::voiceAddressMessage(addressText));
+    boxes->showMessage(voicegen::voiceAddressMessage(addressText));
     return kExitUsage;
   }
   for (const std::string& arg : args.positional()) {
-    if (!addWave(arg, settings)) return kExitFailed;
+    if (!addWave(arg, settings, *boxes)) return kExitFailed;
   }
 
-  auto boxes = std::make_shared<StderrBoxes>();
-  auto panel = std::make_shared<TerminalPanel>(*boxes);
-  common::StopSignals stopSignals;  // before the job's thread, so it never takes the signals
-  common::g_hVoicePanelWnd.set(panel);
-  voicegen::VoiceConversionJob job(boxes);
+  auto panel = std::make_shared<TerminalPanel>(json, bar);
+  voicegen::VoiceConversionJob job(boxes, panel);
   stopSignals.onStop([&job] { job.requestStop(); });
   const bool started = job.startWithAddressText(settings, addressText);
   const int result = started ? job.wait() : 0;
-  common::g_hVoicePanelWnd.clear();
-  if (stopSignals.stopped() && result != 1) {
-    say("vantor voice: stopped; nothing was written");
-    stopSignals.exitIfStopped();
-  }
-  if (result != 1) return kExitFailed;
-
+  bar.end();
   const voicegen::VoiceOutputPaths out = voicegen::voiceOutputPaths(settings.WavPaths.back(), settings.OutputName);
   const auto absolute = [](const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); };
+  if (stopSignals.stopped() && result != 1) {
+    boxes->showMessage("vantor voice: stopped; nothing was written");
+    jsonOutput.reset();
+    stopSignals.exitIfStopped();
+  }
+  if (result != 1) {
+    if (json != nullptr) {
+      JsonResult failed;
+      failed.file = absolute(out.package);
+      failed.reason = "the voice data package was not written";
+      json->result(failed);
+    }
+    return kExitFailed;
+  }
+
   std::printf("%d file(s) converted\npackage: %s\ntable: %s\n", panel->finishedFiles.load(),
               absolute(out.package).c_str(), absolute(out.table).c_str());
+  if (json != nullptr) {
+    json->result(outputResult(absolute(out.package)));
+    json->result(outputResult(absolute(out.table)));
+  }
   if (settings.TempFileClean == 0) {
     for (const std::string& kept : voicegen::keptEncodedPaths(settings.WavPaths)) {
       std::printf("encoded: %s\n", kept.c_str());

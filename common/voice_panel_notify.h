@@ -1,12 +1,10 @@
-// The voice data panel's notification target. The panel registers itself in g_hVoicePanelWnd
-// when it opens (and clears it when it closes); the voice conversion job posts to it with
-// PostToVoicePanel from its worker thread. With no panel registered a notification is lost
-// without effect, as a message posted to a closed window is.
+// The voice data panel's notification target. The voice conversion job is given the target it
+// reports to (the panel's session, or the command line's stand-in) and posts to it with
+// PostToVoicePanel from its worker thread. With no target a notification is lost without
+// effect, as a message posted to a closed window is.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 
 namespace vantor::common {
 
@@ -21,23 +19,8 @@ class VoicePanelTarget {
   virtual bool post(std::uint32_t wParam, std::int32_t lParam) = 0;
 };
 
-// Holds the registered target. A post takes a shared reference first, so a panel that
-// unregisters while a worker posts stays alive until that post has returned.
-class VoicePanelHandle {
- public:
-  void set(std::shared_ptr<VoicePanelTarget> target);
-  void clear() { set(nullptr); }
-  std::shared_ptr<VoicePanelTarget> get() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::shared_ptr<VoicePanelTarget> target_;
-};
-
-extern VoicePanelHandle g_hVoicePanelWnd;
-
-// Posts WM_VOICE_JOB_NOTIFY with (w, l) to the registered panel without waiting for it;
-// false when no panel is registered or the post failed.
-bool PostToVoicePanel(std::uint32_t w, std::int32_t l);
+// Posts WM_VOICE_JOB_NOTIFY with (w, l) to the target without waiting for it; false when there
+// is no target or the post failed.
+bool PostToVoicePanel(VoicePanelTarget* target, std::uint32_t w, std::int32_t l);
 
 }  // namespace vantor::common

@@ -33,7 +33,7 @@ void SelWavJobBoxes::showMessage(const std::string& text) {
   std::fprintf(stderr, "vantor: voice conversion: %s\n", text.c_str());
 }
 
-// The session as g_hVoicePanelWnd holds it: it remembers the job's last report and passes each
+// The target the session's job reports to: it remembers the job's last report and passes each
 // one on to the panel open now. Kept apart from the session, so a worker's post never keeps the
 // session (and the job's thread with it) alive.
 class VoiceJobSession::Target : public common::VoicePanelTarget {
@@ -67,15 +67,12 @@ class VoiceJobSession::Target : public common::VoicePanelTarget {
 VoiceJobSession::VoiceJobSession(platform::UiServices services, std::string codecLibrary)
     : target_(std::make_shared<Target>()),
       boxes_(std::make_shared<SelWavJobBoxes>(services, nullptr)),
-      job_(boxes_, std::move(codecLibrary)) {}
+      job_(boxes_, target_, std::move(codecLibrary)) {}
 
-VoiceJobSession::~VoiceJobSession() {
-  if (common::g_hVoicePanelWnd.get() == target_) common::g_hVoicePanelWnd.clear();
-}
+VoiceJobSession::~VoiceJobSession() = default;
 
 VoiceJobSession::Shown VoiceJobSession::attach(platform::HWND panel, QWidget* owner) {
   boxes_->setOwner(owner);
-  common::g_hVoicePanelWnd.set(target_);
   Shown shown = target_->attach(panel);
   shown.running = running();
   if (!shown.running) shown = Shown{};  // a finished or failed job leaves a fresh panel
@@ -93,7 +90,6 @@ bool VoiceJobSession::start(const VoiceJobSettings& settings, const std::string&
     return false;
   }
   target_->restart();
-  common::g_hVoicePanelWnd.set(target_);
   return job_.startWithAddressText(settings, addressText);
 }
 

@@ -11,8 +11,8 @@
 // leaves it running, as it always has): the session runs at most one job, remembers what the
 // job last reported (progress, OK state) and hands each notification on to the panel that is
 // open now, if any. A panel opened while the job runs therefore shows it running; which panel
-// closes at the job's end is the panel's own business (CSelWavFiles). The session is what
-// g_hVoicePanelWnd names while it is registered.
+// closes at the job's end is the panel's own business (CSelWavFiles). The session is the target
+// the job reports to.
 #pragma once
 
 #include <QPointer>
@@ -66,7 +66,6 @@ class VoiceJobSession {
     bool okEnabled = true;
   };
   // The panel open now: its window receives the notifications, `owner` owns the job's boxes.
-  // Registers the session in g_hVoicePanelWnd.
   Shown attach(platform::HWND panel, QWidget* owner);
   // The panel closes; the job, if any, goes on.
   void detach(platform::HWND panel);

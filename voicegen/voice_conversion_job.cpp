@@ -25,7 +25,6 @@ namespace {
 
 std::atomic<bool> g_jobRunning{false};
 
-void post(std::uint32_t code, std::int32_t value) { common::PostToVoicePanel(code, value); }
 
 // The codec's failure reports of the current call on this thread. The codec hands each report
 // to a plain function with no room for a context, so the job's thread points it at its text.
@@ -108,14 +107,14 @@ std::string voiceTitleWarning(const std::vector<std::string>& wavPaths) {
 }
 
 int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
-                       common::MessageBoxes& boxes, const std::string& codecLibrary,
+                       common::MessageBoxes& boxes, common::VoicePanelTarget* panel, const std::string& codecLibrary,
                        const std::atomic<bool>* stop) {
   const std::size_t n = settings.WavPaths.size();
   if (n < 1) {
     boxes.showMessage(kNoWavFilesMessage);
     return 0;
   }
-  post(VOICE_JOB_ENABLE_OK, 0);
+  common::PostToVoicePanel(panel, VOICE_JOB_ENABLE_OK, 0);
 
   if (const std::string refused = checkVoiceJobFiles(settings); !refused.empty()) {
     boxes.showMessage(refused);
@@ -161,11 +160,11 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
                         (reason.empty() ? "the codec gave no reason" : reason));
       return 0;
     }
-    post(VOICE_JOB_PROGRESS, static_cast<std::int32_t>(80.0 * static_cast<double>(i) /
+    common::PostToVoicePanel(panel, VOICE_JOB_PROGRESS, static_cast<std::int32_t>(80.0 * static_cast<double>(i) /
                                                       static_cast<double>(n)));
   }
 
-  if (!writeVoicePackage(settings, start, encoded, boxes, stop)) return 0;
+  if (!writeVoicePackage(settings, start, encoded, boxes, stop, panel)) return 0;
   if (settings.TempFileClean == 0) {
     for (std::size_t i = 0; i < n; ++i) {
       if (!temporaries[i].renameIntoPlace()) {
@@ -174,14 +173,15 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
     }
   }
   codec.reset();  // released before the end is announced
-  post(VOICE_JOB_FINISHED, static_cast<std::int32_t>(n));
-  post(VOICE_JOB_ENABLE_OK, 1);
+  common::PostToVoicePanel(panel, VOICE_JOB_FINISHED, static_cast<std::int32_t>(n));
+  common::PostToVoicePanel(panel, VOICE_JOB_ENABLE_OK, 1);
   return 1;
 }
 
 VoiceConversionJob::VoiceConversionJob(std::shared_ptr<common::MessageBoxes> boxes,
+                                       std::shared_ptr<common::VoicePanelTarget> panel,
                                        std::string codecLibrary)
-    : boxes_(std::move(boxes)), codecLibrary_(std::move(codecLibrary)) {}
+    : boxes_(std::move(boxes)), panel_(std::move(panel)), codecLibrary_(std::move(codecLibrary)) {}
 
 VoiceConversionJob::~VoiceConversionJob() {
   if (worker_.joinable()) worker_.detach();
@@ -197,11 +197,11 @@ bool VoiceConversionJob::start(const VoiceJobSettings& settings, std::uint32_t s
   }
   if (worker_.joinable()) worker_.join();  // the job before has ended already
   run_ = std::make_shared<Run>();
-  worker_ = std::thread([settings, start, boxes = boxes_, library = codecLibrary_, run = run_] {
+  worker_ = std::thread([settings, start, boxes = boxes_, panel = panel_, library = codecLibrary_, run = run_] {
     {
       // The end of the program stops the job and waits for it, so it removes its temporaries.
       const common::RunningJob registration([run] { run->stop.store(true); });
-      run->result = RunVoiceConversion(settings, start, *boxes, library, &run->stop);
+      run->result = RunVoiceConversion(settings, start, *boxes, panel.get(), library, &run->stop);
     }
     run->done = true;
     g_jobRunning.store(false);

@@ -71,8 +71,8 @@ class EncodedFile {
 class PackageWriter {
  public:
   PackageWriter(const VoiceJobSettings& s, std::uint32_t start, const std::vector<std::string>& enc,
-                common::MessageBoxes& boxes, const std::atomic<bool>* stop)
-      : s_(s), enc_(enc), boxes_(boxes), stop_(stop), n_(enc.size()) {
+                common::MessageBoxes& boxes, const std::atomic<bool>* stop, common::VoicePanelTarget* panel)
+      : s_(s), enc_(enc), boxes_(boxes), stop_(stop), panel_(panel), n_(enc.size()) {
     options_.start = start;
     options_.nand = s.FlashNand != 0;
     options_.uart = s.PortUart != 0;
@@ -96,7 +96,7 @@ class PackageWriter {
   std::string title(std::size_t i) const { return common::GetPathTitle(s_.WavPaths[i], true); }
   bool last(std::size_t i) const { return i + 1 == n_; }
   bool stopped() const { return stop_ != nullptr && stop_->load(); }
-  static void progress(int position) { common::PostToVoicePanel(VOICE_JOB_PROGRESS, position); }
+  void progress(int position) const { common::PostToVoicePanel(panel_, VOICE_JOB_PROGRESS, position); }
 
   // Every failure gives both files up: neither appears, an earlier package stays as it was.
   bool fail(const std::string& message) {
@@ -221,6 +221,7 @@ class PackageWriter {
   const std::vector<std::string>& enc_;
   common::MessageBoxes& boxes_;
   const std::atomic<bool>* stop_;
+  common::VoicePanelTarget* panel_;
   std::size_t n_;
   VoicePackageOptions options_;
   std::vector<std::uint64_t> lengths_;
@@ -246,9 +247,9 @@ VoiceOutputPaths voiceOutputPaths(const std::string& lastEncodedPath, const std:
 
 bool writeVoicePackage(const VoiceJobSettings& settings, std::uint32_t start,
                        const std::vector<std::string>& encodedPaths, common::MessageBoxes& boxes,
-                       const std::atomic<bool>* stop) {
+                       const std::atomic<bool>* stop, common::VoicePanelTarget* panel) {
   if (encodedPaths.empty() || encodedPaths.size() > settings.WavPaths.size()) return false;
-  return PackageWriter(settings, start, encodedPaths, boxes, stop).run();
+  return PackageWriter(settings, start, encodedPaths, boxes, stop, panel).run();
 }
 
 }  // namespace vantor::voicegen

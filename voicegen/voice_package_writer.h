@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/message_boxes.h"
+#include "common/voice_panel_notify.h"
 #include "voicegen/voice_job_settings.h"
 
 namespace vantor::voicegen {
@@ -32,9 +33,9 @@ inline constexpr std::uint32_t kMaxVoiceAddress = 0xFFFFFF;
 // encoded files are left as they are. A package whose entries do not fit the 3-byte fields is
 // refused before anything is written, naming the first file that does not fit. Failures are
 // shown through `boxes`; returns true when both files are in place. `stop`, when set, ends the
-// writing early (no message).
+// writing early (no message). Progress goes to `panel` when there is one.
 bool writeVoicePackage(const VoiceJobSettings& settings, std::uint32_t start,
                        const std::vector<std::string>& encodedPaths, common::MessageBoxes& boxes,
-                       const std::atomic<bool>* stop = nullptr);
+                       const std::atomic<bool>* stop = nullptr, common::VoicePanelTarget* panel = nullptr);
 
 }  // namespace vantor::voicegen

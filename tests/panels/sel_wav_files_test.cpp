@@ -29,7 +29,6 @@ class VoicePanel : public ::testing::Test {
   ~VoicePanel() override {
     if (panel) finishJob();
     panel.reset();
-    common::g_hVoicePanelWnd.clear();
   }
 
   void open() {
@@ -127,7 +126,6 @@ TEST_F(VoicePanel, OpensWithItsDefaultsAndTheFilesOfTheLastJobStarted) {
   EXPECT_EQ(panel->m_progress->m_clrEnd, platform::RGB(0, 0, 128));
   EXPECT_EQ(panel->m_progress->m_clrText, platform::RGB(0, 128, 0));
   EXPECT_TRUE(panel->m_progress->m_bShowPercent);
-  EXPECT_NE(common::g_hVoicePanelWnd.get(), nullptr) << "the panel is the job's target";
 
   const auto& du = panel->units();
   EXPECT_EQ(panel->GetDlgItem(IDC_SW_LIST)->geometry(), du.rect(7, 26, 439, 221));
@@ -325,7 +323,6 @@ TEST_F(VoicePanel, ClosingThePanelWhileItsJobRunsLeavesTheJobToFinish) {
   EXPECT_EQ(panel->result(), QDialog::Rejected);
   panel->job().wait();  // the job shows no box, so it never waits for this thread
   panel.reset();
-  EXPECT_EQ(common::g_hVoicePanelWnd.get(), nullptr);
   pump(50);  // notifications posted to the closed panel are dropped
   EXPECT_TRUE(std::filesystem::exists(dir / "TAVO_DATA.HDR"));
   EXPECT_TRUE(services.boxes.texts().empty());

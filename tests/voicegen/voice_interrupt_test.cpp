@@ -49,9 +49,7 @@ class VoiceInterrupt : public ::testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("FAKE_TAVO_OUTPUT_BYTES");
-    common::g_hVoicePanelWnd.set(panel_);
   }
-  void TearDown() override { common::g_hVoicePanelWnd.clear(); }
 
   void addWav(const std::string& name, std::size_t size) {
     const std::string path = dir_ / ("snd/" + name);
@@ -87,7 +85,7 @@ TEST_F(VoiceInterrupt, AWriteFailingAtAnyByteLeavesTheEarlierPackage) {
     {
       RecordingBoxes boxes;
       const common::ScopedWriteFault counting;
-      ASSERT_EQ(RunVoiceConversion(settings_, 0x1000, boxes, kFakeCodec), 1);
+      ASSERT_EQ(RunVoiceConversion(settings_, 0x1000, boxes, panel_.get(), kFakeCodec), 1);
       total = counting.bytesWritten();
     }
     const std::uint64_t package = fs::file_size(dir_ / "snd/TAVO_DATA.HDR");
@@ -97,7 +95,7 @@ TEST_F(VoiceInterrupt, AWriteFailingAtAnyByteLeavesTheEarlierPackage) {
       resetOutputs();
       RecordingBoxes boxes;
       const common::ScopedWriteFault fault(n);
-      EXPECT_EQ(RunVoiceConversion(settings_, 0x1000, boxes, kFakeCodec), 0);
+      EXPECT_EQ(RunVoiceConversion(settings_, 0x1000, boxes, panel_.get(), kFakeCodec), 0);
       ASSERT_EQ(boxes.messages().size(), 1u);
       // The table is written alongside the package; whichever failed is named.
       const std::string text = boxes.messages()[0];

@@ -26,9 +26,7 @@ class VoiceJobFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("FAKE_TAVO_OUTPUT_BYTES");
-    common::g_hVoicePanelWnd.set(panel_);
   }
-  void TearDown() override { common::g_hVoicePanelWnd.clear(); }
 
   // A stand-in WAV file of `size` bytes (the stand-in codec makes size / 4 bytes of it, whose
   // values depend on the call's number in the job).
@@ -40,7 +38,7 @@ class VoiceJobFiles : public ::testing::Test {
     settings_.NbitTexts.push_back("4");
     return path;
   }
-  int run() { return RunVoiceConversion(settings_, 0, boxes_, kFakeCodec); }
+  int run() { return RunVoiceConversion(settings_, 0, boxes_, panel_.get(), kFakeCodec); }
   // The streams the package holds, one per row, as its position table places them (Serial).
   std::vector<Bytes> streams(const std::string& package) const {
     const Bytes p = readBytes(package);
@@ -179,7 +177,7 @@ TEST_F(VoiceJobFiles, AddressesPastThreeBytesAreRefusedNamingTheFirstFileThatDoe
   const Bytes previous = {'o', 'l', 'd'};
   writeBytes(dir_ / "snd/TAVO_DATA.HDR", previous);
 
-  EXPECT_EQ(RunVoiceConversion(settings_, fits + 1, boxes_, kFakeCodec), 0);
+  EXPECT_EQ(RunVoiceConversion(settings_, fits + 1, boxes_, panel_.get(), kFakeCodec), 0);
   EXPECT_EQ(messages().back(),
             "The voice data package does not fit the device's 3-byte addresses: c.wav (file 3 of 3, " +
                 (dir_ / "snd/c.wav") +
@@ -190,11 +188,11 @@ TEST_F(VoiceJobFiles, AddressesPastThreeBytesAreRefusedNamingTheFirstFileThatDoe
             (std::vector<std::string>{"TAVO_DATA.HDR", "a.wav", "b.wav", "c.wav"}));
 
   // A start above 24 bits: the first file does not fit.
-  EXPECT_EQ(RunVoiceConversion(settings_, 0x1234567, boxes_, kFakeCodec), 0);
+  EXPECT_EQ(RunVoiceConversion(settings_, 0x1234567, boxes_, panel_.get(), kFakeCodec), 0);
   EXPECT_NE(messages().back().find("a.wav (file 1 of 3"), std::string::npos) << messages().back();
   EXPECT_NE(messages().back().find("would start at address 0x123457b"), std::string::npos) << messages().back();
 
-  ASSERT_EQ(RunVoiceConversion(settings_, fits, boxes_, kFakeCodec), 1);
+  ASSERT_EQ(RunVoiceConversion(settings_, fits, boxes_, panel_.get(), kFakeCodec), 1);
   const Bytes p = readBytes(dir_ / "snd/TAVO_DATA.HDR");
   EXPECT_EQ(Bytes(p.begin() + 1024 + 13, p.begin() + 1024 + 19), (Bytes{0xFF, 0xFC, 0x18, 0x00, 0x03, 0xE7}));
 

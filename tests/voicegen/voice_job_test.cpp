@@ -29,10 +29,8 @@ class VoiceJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* v : kFakeVariables) ::unsetenv(v);
-    common::g_hVoicePanelWnd.set(panel_);
   }
   void TearDown() override {
-    common::g_hVoicePanelWnd.clear();
     for (const char* v : kFakeVariables) ::unsetenv(v);
   }
 
@@ -46,7 +44,7 @@ class VoiceJobTest : public ::testing::Test {
   }
   std::string encodedOf(std::size_t i) const { return encodedPathOf(settings_.WavPaths[i]); }
   int run(const std::string& codec = kFakeCodec, std::uint32_t start = 0) {
-    return RunVoiceConversion(settings_, start, boxes_, codec);
+    return RunVoiceConversion(settings_, start, boxes_, panel_.get(), codec);
   }
   std::vector<std::string> messages() const { return boxes_.messages(); }
 
@@ -135,8 +133,7 @@ TEST_F(VoiceJobTest, MissingCodecOrEncoderWritesNothing) {
   for (const std::string& codec : {dir_ / "nowhere/libtavo100.so", kNoEncoderCodec}) {
     RecordingBoxes boxes;
     auto panel = std::make_shared<RecordingPanel>();
-    common::g_hVoicePanelWnd.set(panel);
-    EXPECT_EQ(RunVoiceConversion(settings_, 0, boxes, codec), 0);
+    EXPECT_EQ(RunVoiceConversion(settings_, 0, boxes, panel.get(), codec), 0);
     EXPECT_EQ(boxes.messages(), std::vector<std::string>{"TAVO Encoder does not exist!"});
     EXPECT_EQ(panel->posts(), (std::vector<Post>{{2, 0}}));  // OK stays disabled
     EXPECT_FALSE(fs::exists(encodedOf(0)));
@@ -200,8 +197,8 @@ TEST_F(VoiceJobTest, WorkerRefusesASecondJobAndKeepsItsOwnCopyOfTheSettings) {
   ::setenv("FAKE_TAVO_DELAY_MS", "300", 1);
   addWav("a/one.wav", 400);
   auto boxes = std::make_shared<RecordingBoxes>();
-  VoiceConversionJob job(boxes, kFakeCodec);
-  VoiceConversionJob other(boxes, kFakeCodec);
+  VoiceConversionJob job(boxes, panel_, kFakeCodec);
+  VoiceConversionJob other(boxes, panel_, kFakeCodec);
   ASSERT_TRUE(job.startWithAddressText(settings_, "0x1000"));
   // The panel changes the radios and refills the list while the job runs.
   settings_.FlashNand = 1;
