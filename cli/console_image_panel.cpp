@@ -1,31 +1,24 @@
 #include "cli/console_image_panel.h"
 
-#include <unistd.h>
+#include <filesystem>
+#include <vector>
+
+#include "common/input_file.h"
+#include "common/sha256.h"
+#include "imagegen/image_file_names.h"
 
 namespace vantor::cli {
 
 ConsoleImagePanel::ConsoleImagePanel(imagegen::ImageJobInputs inputs, JsonProgress* json, const std::atomic<int>* stop)
-    : inputs_(std::move(inputs)),
-      json_(json),
-      stop_(stop),
-      showProgress_(json == nullptr && ::isatty(STDERR_FILENO) == 1) {}
+    : inputs_(std::move(inputs)), json_(json), stop_(stop) {}
 
 void ConsoleImagePanel::setProgress(int percent) {
   if (json_ != nullptr) return json_->progress(percent);
-  if (!showProgress_ || percent == shown_) return;
-  shown_ = percent;
-  std::fprintf(stderr, "\rvantor image: %3d%%", percent);
-  std::fflush(stderr);
-}
-
-void ConsoleImagePanel::endProgressLine() {
-  if (shown_ < 0) return;
-  std::fputc('\n', stderr);
-  shown_ = -1;
+  bar_.show("image", percent);
 }
 
 void ConsoleImagePanel::showMessage(imagegen::MessageKind kind, const std::string& text) {
-  endProgressLine();
+  bar_.end();
   if (json_ != nullptr) return json_->message(text, kind == imagegen::MessageKind::Error);
   std::string line = text;
   while (!line.empty() && line.back() == '\n') line.pop_back();
@@ -34,6 +27,29 @@ void ConsoleImagePanel::showMessage(imagegen::MessageKind kind, const std::strin
   } else {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+  }
+}
+
+void ConsoleImagePanel::finished(bool ok) {
+  bar_.end();
+  if (json_ == nullptr) return;
+  const auto absolute = [](const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); };
+  if (!ok) {
+    JsonResult failed;
+    failed.file = absolute(inputs_.outputFile);
+    failed.reason = "the image data package was not made";
+    return json_->result(failed);
+  }
+  for (const std::string& path : {inputs_.outputFile, imagegen::sourceTablePath(inputs_.outputFile)}) {
+    JsonResult r;
+    r.file = absolute(path);
+    std::vector<std::uint8_t> bytes;
+    r.ok = common::readInputFile(path, bytes, &r.reason);
+    if (r.ok) {
+      r.bytes = static_cast<long long>(bytes.size());
+      r.sha256 = common::Sha256::hex(bytes.data(), bytes.size());
+    }
+    json_->result(r);
   }
 }
 

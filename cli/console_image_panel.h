@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/progress_json.h"
+#include "cli/terminal_progress.h"
 #include "imagegen/image_job_panel.h"
 
 namespace vantor::cli {
@@ -27,14 +28,16 @@ class ConsoleImagePanel : public imagegen::ImageJobPanel {
   void wait(int) override {}
   bool stopRequested() override { return stop_ != nullptr && stop_->load() != 0; }
 
+  // The job has ended: with --progress=json, one result event per output (its bytes and
+  // SHA-256 as written), or one for the package that was not made.
+  void finished(bool ok);
+
  private:
-  void endProgressLine();
 
   imagegen::ImageJobInputs inputs_;
   JsonProgress* json_ = nullptr;
   const std::atomic<int>* stop_ = nullptr;
-  bool showProgress_ = false;
-  int shown_ = -1;
+  TerminalProgress bar_;
 };
 
 }  // namespace vantor::cli

@@ -3,29 +3,17 @@
 #include <malloc.h>
 
 #include <QCoreApplication>
-#include <QString>
-#include <QtGlobal>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "common/stop_signals.h"
 #include "cli/console_image_panel.h"
 #include "cli/image_command_line.h"
 #include "cli/image_help.h"
+#include "cli/json_output.h"
 #include "imagegen/convert_images_job.h"
-
-namespace {
-
-vantor::cli::JsonProgress* g_json = nullptr;
-
-// With --progress=json Qt's own warnings (a picture reader's complaints) become JSON lines too,
-// so that standard error holds nothing else.
-void qtMessageAsJson(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (g_json != nullptr) g_json->message(text.toStdString(), type == QtCriticalMsg || type == QtFatalMsg);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace vantor::cli;
@@ -40,9 +28,13 @@ int main(int argc, char** argv) {
   // SIGINT and SIGTERM stop the job, which removes its temporaries; made before any thread.
   vantor::common::StopSignals stopSignals;
   const ImageCommandLine line = parseImageCommandLine(argc, argv);
-  vantor::cli::JsonProgress json(stderr, "image");
-  if (!line.error.empty() && line.jsonProgress) {
-    json.message("vantor image: " + line.error, true);
+  // With --progress=json whatever else reaches standard error (the picture reader's own
+  // complaints among it) becomes message events.
+  std::unique_ptr<JsonOutput> jsonOutput;
+  if (line.jsonProgress) jsonOutput = std::make_unique<JsonOutput>("image");
+  JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
+  if (!line.error.empty() && json != nullptr) {
+    json->message("vantor image: " + line.error, true);
     return 2;
   }
   if (!line.error.empty()) {
@@ -56,18 +48,12 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   // BMP is read by QtGui's own reader: no picture format plugin is needed, so none is looked for.
   QCoreApplication::setLibraryPaths({});
-  if (line.jsonProgress) {
-    g_json = &json;
-    qInstallMessageHandler(qtMessageAsJson);
-  }
-  ConsoleImagePanel panel(line.inputs, line.jsonProgress ? &json : nullptr, &stopSignals.signalFlag());
+  ConsoleImagePanel panel(line.inputs, json, &stopSignals.signalFlag());
   const int result = ConvertImagesThread(panel);
+  panel.finished(result == 1);
   if (stopSignals.stopped() && result != 1) {
-    if (line.jsonProgress) {
-      json.message("vantor image: stopped; nothing was written", true);
-    } else {
-      std::fprintf(stderr, "vantor image: stopped; nothing was written\n");
-    }
+    panel.showMessage(vantor::imagegen::MessageKind::Error, "stopped; nothing was written");
+    jsonOutput.reset();
     stopSignals.exitIfStopped();
   }
   return result == 1 ? 0 : 1;

@@ -193,7 +193,21 @@ TEST_F(ProgressJson, APositionIsWrittenOnlyWhenItChanges) {
   EXPECT_EQ(positions.back(), 100);
 }
 
-TEST_F(ProgressJson, VoiceAndImageReportProgressToTheEnd) {
+// The result events of a generator: one per output file, with its bytes and SHA-256 as on disk.
+void expectOutputResults(const Events& events, const std::vector<std::string>& files) {
+  std::vector<std::string> seen;
+  for (const auto& e : events.all) {
+    if (e.at("event") != "result") continue;
+    seen.push_back(e.at("file"));
+    EXPECT_EQ(e.at("ok"), "true") << e.at("file");
+    const std::string bytes = readText(e.at("file"));
+    EXPECT_EQ(e.at("bytes"), std::to_string(bytes.size()));
+    EXPECT_EQ(e.at("sha256"), sha256Hex(bytes.data(), bytes.size()));
+  }
+  EXPECT_EQ(seen, files);
+}
+
+TEST_F(ProgressJson, VoiceAndImageReportProgressToTheEndAndEachOutput) {
   ASSERT_EQ(std::system(("sox -n -r 8000 -c 1 -b 16 " + (dir_ / "a.wav") + " synth 0.4 sine 440 && sox -n -r 8000 -c 1 -b 16 " +
                          (dir_ / "b.wav") + " synth 0.2 sine 700 && sox -n -r 8000 -c 2 -b 16 " + (dir_ / "st.wav") +
                          " synth 0.1 sine 300")
@@ -201,13 +215,14 @@ TEST_F(ProgressJson, VoiceAndImageReportProgressToTheEnd) {
             0);
   ProgramRun r = run("voice --progress=json a.wav b.wav:3");
   ASSERT_EQ(r.status, 0) << r.err;
+  expectOutputResults(eventsOf(r, "voice", dir_.path()), {dir_ / "TAVO_DATA.HDR", dir_ / "TAVO_DATA.h"});
   std::vector<long> positions = eventsOf(r, "voice", dir_.path()).positions();
   ASSERT_FALSE(positions.empty());
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
   EXPECT_EQ(positions.back(), 100);
   r = run("voice --progress=json a.wav st.wav");
   EXPECT_EQ(r.status, run("voice a.wav st.wav").status);
-  EXPECT_EQ(eventsOf(r, "voice", dir_.path()).all.size(), 1u) << r.err;
+  EXPECT_EQ(eventsOf(r, "voice", dir_.path()).all.size(), 1u) << r.err;  // the stereo file's message
 
   // A 2 x 2 BMP (24 bits, bottom-up rows padded to 4 bytes).
   std::vector<std::uint8_t> bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,
@@ -223,6 +238,7 @@ TEST_F(ProgressJson, VoiceAndImageReportProgressToTheEnd) {
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
   EXPECT_EQ(positions.back(), 100);
   EXPECT_TRUE(events.hasMessage("1 file(s) has been converted"));
+  expectOutputResults(events, {dir_ / "p.hdr", dir_ / "p.h"});
   r = run("image --progress=json --output p.hdr missing.bmp");
   EXPECT_EQ(r.status, run("image --output p.hdr missing.bmp").status);
   eventsOf(r, "image", dir_.path());
