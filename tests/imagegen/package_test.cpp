@@ -39,6 +39,10 @@ TEST(ImagePackage, NandAddressesCountPagesAndAdvanceByWholePages) {
   // The records stay packed in the file.
   EXPECT_EQ(layout.packedLength(), 12u + 7 + 600 + 1030);
 
+  // A record of exactly k pages takes k pages, not k + 1.
+  const ig::ImagePackageLayout whole({0x1000, true, false}, {1024, 512, 7});
+  EXPECT_EQ(whole.startAddresses(), (std::vector<std::uint32_t>{8, 10, 11}));
+
   // A not on a page boundary: the first page is (A + T) >> 9 and the total counts from A.
   const ig::ImagePackageLayout odd({0x11F0, true, true}, {7});
   EXPECT_EQ(odd.startAddresses()[0], (0x11F0u + 6) >> 9);

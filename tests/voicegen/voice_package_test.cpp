@@ -187,6 +187,22 @@ TEST(VoicePositionTable, CountByteIsCutToEightBits) {
   }
 }
 
+// Under NAND the position table is raised to a multiple of 512; one that already is one (85
+// files: 6 x 85 + 2 = 512) takes its one sector and no more.
+TEST(VoicePositionTable, ANandTableThatFillsWholeSectorsGetsNoExtraSector) {
+  const VoicePackageOptions nand{0x20000, true, false, false};
+  for (const auto& [files, length] : {std::pair<std::size_t, std::uint32_t>{85, 512}, {86, 1024}, {84, 512}}) {
+    SCOPED_TRACE(files);
+    EXPECT_EQ(positionTableLength(files, nand), length);
+    VoicePositionTable table(files, nand);
+    table.add(100, 8000, 4);
+    // The first stream starts in the sector right after the table: (start + T) >> 9, sector + 1.
+    const std::uint32_t sector = (0x20000u + length) >> 9;
+    const std::uint32_t entry = std::uint32_t(table.bytes()[1]) << 16 | std::uint32_t(table.bytes()[2]) << 8 | table.bytes()[3];
+    EXPECT_EQ(entry, sector + 1);
+  }
+}
+
 TEST(VoiceOutputPaths, TableNameIsCutAtTheLastDot) {
   const struct {
     const char* lastEncoded;
