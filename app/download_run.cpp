@@ -9,7 +9,7 @@
 
 namespace vantor::app {
 
-DownloadRun::DownloadRun(platform::HWND window, platform::HWND updateTarget, DownloadRunPanel& panel,
+DownloadRun::DownloadRun(platform::WindowHandle window, platform::WindowHandle updateTarget, DownloadRunPanel& panel,
                          std::array<std::string, download::kSlotCount> paths,
                          const std::atomic<bool>& usbPresent)
     : window_(window),
@@ -65,7 +65,7 @@ void DownloadRun::setProgressPos(int slot, int position) {
 }
 
 void DownloadRun::postPanelUpdate(int code, long value) {
-  platform::PostMessage(updateTarget_, platform::WM_PANEL_UPDATE, static_cast<platform::WPARAM>(code), value);
+  platform::PostMessage(updateTarget_, platform::WM_PANEL_UPDATE, static_cast<platform::MessageParam>(code), value);
 }
 
 void DownloadRun::sendPanelUpdate(int code, long value) {

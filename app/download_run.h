@@ -46,7 +46,7 @@ class DownloadRunPanel {
 class DownloadRun final : public download::DownloadPanel {
  public:
   // `window`: the panel's window; `updateTarget`: where WM_PANEL_UPDATE goes (g_hMainWnd).
-  DownloadRun(platform::HWND window, platform::HWND updateTarget, DownloadRunPanel& panel,
+  DownloadRun(platform::WindowHandle window, platform::WindowHandle updateTarget, DownloadRunPanel& panel,
               std::array<std::string, download::kSlotCount> paths,
               const std::atomic<bool>& usbPresent);
 
@@ -77,8 +77,8 @@ class DownloadRun final : public download::DownloadPanel {
  private:
   void post(std::function<void(DownloadRunPanel&)> call);
 
-  platform::HWND window_;
-  platform::HWND updateTarget_;
+  platform::WindowHandle window_;
+  platform::WindowHandle updateTarget_;
   DownloadRunPanel& panel_;
   std::array<std::string, download::kSlotCount> paths_;
   const std::atomic<bool>& usbPresent_;

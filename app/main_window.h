@@ -8,6 +8,6 @@
 
 namespace vantor::app {
 
-extern std::atomic<platform::HWND> g_hMainWnd;
+extern std::atomic<platform::WindowHandle> g_hMainWnd;
 
 }  // namespace vantor::app

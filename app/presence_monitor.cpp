@@ -48,7 +48,7 @@ void CRS232TestDlg::OnTimer(unsigned id) {
     m_usbButton->RedrawWindow();
     EnableDlgItem(IDC_DOWNLOAD, false);
   }
-  UpdateData(platform::FALSE);
+  UpdateData(false);
 }
 
 void CRS232TestDlg::OnReadUsb() {
@@ -83,7 +83,7 @@ int UsbConsoleThread(CRS232TestDlg* dlg) {
         std::memcpy(block, buffer, static_cast<std::size_t>(n));
         block[n] = '\0';
         if (!platform::PostMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 1,
-                                   reinterpret_cast<platform::LPARAM>(block), platform::FreeBlock))
+                                   reinterpret_cast<platform::MessageValue>(block), platform::FreeBlock))
           std::free(block);
       }
     }

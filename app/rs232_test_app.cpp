@@ -4,12 +4,12 @@ namespace vantor::app {
 
 CRS232TestApp theApp;
 
-platform::BOOL CRS232TestApp::InitInstance(PanelOptions options) {
+bool CRS232TestApp::InitInstance(PanelOptions options) {
   CRS232TestDlg dlg(std::move(options));
   m_pMainWnd = &dlg;
   dlg.DoModal();
   m_pMainWnd = nullptr;
-  return platform::FALSE;
+  return false;
 }
 
 }  // namespace vantor::app

@@ -8,8 +8,8 @@ namespace vantor::app {
 
 class CRS232TestApp {
  public:
-  // Runs the main panel until it closes. Returns FALSE: no further message loop runs.
-  platform::BOOL InitInstance(PanelOptions options = PanelOptions());
+  // Runs the main panel until it closes. Returns false: no further message loop runs.
+  bool InitInstance(PanelOptions options = PanelOptions());
   CRS232TestDlg* m_pMainWnd = nullptr;
 };
 

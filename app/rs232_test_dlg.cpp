@@ -23,12 +23,12 @@
 
 namespace vantor::app {
 
-using platform::LPARAM;
-using platform::LRESULT;
-using platform::UINT;
-using platform::WPARAM;
+using platform::MessageValue;
+using platform::MessageResult;
+using platform::MessageCode;
+using platform::MessageParam;
 
-std::atomic<platform::HWND> g_hMainWnd{nullptr};
+std::atomic<platform::WindowHandle> g_hMainWnd{nullptr};
 
 namespace {
 
@@ -73,7 +73,7 @@ CRS232TestDlg::~CRS232TestDlg() {
   // Workers first: no message reaches the panel from now on, and the console reader, which
   // works on the panel's flags, has ended before they go. Its pending read returns within the
   // library's receive time-out. The serial link is closed by m_comm's destructor.
-  platform::HWND mine = GetSafeHwnd();
+  platform::WindowHandle mine = GetSafeHwnd();
   g_hMainWnd.compare_exchange_strong(mine, nullptr);
   DestroyMessageWindow();
   // A download still running (the panel was not closed the normal way) needs nothing of this
@@ -145,7 +145,7 @@ void CRS232TestDlg::DoDataExchange(platform::CDataExchange* pDX) {
   platform::DDX_Text(pDX, IDC_FONT_PATH, m_strFontPath);
 }
 
-platform::BOOL CRS232TestDlg::OnInitDialog() {
+bool CRS232TestDlg::OnInitDialog() {
   CDialog::OnInitDialog();
 
   SetUsbFace(IDB_USB_ABSENT_B);
@@ -167,9 +167,9 @@ platform::BOOL CRS232TestDlg::OnInitDialog() {
   for (widgets::CGradientProgressCtrl* bar : m_progress) {
     bar->SetRange(0, 100);
     bar->SetPos(0);
-    bar->m_clrStart = platform::RGB(0, 0, 0);
-    bar->m_clrEnd = platform::RGB(0, 0, 255);
-    bar->m_clrText = platform::RGB(255, 255, 255);
+    bar->m_clrStart = platform::rgb(0, 0, 0);
+    bar->m_clrEnd = platform::rgb(0, 0, 255);
+    bar->m_clrText = platform::rgb(255, 255, 255);
     bar->m_bShowPercent = true;
   }
 
@@ -179,10 +179,10 @@ platform::BOOL CRS232TestDlg::OnInitDialog() {
   InitSerialSettings();
   SetTimer(kPresenceTimer, kPollFastMs);
   g_hMainWnd = GetSafeHwnd();
-  return platform::TRUE;
+  return true;
 }
 
-LRESULT CRS232TestDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+MessageResult CRS232TestDlg::WindowProc(MessageCode msg, MessageParam wParam, MessageValue lParam) {
   switch (msg) {
     case platform::WM_PANEL_UPDATE:
       return OnPanelUpdate(wParam, lParam);
@@ -246,7 +246,7 @@ void CRS232TestDlg::OnReset() {
   for (int slot = 0; slot < download::kSlotCount; ++slot) slotField(slot)->clear();
   for (widgets::CGradientProgressCtrl* bar : m_progress) bar->SetPos(0);
   m_console->SetWindowText("");
-  UpdateData(platform::FALSE);
+  UpdateData(false);
   platform::PostMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 0, 0);
 }
 
@@ -258,7 +258,7 @@ void CRS232TestDlg::OnBrowse(int slot) {
     appendStatusLine(*path + kBrowse[slot].suffix);
     EnableDlgItem(IDC_DOWNLOAD, true);
   }
-  UpdateData(platform::FALSE);
+  UpdateData(false);
 }
 
 void CRS232TestDlg::OnDownload() {
@@ -292,10 +292,10 @@ void CRS232TestDlg::lockCommands(bool locked) {
   if (QMenuBar* bar = menuBar()) bar->setEnabled(!locked);
 }
 
-LRESULT CRS232TestDlg::OnPanelUpdate(WPARAM wParam, LPARAM lParam) {
+MessageResult CRS232TestDlg::OnPanelUpdate(MessageParam wParam, MessageValue lParam) {
   if (wParam == download::kUpdateDownloadButton) {
     EnableDlgItem(IDC_DOWNLOAD, lParam != 0 && !m_bQuitting);
-    UpdateData(platform::FALSE);
+    UpdateData(false);
   } else if (wParam == download::kUpdateConsoleText) {
     char* block = reinterpret_cast<char*>(lParam);
     if (m_console->GetWindowTextLength() > kConsoleLimit) m_console->SetWindowText("");

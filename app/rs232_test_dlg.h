@@ -66,9 +66,9 @@ class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
   explicit CRS232TestDlg(PanelOptions options = PanelOptions());
   ~CRS232TestDlg() override;
 
-  platform::BOOL OnInitDialog() override;
-  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
-                               platform::LPARAM lParam) override;
+  bool OnInitDialog() override;
+  platform::MessageResult WindowProc(platform::MessageCode msg, platform::MessageParam wParam,
+                               platform::MessageValue lParam) override;
   void OnCommand(int id) override;
 
   // Commands.
@@ -81,8 +81,8 @@ class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
   void OnSelchangeComSpeed();
   void OnConnect();
   void OnSysCommand(unsigned id);
-  platform::LRESULT OnPanelUpdate(platform::WPARAM wParam, platform::LPARAM lParam);
-  platform::LRESULT OnCommText();
+  platform::MessageResult OnPanelUpdate(platform::MessageParam wParam, platform::MessageValue lParam);
+  platform::MessageResult OnCommText();
   // SIGTERM or SIGINT: closes every panel without asking, stopping what runs first.
   void OnTerminate();
 

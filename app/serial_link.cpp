@@ -62,7 +62,7 @@ void CRS232TestDlg::OnConnect() {
   }
 }
 
-platform::LRESULT CRS232TestDlg::OnCommText() {
+platform::MessageResult CRS232TestDlg::OnCommText() {
   char text[1024] = {};
   const int length = std::min(m_comm.LineLength(), static_cast<int>(sizeof text) - 1);
   if (length > 0) std::memcpy(text, m_comm.LineBuffer(), static_cast<std::size_t>(length));

@@ -46,7 +46,7 @@ void CSetComDlg::DoDataExchange(platform::CDataExchange* pDX) {
 }
 
 void CSetComDlg::OnOK() {
-  UpdateData(platform::TRUE);
+  UpdateData(true);
   if (!valid_) {
     AfxMessageBox("Please enter an integer between 1 and 10.");
     return;

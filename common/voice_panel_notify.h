@@ -8,9 +8,6 @@
 
 namespace vantor::common {
 
-// The panel's notification message (WM_USER + 1); the two values' meaning is the voice job's.
-inline constexpr std::uint32_t WM_VOICE_JOB_NOTIFY = 0x0401;
-
 class VoicePanelTarget {
  public:
   virtual ~VoicePanelTarget() = default;
@@ -19,8 +16,8 @@ class VoicePanelTarget {
   virtual bool post(std::uint32_t wParam, std::int32_t lParam) = 0;
 };
 
-// Posts WM_VOICE_JOB_NOTIFY with (w, l) to the target without waiting for it; false when there
-// is no target or the post failed.
+// Posts the voice panel's notification (WM_VOICE_JOB_NOTIFY of the panels' message layer) with
+// (w, l) to the target without waiting for it; false when there is no target or the post failed.
 bool PostToVoicePanel(VoicePanelTarget* target, std::uint32_t w, std::int32_t l);
 
 }  // namespace vantor::common

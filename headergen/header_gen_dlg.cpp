@@ -133,7 +133,7 @@ void CHeaderGenDlg::DoDataExchange(platform::CDataExchange* pDX) {
   }
 }
 
-platform::BOOL CHeaderGenDlg::OnInitDialog() {
+bool CHeaderGenDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   for (const OptionRow& row : kOptions) radio(row.radio)->SetCheck(row.option == Option::C);
   radio(IDC_HG_SERIAL)->SetCheck(true);
@@ -153,7 +153,7 @@ platform::BOOL CHeaderGenDlg::OnInitDialog() {
   m_report->setTabChangesFocus(true);
   // Step 1 first; the focus set here, the framework leaves it.
   GetDlgItem(IDC_HG_FILE_OPEN)->setFocus();
-  return platform::FALSE;
+  return false;
 }
 
 void CHeaderGenDlg::keyPressEvent(QKeyEvent* e) {
@@ -191,7 +191,7 @@ void CHeaderGenDlg::OnOption(Option option) {
   EnableDlgItem(IDC_HG_NAND, chosen.flashEnabled);
   const std::string_view address = defaultAddressText(option);
   item<QLineEdit>(IDC_HG_ADDRESS)->setText(QString::fromLatin1(address.data(), static_cast<qsizetype>(address.size())));
-  UpdateData(platform::TRUE);
+  UpdateData(true);
   m_option = option;
   m_bConvert = chosen.convert;
   if (option == Option::C) {
@@ -229,7 +229,7 @@ void CHeaderGenDlg::OnUart() {
 }
 
 void CHeaderGenDlg::OnFileOpen() {
-  UpdateData(platform::TRUE);
+  UpdateData(true);
   if (const std::optional<std::string> chosen = services().files->openFile(this, kFileFilter)) {
     m_strInputPath = *chosen;
     m_strReport += *chosen + " Selected ...\r\n";
@@ -238,7 +238,7 @@ void CHeaderGenDlg::OnFileOpen() {
 }
 
 void CHeaderGenDlg::OnConvert() {
-  UpdateData(platform::TRUE);
+  UpdateData(true);
   ConversionInputs inputs;
   inputs.inputPath = m_strInputPath;
   inputs.option = m_option;
@@ -260,7 +260,7 @@ void CHeaderGenDlg::OnConvert() {
 }
 
 void CHeaderGenDlg::OnOK() {
-  UpdateData(platform::TRUE);
+  UpdateData(true);
   accept();
 }
 
@@ -272,7 +272,7 @@ void CHeaderGenDlg::appendReport(const std::string& line) {
 }
 
 void CHeaderGenDlg::showReportEnd() {
-  UpdateData(platform::FALSE);
+  UpdateData(false);
   m_report->scrollToEnd();
 }
 

@@ -59,7 +59,7 @@ class CHeaderGenDlg : public platform::CDialog {
  public:
   explicit CHeaderGenDlg(platform::UiServices services = platform::defaultUiServices());
 
-  platform::BOOL OnInitDialog() override;
+  bool OnInitDialog() override;
   void OnCommand(int id) override;
 
   void OnFileOpen();

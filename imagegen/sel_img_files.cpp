@@ -116,23 +116,23 @@ void CSelImgFiles::DoDataExchange(platform::CDataExchange* pDX) {
   platform::DDX_Text(pDX, IDC_SI_OUTPUT, m_strOutputFile);
 }
 
-platform::BOOL CSelImgFiles::OnInitDialog() {
+bool CSelImgFiles::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_list->InsertColumn(kColName, "Name", platform::LVCFMT_LEFT, 150);
-  m_list->InsertColumn(kColSize, "Size", platform::LVCFMT_RIGHT, 70);
-  m_list->InsertColumn(kColDir, "Dir", platform::LVCFMT_LEFT, 350);
+  m_list->InsertColumn(kColName, "Name", platform::kColumnLeft, 150);
+  m_list->InsertColumn(kColSize, "Size", platform::kColumnRight, 70);
+  m_list->InsertColumn(kColDir, "Dir", platform::kColumnLeft, 350);
   m_progress->setRange(0, 100);
   m_progress->setValue(0);
   m_btnSerial->SetCheck(true);
   m_btnUsb->SetCheck(true);
   m_btnNand->SetCheck(false);
   m_btnUart->SetCheck(false);
-  UpdateData(platform::FALSE);
-  return platform::TRUE;
+  UpdateData(false);
+  return true;
 }
 
-platform::LRESULT CSelImgFiles::WindowProc(platform::UINT msg, platform::WPARAM wParam,
-                                           platform::LPARAM lParam) {
+platform::MessageResult CSelImgFiles::WindowProc(platform::MessageCode msg, platform::MessageParam wParam,
+                                           platform::MessageValue lParam) {
   if (msg == WM_IMAGE_JOB) {
     OnJobMessage(wParam, lParam);
     return 0;
@@ -167,7 +167,7 @@ void CSelImgFiles::keyPressEvent(QKeyEvent* e) {
 }
 
 void CSelImgFiles::OnAddFiles() {
-  UpdateData(platform::TRUE);
+  UpdateData(true);
   if (const auto chosen = services().files->openFiles(this, "Select Image Files", kImageFilter)) {
     for (const std::string& path : *chosen) {
       std::string reason;
@@ -181,7 +181,7 @@ void CSelImgFiles::OnAddFiles() {
       m_list->SetItemText(row, kColDir, path);
     }
   }
-  UpdateData(platform::FALSE);
+  UpdateData(false);
 }
 
 void CSelImgFiles::OnDelete() {
@@ -218,7 +218,7 @@ void CSelImgFiles::OnUart() {
 void CSelImgFiles::OnOK() {
   // One job at a time: OK is pressed again before the job has disabled it.
   if (m_link && !m_link->finished()) return;
-  UpdateData(platform::TRUE);
+  UpdateData(true);
   ImageJobInputs inputs;
   for (int row = 0; row < m_list->GetItemCount(); ++row) inputs.pictures.push_back(m_list->GetItemText(row, kColDir));
   inputs.address = m_strAddress;
@@ -240,7 +240,7 @@ void CSelImgFiles::OnOK() {
   });
 }
 
-void CSelImgFiles::OnJobMessage(platform::WPARAM code, platform::LPARAM value) {
+void CSelImgFiles::OnJobMessage(platform::MessageParam code, platform::MessageValue value) {
   switch (code) {
     case kJobEnableOk:
       m_btnOk->setEnabled(value != 0);

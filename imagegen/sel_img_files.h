@@ -55,9 +55,9 @@ class CSelImgFiles : public platform::CDialog {
   explicit CSelImgFiles(platform::UiServices services = platform::defaultUiServices());
   ~CSelImgFiles() override;
 
-  platform::BOOL OnInitDialog() override;
-  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
-                               platform::LPARAM lParam) override;
+  bool OnInitDialog() override;
+  platform::MessageResult WindowProc(platform::MessageCode msg, platform::MessageParam wParam,
+                               platform::MessageValue lParam) override;
   void OnCommand(int id) override;
 
   void OnAddFiles();
@@ -92,7 +92,7 @@ class CSelImgFiles : public platform::CDialog {
 
  private:
   void buildControls();
-  void OnJobMessage(platform::WPARAM code, platform::LPARAM value);
+  void OnJobMessage(platform::MessageParam code, platform::MessageValue value);
 
   platform::CListCtrl* m_list = nullptr;
   QProgressBar* m_progress = nullptr;

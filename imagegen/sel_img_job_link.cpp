@@ -7,11 +7,11 @@
 namespace vantor::imagegen {
 namespace {
 
-void deleteImage(platform::LPARAM image) { delete reinterpret_cast<QImage*>(image); }
+void deleteImage(platform::MessageValue image) { delete reinterpret_cast<QImage*>(image); }
 
 }  // namespace
 
-SelImgJobLink::SelImgJobLink(platform::HWND panel, ImageJobInputs inputs, QRgb background)
+SelImgJobLink::SelImgJobLink(platform::WindowHandle panel, ImageJobInputs inputs, QRgb background)
     : panel_(panel), inputs_(std::move(inputs)), background_(background) {}
 
 void SelImgJobLink::setOkEnabled(bool enabled) {
@@ -24,12 +24,12 @@ void SelImgJobLink::setProgress(int percent) {
 
 void SelImgJobLink::showMessage(MessageKind kind, const std::string& text) {
   const JobMessage message{kind, text};
-  platform::SendMessage(panel_, WM_IMAGE_JOB, kJobMessage, reinterpret_cast<platform::LPARAM>(&message));
+  platform::SendMessage(panel_, WM_IMAGE_JOB, kJobMessage, reinterpret_cast<platform::MessageValue>(&message));
 }
 
 void SelImgJobLink::showPicture(const QImage* picture) {
   auto* copy = picture != nullptr ? new QImage(*picture) : nullptr;
-  if (!platform::PostMessage(panel_, WM_IMAGE_JOB, kJobShowPicture, reinterpret_cast<platform::LPARAM>(copy),
+  if (!platform::PostMessage(panel_, WM_IMAGE_JOB, kJobShowPicture, reinterpret_cast<platform::MessageValue>(copy),
                              deleteImage)) {
     delete copy;
   }
@@ -37,7 +37,7 @@ void SelImgJobLink::showPicture(const QImage* picture) {
 
 void SelImgJobLink::drawRecord(std::span<const std::uint8_t> record) {
   auto* drawn = new QImage(decodeRecordPicture(record, background_));
-  if (!platform::PostMessage(panel_, WM_IMAGE_JOB, kJobDrawRecord, reinterpret_cast<platform::LPARAM>(drawn),
+  if (!platform::PostMessage(panel_, WM_IMAGE_JOB, kJobDrawRecord, reinterpret_cast<platform::MessageValue>(drawn),
                              deleteImage)) {
     delete drawn;
   }
@@ -45,7 +45,7 @@ void SelImgJobLink::drawRecord(std::span<const std::uint8_t> record) {
 
 void SelImgJobLink::eraseRecord(int width, int height) {
   platform::PostMessage(panel_, WM_IMAGE_JOB, kJobEraseRecord,
-                        static_cast<platform::LPARAM>((width & 0xFFFF) << 16 | (height & 0xFFFF)));
+                        static_cast<platform::MessageValue>((width & 0xFFFF) << 16 | (height & 0xFFFF)));
 }
 
 void SelImgJobLink::wait(int milliseconds) {

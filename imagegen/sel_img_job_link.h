@@ -20,8 +20,8 @@
 namespace vantor::imagegen {
 
 // The panel's message from its job; wParam says what, lParam carries the value.
-inline constexpr platform::UINT WM_IMAGE_JOB = platform::WM_USER + 30;
-enum ImageJobCode : platform::WPARAM {
+inline constexpr platform::MessageCode WM_IMAGE_JOB = platform::WM_USER + 30;
+enum ImageJobCode : platform::MessageParam {
   kJobEnableOk = 0,    // lParam: 0 disable, other enable
   kJobProgress = 1,    // lParam: 0..100
   kJobMessage = 2,     // lParam: const JobMessage*, sent
@@ -37,7 +37,7 @@ struct JobMessage {
 
 class SelImgJobLink : public ImageJobPanel {
  public:
-  SelImgJobLink(platform::HWND panel, ImageJobInputs inputs, QRgb background);
+  SelImgJobLink(platform::WindowHandle panel, ImageJobInputs inputs, QRgb background);
 
   ImageJobInputs inputs() override { return inputs_; }
   void setOkEnabled(bool enabled) override;
@@ -59,7 +59,7 @@ class SelImgJobLink : public ImageJobPanel {
   int result() const { return result_.load(); }
 
  private:
-  platform::HWND panel_;
+  platform::WindowHandle panel_;
   ImageJobInputs inputs_;
   QRgb background_;
   std::atomic<bool> stop_{false};

@@ -38,7 +38,7 @@ CDialog::CDialog(int cx, int cy, int pointSize, UiServices services, QWidget* pa
   client_->setFixedSize(units_.x(cx), units_.y(cy));
   layout->addWidget(client_);
   window_ = std::make_unique<MessageWindow>(
-      [this](UINT msg, WPARAM w, LPARAM l) { return WindowProc(msg, w, l); });
+      [this](MessageCode msg, MessageParam w, MessageValue l) { return WindowProc(msg, w, l); });
 }
 
 CDialog::~CDialog() {
@@ -63,15 +63,15 @@ int CDialog::DoModal() {
   return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-BOOL CDialog::OnInitDialog() {
-  UpdateData(FALSE);
-  return TRUE;
+bool CDialog::OnInitDialog() {
+  UpdateData(false);
+  return true;
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-  CDataExchange dx(this, bSaveAndValidate != FALSE);
+bool CDialog::UpdateData(bool bSaveAndValidate) {
+  CDataExchange dx(this, bSaveAndValidate != false);
   DoDataExchange(&dx);
-  return TRUE;
+  return true;
 }
 
 QWidget* CDialog::GetDlgItem(int id) const {
@@ -104,7 +104,7 @@ int CDialog::TimerPeriod(unsigned id) const {
   return it == timers_.end() || !it->second->isActive() ? -1 : it->second->interval();
 }
 
-LRESULT CDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+MessageResult CDialog::WindowProc(MessageCode msg, MessageParam wParam, MessageValue lParam) {
   (void)lParam;
   if (msg == WM_COMMAND) OnCommand(static_cast<int>(wParam & 0xFFFF));
   return 0;
@@ -130,7 +130,7 @@ void CDialog::placeControl(int id, QWidget* widget, int x, int y, int cx, int cy
     controls_[id] = widget;
     if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {
       QObject::connect(button, &QAbstractButton::clicked, this,
-                       [this, id] { WindowProc(WM_COMMAND, static_cast<WPARAM>(id), 0); });
+                       [this, id] { WindowProc(WM_COMMAND, static_cast<MessageParam>(id), 0); });
     }
   }
   widget->setVisible(visible);
@@ -150,7 +150,7 @@ QMenu* CDialog::menu(const QString& title) {
 void CDialog::addMenuCommand(QMenu* m, const QString& text, int id) {
   QAction* action = m->addAction(text);
   QObject::connect(action, &QAction::triggered, this,
-                   [this, id] { WindowProc(WM_COMMAND, static_cast<WPARAM>(id), 0); });
+                   [this, id] { WindowProc(WM_COMMAND, static_cast<MessageParam>(id), 0); });
 }
 
 void CDialog::keyPressEvent(QKeyEvent* e) {

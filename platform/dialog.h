@@ -43,10 +43,10 @@ class CDialog : public QDialog {
   int DoModal();
   bool IsCreated() const { return created_; }
 
-  virtual BOOL OnInitDialog();
-  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+  virtual bool OnInitDialog();
+  bool UpdateData(bool bSaveAndValidate = true);
 
-  HWND GetSafeHwnd() { return window_.get(); }
+  WindowHandle GetSafeHwnd() { return window_.get(); }
   // Ends the window handle early: a panel whose workers outlive its fields calls it first in
   // its destructor, so their messages are refused from then on.
   void DestroyMessageWindow() { window_.reset(); }
@@ -65,7 +65,7 @@ class CDialog : public QDialog {
   int TimerPeriod(unsigned id) const;  // -1 when the timer does not run
 
   // The message dispatcher: WM_COMMAND goes to OnCommand; override to handle more.
-  virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  virtual MessageResult WindowProc(MessageCode msg, MessageParam wParam, MessageValue lParam);
   virtual void OnCommand(int id) { (void)id; }
 
   // Message boxes the way the framework shows them.

@@ -29,7 +29,7 @@ int CListCtrl::InsertColumn(int index, const std::string& heading, int format, i
   setColumnCount(column + 1);
   QTreeWidgetItem* head = headerItem();
   head->setText(column, QString::fromLocal8Bit(heading.c_str()));
-  head->setTextAlignment(column, (format == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  head->setTextAlignment(column, (format == kColumnRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   setColumnWidth(column, width);
   return column;
 }

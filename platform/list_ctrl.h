@@ -11,8 +11,8 @@
 
 namespace vantor::platform {
 
-inline constexpr int LVCFMT_LEFT = 0;
-inline constexpr int LVCFMT_RIGHT = 1;
+inline constexpr int kColumnLeft = 0;
+inline constexpr int kColumnRight = 1;
 
 class CListCtrl : public QTreeWidget {
  public:

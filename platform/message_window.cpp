@@ -27,20 +27,20 @@ const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEve
 
 class MessageEvent : public QEvent {
  public:
-  MessageEvent(UINT msg, WPARAM w, LPARAM l) : QEvent(kMessageEvent), msg(msg), w(w), l(l) {}
+  MessageEvent(MessageCode msg, MessageParam w, MessageValue l) : QEvent(kMessageEvent), msg(msg), w(w), l(l) {}
   ~MessageEvent() override {
     if (!handled && discard) discard(l);
     if (done) done->release();  // a waiting sender never hangs, handled or dropped
   }
-  UINT msg;
-  WPARAM w;
-  LPARAM l;
+  MessageCode msg;
+  MessageParam w;
+  MessageValue l;
   std::function<void()> call;  // a typed call instead of the message
   bool* ran = nullptr;         // set when the call has run (SendCall)
   bool handled = false;
-  void (*discard)(LPARAM) = nullptr;
+  void (*discard)(MessageValue) = nullptr;
   std::binary_semaphore* done = nullptr;
-  LRESULT* result = nullptr;
+  MessageResult* result = nullptr;
 };
 
 }  // namespace
@@ -56,7 +56,7 @@ MessageWindow::~MessageWindow() {
   registry().erase(this);
 }
 
-bool MessageWindow::isWindow(HWND window) {
+bool MessageWindow::isWindow(WindowHandle window) {
   std::lock_guard lock(registryMutex());
   return window != nullptr && registry().count(window) != 0;
 }
@@ -70,12 +70,12 @@ bool MessageWindow::event(QEvent* e) {
     if (m->ran) *m->ran = true;
     return true;
   }
-  const LRESULT r = handler_ ? handler_(m->msg, m->w, m->l) : 0;
+  const MessageResult r = handler_ ? handler_(m->msg, m->w, m->l) : 0;
   if (m->result) *m->result = r;
   return true;
 }
 
-bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, void (*discard)(LPARAM)) {
+bool PostMessage(WindowHandle window, MessageCode msg, MessageParam wParam, MessageValue lParam, void (*discard)(MessageValue)) {
   std::lock_guard lock(registryMutex());
   if (window == nullptr || registry().count(window) == 0) return false;
   auto* e = new MessageEvent(msg, wParam, lParam);
@@ -84,13 +84,13 @@ bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, void (*dis
   return true;
 }
 
-LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+MessageResult SendMessage(WindowHandle window, MessageCode msg, MessageParam wParam, MessageValue lParam) {
   if (!MessageWindow::isWindow(window)) return 0;
   if (window->thread() == QThread::currentThread()) {
     return window->handler_ ? window->handler_(msg, wParam, lParam) : 0;
   }
   std::binary_semaphore done(0);
-  LRESULT result = 0;
+  MessageResult result = 0;
   {
     std::lock_guard lock(registryMutex());
     if (registry().count(window) == 0) return 0;
@@ -103,7 +103,7 @@ LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-bool PostCall(HWND window, std::function<void()> call) {
+bool PostCall(WindowHandle window, std::function<void()> call) {
   std::lock_guard lock(registryMutex());
   if (window == nullptr || registry().count(window) == 0) return false;
   auto* e = new MessageEvent(0, 0, 0);
@@ -112,7 +112,7 @@ bool PostCall(HWND window, std::function<void()> call) {
   return true;
 }
 
-bool SendCall(HWND window, std::function<void()> call) {
+bool SendCall(WindowHandle window, std::function<void()> call) {
   if (!MessageWindow::isWindow(window)) return false;
   if (window->thread() == QThread::currentThread()) {
     call();
@@ -133,6 +133,6 @@ bool SendCall(HWND window, std::function<void()> call) {
   return ran;
 }
 
-void FreeBlock(LPARAM block) { std::free(reinterpret_cast<void*>(block)); }
+void FreeBlock(MessageValue block) { std::free(reinterpret_cast<void*>(block)); }
 
 }  // namespace vantor::platform

@@ -1,5 +1,5 @@
 // The message layer. A MessageWindow lives on one thread (the one that made it) and hands each
-// message to its handler there. Its handle (HWND) may be used from any thread:
+// message to its handler there. Its handle (WindowHandle) may be used from any thread:
 //   PostMessage  queues the message and returns at once;
 //   SendMessage  calls the handler directly on the window's own thread, and from any other
 //                thread queues the call and waits until the window has handled it.
@@ -20,36 +20,36 @@
 namespace vantor::platform {
 
 class MessageWindow;
-using HWND = MessageWindow*;
+using WindowHandle = MessageWindow*;
 
 class MessageWindow : public QObject {
  public:
-  using Handler = std::function<LRESULT(UINT, WPARAM, LPARAM)>;
+  using Handler = std::function<MessageResult(MessageCode, MessageParam, MessageValue)>;
   explicit MessageWindow(Handler handler, QObject* parent = nullptr);
   ~MessageWindow() override;
 
-  HWND handle() { return this; }
+  WindowHandle handle() { return this; }
   // True while the handle refers to a live window.
-  static bool isWindow(HWND window);
+  static bool isWindow(WindowHandle window);
 
  protected:
   bool event(QEvent* e) override;
 
  private:
-  friend bool PostMessage(HWND, UINT, WPARAM, LPARAM, void (*)(LPARAM));
-  friend LRESULT SendMessage(HWND, UINT, WPARAM, LPARAM);
-  friend bool SendCall(HWND, std::function<void()>);
+  friend bool PostMessage(WindowHandle, MessageCode, MessageParam, MessageValue, void (*)(MessageValue));
+  friend MessageResult SendMessage(WindowHandle, MessageCode, MessageParam, MessageValue);
+  friend bool SendCall(WindowHandle, std::function<void()>);
   Handler handler_;
 };
 
-bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam,
-                 void (*discard)(LPARAM) = nullptr);
-LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+bool PostMessage(WindowHandle window, MessageCode msg, MessageParam wParam, MessageValue lParam,
+                 void (*discard)(MessageValue) = nullptr);
+MessageResult SendMessage(WindowHandle window, MessageCode msg, MessageParam wParam, MessageValue lParam);
 
-bool PostCall(HWND window, std::function<void()> call);
-bool SendCall(HWND window, std::function<void()> call);
+bool PostCall(WindowHandle window, std::function<void()> call);
+bool SendCall(WindowHandle window, std::function<void()> call);
 
 // Discard function for a posted block allocated with malloc.
-void FreeBlock(LPARAM block);
+void FreeBlock(MessageValue block);
 
 }  // namespace vantor::platform

@@ -46,7 +46,7 @@ class CComm {
   std::uint32_t ReadData(std::uint8_t* buffer, std::uint32_t max);
   void DeliverText(const std::uint8_t* buffer);
   bool ClosePort();
-  void SetOwner(platform::HWND owner) { m_hOwner.store(owner); }
+  void SetOwner(platform::WindowHandle owner) { m_hOwner.store(owner); }
 
   // "COM%d", or "\\.\COM%d" above port 4: the name OpenPort resolves.
   std::string PortFileName() const;
@@ -62,7 +62,7 @@ class CComm {
   int m_hComm = -1;
   std::atomic<bool> m_bConnected{false};
   char m_szLine[kLineBufferSize] = {};
-  std::atomic<platform::HWND> m_hOwner{nullptr};
+  std::atomic<platform::WindowHandle> m_hOwner{nullptr};
   std::uint8_t m_nPort = 0;
   std::uint8_t m_nByteSize = 8;
   std::uint8_t m_nParity = 0;

@@ -104,15 +104,15 @@ void CSelWavFiles::DoDataExchange(platform::CDataExchange* pDX) {
   platform::DDX_Text(pDX, IDC_SW_OUTPUT, m_strOutputFile);
 }
 
-platform::BOOL CSelWavFiles::OnInitDialog() {
+bool CSelWavFiles::OnInitDialog() {
   CDialog::OnInitDialog();
   CWaveInfo info;
   info.SetPathName("");
-  m_listWave->InsertColumn(kColName, "Name", platform::LVCFMT_LEFT, 200);
-  m_listWave->InsertColumn(kColFreq, "Freq", platform::LVCFMT_RIGHT, 50);
-  m_listWave->InsertColumn(kColNbit, "N bit Comp", platform::LVCFMT_RIGHT, 70);
-  m_listWave->InsertColumn(kColSize, "Size", platform::LVCFMT_RIGHT, 70);
-  m_listWave->InsertColumn(kColDir, "Dir", platform::LVCFMT_LEFT, 300);
+  m_listWave->InsertColumn(kColName, "Name", platform::kColumnLeft, 200);
+  m_listWave->InsertColumn(kColFreq, "Freq", platform::kColumnRight, 50);
+  m_listWave->InsertColumn(kColNbit, "N bit Comp", platform::kColumnRight, 70);
+  m_listWave->InsertColumn(kColSize, "Size", platform::kColumnRight, 70);
+  m_listWave->InsertColumn(kColDir, "Dir", platform::kColumnLeft, 300);
 
   // The files of the last job started; one that can no longer be read has been reported by
   // AddWaveItem and is left out.
@@ -123,13 +123,13 @@ platform::BOOL CSelWavFiles::OnInitDialog() {
 
   m_progress->SetRange(0, 100);
   m_progress->SetPos(0);
-  m_progress->m_clrStart = platform::RGB(0, 128, 128);
-  m_progress->m_clrEnd = platform::RGB(0, 0, 128);
-  m_progress->m_clrText = platform::RGB(0, 128, 0);
+  m_progress->m_clrStart = platform::rgb(0, 128, 128);
+  m_progress->m_clrEnd = platform::rgb(0, 0, 128);
+  m_progress->m_clrText = platform::rgb(0, 128, 0);
   m_progress->m_bShowPercent = true;
 
   m_btnNbitChange->setEnabled(false);
-  UpdateData(platform::FALSE);
+  UpdateData(false);
 
   // The panel's window becomes the voice panel; a job started by an earlier opening that still
   // runs is shown as it stands.
@@ -143,11 +143,11 @@ platform::BOOL CSelWavFiles::OnInitDialog() {
   m_btnUsb->SetCheck(true);
   m_btnUart->SetCheck(false);
   g_voiceJobSettings.PortUart = 0;
-  return platform::TRUE;
+  return true;
 }
 
-platform::LRESULT CSelWavFiles::WindowProc(platform::UINT msg, platform::WPARAM wParam,
-                                           platform::LPARAM lParam) {
+platform::MessageResult CSelWavFiles::WindowProc(platform::MessageCode msg, platform::MessageParam wParam,
+                                           platform::MessageValue lParam) {
   if (msg == platform::WM_VOICE_JOB_NOTIFY) return OnVoiceJobNotify(wParam, lParam);
   return CDialog::WindowProc(msg, wParam, lParam);
 }
@@ -219,7 +219,7 @@ CSelWavFiles::AddResult CSelWavFiles::AddWaveItem(CWaveInfo& info) {
 }
 
 void CSelWavFiles::OnAddFiles() {
-  UpdateData(platform::TRUE);
+  UpdateData(true);
   if (const auto chosen = services().files->openFiles(this, "Select Wave Files", kWavFilter)) {
     CWaveInfo info;
     for (const std::string& path : *chosen) {
@@ -227,7 +227,7 @@ void CSelWavFiles::OnAddFiles() {
       if (AddWaveItem(info) == AddResult::Failed) break;
     }
   }
-  UpdateData(platform::FALSE);
+  UpdateData(false);
 }
 
 void CSelWavFiles::OnDelete() {
@@ -249,12 +249,12 @@ void CSelWavFiles::toggleNbit(int row) {
 void CSelWavFiles::OnNbitChange() {
   const std::vector<int> rows = m_listWave->GetSelectedRows();
   if (rows.empty()) return;
-  UpdateData(platform::TRUE);
+  UpdateData(true);
   for (int row : rows) toggleNbit(row);
 }
 
 void CSelWavFiles::OnFreqNbitSave() {
-  UpdateData(platform::TRUE);
+  UpdateData(true);
   m_btnNbitChange->setEnabled(m_bFreqNbitSave != 0);
 }
 
@@ -296,7 +296,7 @@ void CSelWavFiles::OnStartJob() {
     settings.FreqTexts.push_back(m_listWave->GetItemText(row, kColFreq));
     settings.NbitTexts.push_back(m_listWave->GetItemText(row, kColNbit));
   }
-  UpdateData(platform::TRUE);
+  UpdateData(true);
   settings.TempFileClean = m_bTempFileClean;
   settings.OutputName = m_strOutputFile;
   settings.SaveFreqNbit = m_bFreqNbitSave;
@@ -307,7 +307,7 @@ void CSelWavFiles::OnStartJob() {
   }
 }
 
-platform::LRESULT CSelWavFiles::OnVoiceJobNotify(platform::WPARAM wParam, platform::LPARAM lParam) {
+platform::MessageResult CSelWavFiles::OnVoiceJobNotify(platform::MessageParam wParam, platform::MessageValue lParam) {
   switch (wParam) {
     case VOICE_JOB_FINISHED: {
       // Where the outputs went: the names as typed say little when the folder is the last
@@ -321,7 +321,7 @@ platform::LRESULT CSelWavFiles::OnVoiceJobNotify(platform::WPARAM wParam, platfo
       AfxMessageBox(text);
       // Only the opening that started the job closes at its end.
       if (m_bStartedJob) {
-        UpdateData(platform::TRUE);
+        UpdateData(true);
         accept();
       }
       break;

@@ -77,9 +77,9 @@ class CSelWavFiles : public platform::CDialog {
   CSelWavFiles(platform::UiServices services, std::shared_ptr<VoiceJobSession> session);
   ~CSelWavFiles() override;
 
-  platform::BOOL OnInitDialog() override;
-  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
-                               platform::LPARAM lParam) override;
+  bool OnInitDialog() override;
+  platform::MessageResult WindowProc(platform::MessageCode msg, platform::MessageParam wParam,
+                               platform::MessageValue lParam) override;
   void OnCommand(int id) override;
 
   // How AddWaveItem ended.
@@ -102,7 +102,7 @@ class CSelWavFiles : public platform::CDialog {
   void OnUart();
   void OnStartJob();
   void OnCancel() { reject(); }
-  platform::LRESULT OnVoiceJobNotify(platform::WPARAM wParam, platform::LPARAM lParam);
+  platform::MessageResult OnVoiceJobNotify(platform::MessageParam wParam, platform::MessageValue lParam);
 
   // Members bound to the controls.
   platform::CListCtrl* m_listWave = nullptr;

@@ -5,17 +5,17 @@
 
 namespace vantor::voicegen {
 namespace {
-constexpr platform::UINT WM_JOB_MESSAGE_BOX = platform::WM_USER + 20;
+constexpr platform::MessageCode WM_JOB_MESSAGE_BOX = platform::WM_USER + 20;
 }
 
 SelWavJobBoxes::SelWavJobBoxes(platform::UiServices services, QWidget* owner)
     : services_(services), owner_(owner) {
-  window_ = new platform::MessageWindow([this](platform::UINT msg, platform::WPARAM, platform::LPARAM l) {
-    if (msg != WM_JOB_MESSAGE_BOX) return platform::LRESULT{0};
+  window_ = new platform::MessageWindow([this](platform::MessageCode msg, platform::MessageParam, platform::MessageValue l) {
+    if (msg != WM_JOB_MESSAGE_BOX) return platform::MessageResult{0};
     const auto* text = reinterpret_cast<const std::string*>(l);
-    if (quiet_.load()) return platform::LRESULT{0};  // queued before the program began to quit
+    if (quiet_.load()) return platform::MessageResult{0};  // queued before the program began to quit
     services_.boxes->show(owner_.data(), *text, platform::kAppTitle, platform::MB_OK);
-    return platform::LRESULT{1};
+    return platform::MessageResult{1};
   });
 }
 
@@ -27,7 +27,7 @@ SelWavJobBoxes::~SelWavJobBoxes() {
 
 void SelWavJobBoxes::showMessage(const std::string& text) {
   if (!quiet_.load() &&
-      platform::SendMessage(window_, WM_JOB_MESSAGE_BOX, 0, reinterpret_cast<platform::LPARAM>(&text)) != 0)
+      platform::SendMessage(window_, WM_JOB_MESSAGE_BOX, 0, reinterpret_cast<platform::MessageValue>(&text)) != 0)
     return;
   // Quiet, or the box could not be shown: the message stays readable on standard error.
   std::fprintf(stderr, "vantor: voice conversion: %s\n", text.c_str());
@@ -44,12 +44,12 @@ class VoiceJobSession::Target : public common::VoicePanelTarget {
     if (wParam == VOICE_JOB_ENABLE_OK) shown_.okEnabled = lParam != 0;
     return platform::PostMessage(panel_, platform::WM_VOICE_JOB_NOTIFY, wParam, lParam);
   }
-  Shown attach(platform::HWND panel) {
+  Shown attach(platform::WindowHandle panel) {
     std::lock_guard lock(mutex_);
     panel_ = panel;
     return shown_;
   }
-  void detach(platform::HWND panel) {
+  void detach(platform::WindowHandle panel) {
     std::lock_guard lock(mutex_);
     if (panel_ == panel) panel_ = nullptr;
   }
@@ -60,7 +60,7 @@ class VoiceJobSession::Target : public common::VoicePanelTarget {
 
  private:
   std::mutex mutex_;
-  platform::HWND panel_ = nullptr;
+  platform::WindowHandle panel_ = nullptr;
   Shown shown_;
 };
 
@@ -71,7 +71,7 @@ VoiceJobSession::VoiceJobSession(platform::UiServices services, std::string code
 
 VoiceJobSession::~VoiceJobSession() = default;
 
-VoiceJobSession::Shown VoiceJobSession::attach(platform::HWND panel, QWidget* owner) {
+VoiceJobSession::Shown VoiceJobSession::attach(platform::WindowHandle panel, QWidget* owner) {
   boxes_->setOwner(owner);
   Shown shown = target_->attach(panel);
   shown.running = running();
@@ -79,7 +79,7 @@ VoiceJobSession::Shown VoiceJobSession::attach(platform::HWND panel, QWidget* ow
   return shown;
 }
 
-void VoiceJobSession::detach(platform::HWND panel) {
+void VoiceJobSession::detach(platform::WindowHandle panel) {
   target_->detach(panel);
   boxes_->setOwner(nullptr);
 }

@@ -66,9 +66,9 @@ class VoiceJobSession {
     bool okEnabled = true;
   };
   // The panel open now: its window receives the notifications, `owner` owns the job's boxes.
-  Shown attach(platform::HWND panel, QWidget* owner);
+  Shown attach(platform::WindowHandle panel, QWidget* owner);
   // The panel closes; the job, if any, goes on.
-  void detach(platform::HWND panel);
+  void detach(platform::WindowHandle panel);
 
   // Starts a job with the panel's settings and "Address" text; false when refused (a job
   // still runs, or the address is no hexadecimal number; the box has been shown).

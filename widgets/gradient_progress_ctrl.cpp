@@ -12,25 +12,25 @@
 namespace vantor::widgets {
 namespace {
 
-QColor toQColor(COLORREF c) {
-  return QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c));
+QColor toQColor(Colour c) {
+  return QColor(platform::redOf(c), platform::greenOf(c), platform::blueOf(c));
 }
 
 const QString kBlanks(46, QLatin1Char(' '));
 
 }  // namespace
 
-COLORREF buttonFaceColour() {
+Colour buttonFaceColour() {
   const QColor c = QApplication::palette().color(QPalette::Active, QPalette::Button);
-  return platform::RGB(c.red(), c.green(), c.blue());
+  return platform::rgb(c.red(), c.green(), c.blue());
 }
 
 CGradientProgressCtrl::CGradientProgressCtrl(QWidget* parent)
     : QWidget(parent),
-      m_clrStart(platform::RGB(0, 0, 128)),
-      m_clrEnd(platform::RGB(0, 0, 255)),
+      m_clrStart(platform::rgb(0, 0, 128)),
+      m_clrEnd(platform::rgb(0, 0, 255)),
       m_clrBkgnd(buttonFaceColour()),
-      m_clrText(platform::RGB(255, 255, 255)) {
+      m_clrText(platform::rgb(255, 255, 255)) {
   // The bar paints every pixel itself: nothing erases the background first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -114,10 +114,10 @@ int CGradientProgressCtrl::DrawGradient(QPainter& target, const QRect& client, i
   CMemDC mem(target, client);
   QPainter& dc = mem.dc();
 
-  const int r0 = platform::GetRValue(m_clrStart), g0 = platform::GetGValue(m_clrStart),
-            b0 = platform::GetBValue(m_clrStart);
-  const int dr = platform::GetRValue(m_clrEnd) - r0, dg = platform::GetGValue(m_clrEnd) - g0,
-            db = platform::GetBValue(m_clrEnd) - b0;
+  const int r0 = platform::redOf(m_clrStart), g0 = platform::greenOf(m_clrStart),
+            b0 = platform::blueOf(m_clrStart);
+  const int dr = platform::redOf(m_clrEnd) - r0, dg = platform::greenOf(m_clrEnd) - g0,
+            db = platform::blueOf(m_clrEnd) - b0;
   const int bands = std::max({std::abs(dr), std::abs(dg), std::abs(db)});
   if (bands == 0) {
     // Equal colours give no band: the bar shows its background.

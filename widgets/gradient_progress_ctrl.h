@@ -30,7 +30,7 @@
 
 namespace vantor::widgets {
 
-using platform::COLORREF;
+using platform::Colour;
 
 class CGradientProgressCtrl : public QWidget {
  public:
@@ -49,10 +49,10 @@ class CGradientProgressCtrl : public QWidget {
   int m_nLower = 0;
   int m_nUpper = 100;
   int m_nPos = 0;
-  COLORREF m_clrStart;
-  COLORREF m_clrEnd;
-  COLORREF m_clrBkgnd;
-  COLORREF m_clrText;
+  Colour m_clrStart;
+  Colour m_clrEnd;
+  Colour m_clrBkgnd;
+  Colour m_clrText;
   bool m_bShowPercent = false;
 
  protected:
@@ -69,7 +69,7 @@ class CGradientProgressCtrl : public QWidget {
   long paintCount_ = 0;
 };
 
-// The system's button-face colour, as a COLORREF.
-COLORREF buttonFaceColour();
+// The system's button-face colour, as a Colour.
+Colour buttonFaceColour();
 
 }  // namespace vantor::widgets

@@ -91,9 +91,9 @@ TEST(MainPanel, InitialState) {
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 100);
     EXPECT_EQ(bar->GetPos(), 0);
-    EXPECT_EQ(bar->m_clrStart, platform::RGB(0, 0, 0));
-    EXPECT_EQ(bar->m_clrEnd, platform::RGB(0, 0, 255));
-    EXPECT_EQ(bar->m_clrText, platform::RGB(255, 255, 255));
+    EXPECT_EQ(bar->m_clrStart, platform::rgb(0, 0, 0));
+    EXPECT_EQ(bar->m_clrEnd, platform::rgb(0, 0, 255));
+    EXPECT_EQ(bar->m_clrText, platform::rgb(255, 255, 255));
     EXPECT_TRUE(bar->m_bShowPercent);
   }
   EXPECT_FALSE(dlg.m_bUsbPresent);
@@ -202,7 +202,7 @@ TEST(MainPanel, ConsoleTextIsEmptiedOnlyOnceItHoldsMoreThan16384Characters) {
     PanelHarness h;
     h.panel().console()->SetWindowText(std::string(c.before, 'x'));
     ASSERT_TRUE(platform::PostMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 1,
-                                      reinterpret_cast<platform::LPARAM>(block("new\r\n")),
+                                      reinterpret_cast<platform::MessageValue>(block("new\r\n")),
                                       platform::FreeBlock));
     ASSERT_TRUE(pumpUntil([&] { return h.panel().console()->GetWindowText().size() != c.before; }));
     const std::string expected = (c.emptied ? std::string() : std::string(c.before, 'x')) + "new\r\n";
@@ -219,7 +219,7 @@ TEST(MainPanel, PanelUpdateCodes) {
   platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 0, 7);
   EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
   for (int code = 2; code <= 5; ++code)
-    platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, static_cast<platform::WPARAM>(code), code * 10);
+    platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, static_cast<platform::MessageParam>(code), code * 10);
   for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(h.panel().m_progress[slot]->GetPos(), (slot + 2) * 10);
   EXPECT_EQ(platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 9, 1), 0);
 }

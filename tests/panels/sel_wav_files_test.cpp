@@ -122,9 +122,9 @@ TEST_F(VoicePanel, OpensWithItsDefaultsAndTheFilesOfTheLastJobStarted) {
   EXPECT_EQ(lower, 0);
   EXPECT_EQ(upper, 100);
   EXPECT_EQ(panel->m_progress->GetPos(), 0);
-  EXPECT_EQ(panel->m_progress->m_clrStart, platform::RGB(0, 128, 128));
-  EXPECT_EQ(panel->m_progress->m_clrEnd, platform::RGB(0, 0, 128));
-  EXPECT_EQ(panel->m_progress->m_clrText, platform::RGB(0, 128, 0));
+  EXPECT_EQ(panel->m_progress->m_clrStart, platform::rgb(0, 128, 128));
+  EXPECT_EQ(panel->m_progress->m_clrEnd, platform::rgb(0, 0, 128));
+  EXPECT_EQ(panel->m_progress->m_clrText, platform::rgb(0, 128, 0));
   EXPECT_TRUE(panel->m_progress->m_bShowPercent);
 
   const auto& du = panel->units();

@@ -45,7 +45,7 @@ class Probe : public CDialog {
     addControl(11, new QPushButton(QStringLiteral("Go")), 5, 20, 40, 14);
     addControl(12, new QLabel(QStringLiteral("hidden")), 90, 45, 1, 1, false);
   }
-  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+  MessageResult WindowProc(MessageCode msg, MessageParam w, MessageValue l) override {
     if (msg == WM_TIMER) timers.push_back(static_cast<int>(w));
     return CDialog::WindowProc(msg, w, l);
   }
@@ -67,10 +67,10 @@ TEST(CDialog, ControlsDataExchangeCommandsAndTimers) {
   EXPECT_EQ(p.GetDlgItem(99), nullptr);
 
   p.item<QLineEdit>(10)->setText(QStringLiteral("typed"));
-  p.UpdateData(TRUE);
+  p.UpdateData(true);
   EXPECT_EQ(p.m_strText, "typed");
   p.m_strText = "back";
-  p.UpdateData(FALSE);
+  p.UpdateData(false);
   EXPECT_EQ(p.item<QLineEdit>(10)->text().toStdString(), "back");
 
   p.item<QPushButton>(11)->click();

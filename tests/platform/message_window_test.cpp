@@ -25,15 +25,15 @@ void pumpFor(int ms) {
 
 struct Recorder {
   Recorder()
-      : window([this](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+      : window([this](MessageCode msg, MessageParam w, MessageValue l) -> MessageResult {
           seen.push_back({msg, w, l});
           onThread.push_back(QThread::currentThread() == window.thread());
-          return static_cast<LRESULT>(w * 10);
+          return static_cast<MessageResult>(w * 10);
         }) {}
   struct Msg {
-    UINT msg;
-    WPARAM w;
-    LPARAM l;
+    MessageCode msg;
+    MessageParam w;
+    MessageValue l;
   };
   std::vector<Msg> seen;
   std::vector<bool> onThread;
@@ -47,7 +47,7 @@ TEST(MessageWindow, CodesKeepTheirValues) {
   EXPECT_EQ(WM_VOICE_JOB_NOTIFY, 0x0401u);
   EXPECT_EQ(WM_CODEC_REPORT, 0x043Cu);
   EXPECT_EQ(WM_TIMER, 0x0113u);
-  EXPECT_EQ(RGB(1, 2, 3), 0x030201u);
+  EXPECT_EQ(rgb(1, 2, 3), 0x030201u);
 }
 
 TEST(MessageWindow, PostIsQueuedAndSendOnTheSameThreadIsDirect) {
@@ -65,7 +65,7 @@ TEST(MessageWindow, PostIsQueuedAndSendOnTheSameThreadIsDirect) {
 
 TEST(MessageWindow, SendFromAWorkerWaitsForTheWindowsThread) {
   Recorder r;
-  std::atomic<LRESULT> result{-1};
+  std::atomic<MessageResult> result{-1};
   std::atomic<bool> returned{false};
   std::thread worker([&] {
     result = SendMessage(r.window.handle(), WM_COMM_TEXT, 7, 0);
@@ -82,16 +82,16 @@ TEST(MessageWindow, SendFromAWorkerWaitsForTheWindowsThread) {
 }
 
 int g_freed = 0;
-void countFree(LPARAM block) {
+void countFree(MessageValue block) {
   ++g_freed;
   std::free(reinterpret_cast<void*>(block));
 }
 
 TEST(MessageWindow, AGoneWindowRefusesDropsAndReleasesItsSenders) {
   auto r = std::make_unique<Recorder>();
-  HWND handle = r->window.handle();
+  WindowHandle handle = r->window.handle();
   g_freed = 0;
-  ASSERT_TRUE(PostMessage(handle, WM_PANEL_UPDATE, 1, reinterpret_cast<LPARAM>(std::malloc(8)), countFree));
+  ASSERT_TRUE(PostMessage(handle, WM_PANEL_UPDATE, 1, reinterpret_cast<MessageValue>(std::malloc(8)), countFree));
   std::atomic<bool> returned{false};
   std::thread worker([&] {
     SendMessage(handle, WM_COMM_TEXT, 0, 0);
@@ -115,7 +115,7 @@ TEST(MessageWindow, AGoneWindowRefusesDropsAndReleasesItsSenders) {
 // (the call never runs), releases a waiting sender with false, and refuses later calls.
 TEST(MessageWindow, TypedCallsRunOnTheWindowsThreadOrNeverOnceItIsGone) {
   auto r = std::make_unique<Recorder>();
-  HWND handle = r->window.handle();
+  WindowHandle handle = r->window.handle();
   std::vector<std::string> order;
   ASSERT_TRUE(PostMessage(handle, WM_PANEL_UPDATE, 1, 0));
   ASSERT_TRUE(PostCall(handle, [&] { order.push_back(r->seen.size() == 1 ? "after the message" : "too early"); }));

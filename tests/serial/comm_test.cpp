@@ -10,12 +10,12 @@
 
 #include "socat_pair.h"
 
-using vantor::platform::LPARAM;
-using vantor::platform::LRESULT;
+using vantor::platform::MessageValue;
+using vantor::platform::MessageResult;
 using vantor::platform::MessageWindow;
-using vantor::platform::UINT;
+using vantor::platform::MessageCode;
 using vantor::platform::WM_COMM_TEXT;
-using vantor::platform::WPARAM;
+using vantor::platform::MessageParam;
 using vantor::serial::CComm;
 using vantor::serial::ComPortMap;
 
@@ -26,7 +26,7 @@ constexpr int kCom = 7;
 // The owner: copies each delivered line, as the panel does, and keeps the line lengths.
 struct Owner {
   explicit Owner(CComm& comm)
-      : window([this, &comm](UINT msg, WPARAM, LPARAM) -> LRESULT {
+      : window([this, &comm](MessageCode msg, MessageParam, MessageValue) -> MessageResult {
           if (msg == WM_COMM_TEXT) {
             lengths.push_back(comm.LineLength());
             if (comm.LineLength() < 1) return 0;

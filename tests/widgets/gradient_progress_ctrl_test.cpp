@@ -11,16 +11,16 @@
 #include <cmath>
 #include <set>
 
-using vantor::platform::RGB;
+using vantor::platform::rgb;
 using vantor::widgets::buttonFaceColour;
 using vantor::widgets::CGradientProgressCtrl;
-using vantor::platform::COLORREF;
+using vantor::platform::Colour;
 
 namespace {
 
-COLORREF at(const QImage& img, int x, int y) {
+Colour at(const QImage& img, int x, int y) {
   const QColor c = img.pixelColor(x, y);
-  return RGB(c.red(), c.green(), c.blue());
+  return rgb(c.red(), c.green(), c.blue());
 }
 
 // A bar as the main panel sets it up: 0..100, black to blue, white percent text.
@@ -29,17 +29,17 @@ struct Bar {
     bar.resize(width, height);
     bar.SetRange(0, 100);
     bar.SetPos(0);
-    bar.m_clrStart = RGB(0, 0, 0);
-    bar.m_clrEnd = RGB(0, 0, 255);
-    bar.m_clrText = RGB(255, 255, 255);
-    bar.m_clrBkgnd = RGB(200, 200, 200);
+    bar.m_clrStart = rgb(0, 0, 0);
+    bar.m_clrEnd = rgb(0, 0, 255);
+    bar.m_clrText = rgb(255, 255, 255);
+    bar.m_clrBkgnd = rgb(200, 200, 200);
     bar.m_bShowPercent = true;
   }
   QImage paint() { return bar.grab().toImage().convertToFormat(QImage::Format_RGB32); }
   CGradientProgressCtrl bar;
 };
 
-bool hasColourIn(const QImage& img, COLORREF colour, const QRect& area) {
+bool hasColourIn(const QImage& img, Colour colour, const QRect& area) {
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x)
       if (at(img, x, y) == colour) return true;
@@ -67,25 +67,25 @@ TEST(GradientProgressCtrl, DefaultsAreThoseOfAFreshBar) {
   EXPECT_EQ(bar.m_nLower, 0);
   EXPECT_EQ(bar.m_nUpper, 100);
   EXPECT_EQ(bar.m_nPos, 0);
-  EXPECT_EQ(bar.m_clrStart, RGB(0, 0, 128));
-  EXPECT_EQ(bar.m_clrEnd, RGB(0, 0, 255));
-  EXPECT_EQ(bar.m_clrText, RGB(255, 255, 255));
+  EXPECT_EQ(bar.m_clrStart, rgb(0, 0, 128));
+  EXPECT_EQ(bar.m_clrEnd, rgb(0, 0, 255));
+  EXPECT_EQ(bar.m_clrText, rgb(255, 255, 255));
   EXPECT_EQ(bar.m_clrBkgnd, buttonFaceColour());
   EXPECT_FALSE(bar.m_bShowPercent);
 }
 
 // The frame around the part of the bar not yet reached: darker than the background.
-bool isFrame(COLORREF c) { return c != RGB(200, 200, 200) && (c & 0xFF) < 200 && (c & 0xFF) == ((c >> 8) & 0xFF); }
+bool isFrame(Colour c) { return c != rgb(200, 200, 200) && (c & 0xFF) < 200 && (c & 0xFF) == ((c >> 8) & 0xFF); }
 
 TEST(GradientProgressCtrl, PositionZeroShowsBackgroundAndZeroPercent) {
   Bar b(450);
   const QImage img = b.paint();
   for (int x = 1; x < 449; ++x) {
-    ASSERT_EQ(at(img, x, 1), RGB(200, 200, 200)) << x;
-    ASSERT_EQ(at(img, x, 28), RGB(200, 200, 200)) << x;
+    ASSERT_EQ(at(img, x, 1), rgb(200, 200, 200)) << x;
+    ASSERT_EQ(at(img, x, 28), rgb(200, 200, 200)) << x;
   }
   EXPECT_TRUE(hasTextIn(img, QRect(200, 5, 50, 20))) << "the 0% text";
-  EXPECT_FALSE(hasColourIn(img, RGB(0, 0, 0), QRect(1, 1, 5, 28))) << "the first band is covered";
+  EXPECT_FALSE(hasColourIn(img, rgb(0, 0, 0), QRect(1, 1, 5, 28))) << "the first band is covered";
 }
 
 TEST(GradientProgressCtrl, HalfwayOn450PixelsDrawsBandsUpToTheCrossingOne) {
@@ -96,15 +96,15 @@ TEST(GradientProgressCtrl, HalfwayOn450PixelsDrawsBandsUpToTheCrossingOne) {
   // Filled width 225. Band width 450/255: band 127 spans 224..225, band 128 (which crosses
   // 225) spans 225..226 and is drawn in full; the background starts at 227.
   for (int y : {0, 15, 29}) {
-    EXPECT_EQ(at(img, 0, y), RGB(0, 0, 0));
-    EXPECT_EQ(at(img, 175, y), RGB(0, 0, 99));
-    EXPECT_EQ(at(img, 176, y), RGB(0, 0, 100));
-    EXPECT_EQ(at(img, 224, y), RGB(0, 0, 127));
-    EXPECT_EQ(at(img, 225, y), RGB(0, 0, 128));
-    EXPECT_EQ(at(img, 226, y), RGB(0, 0, 128));
+    EXPECT_EQ(at(img, 0, y), rgb(0, 0, 0));
+    EXPECT_EQ(at(img, 175, y), rgb(0, 0, 99));
+    EXPECT_EQ(at(img, 176, y), rgb(0, 0, 100));
+    EXPECT_EQ(at(img, 224, y), rgb(0, 0, 127));
+    EXPECT_EQ(at(img, 225, y), rgb(0, 0, 128));
+    EXPECT_EQ(at(img, 226, y), rgb(0, 0, 128));
   }
   for (int x = 227; x < 449; ++x) {
-    ASSERT_EQ(at(img, x, 15), RGB(200, 200, 200)) << x;
+    ASSERT_EQ(at(img, x, 15), rgb(200, 200, 200)) << x;
     ASSERT_TRUE(isFrame(at(img, x, 0)) && isFrame(at(img, x, 29))) << "framed at " << x;
   }
   EXPECT_TRUE(isFrame(at(img, 449, 15)));
@@ -118,10 +118,10 @@ TEST(GradientProgressCtrl, FullBarHas255BandsFromBlackToBlue) {
   b.bar.SetPos(100);
   b.bar.m_bShowPercent = false;
   const QImage img = b.paint();
-  std::set<COLORREF> colours;
+  std::set<Colour> colours;
   int lastBlue = -1;
   for (int x = 0; x < 450; ++x) {
-    const COLORREF c = at(img, x, 0);
+    const Colour c = at(img, x, 0);
     ASSERT_EQ(c & 0x00FFFF, 0u) << "only blue varies, at " << x;
     const int blue = static_cast<int>(c >> 16);
     ASSERT_GE(blue, lastBlue) << x;
@@ -130,8 +130,8 @@ TEST(GradientProgressCtrl, FullBarHas255BandsFromBlackToBlue) {
     colours.insert(c);
   }
   EXPECT_EQ(colours.size(), 255u);
-  EXPECT_EQ(at(img, 0, 0), RGB(0, 0, 0));
-  EXPECT_EQ(at(img, 449, 0), RGB(0, 0, 254));  // the last band: start + 254 steps
+  EXPECT_EQ(at(img, 0, 0), rgb(0, 0, 0));
+  EXPECT_EQ(at(img, 449, 0), rgb(0, 0, 254));  // the last band: start + 254 steps
   b.bar.m_bShowPercent = true;
   EXPECT_TRUE(hasTextIn(b.paint(), QRect(190, 5, 70, 20))) << "100%";
 }
@@ -150,12 +150,12 @@ TEST(GradientProgressCtrl, PositionOutsideTheRangePaintsButtonFaceWithoutText) {
 
 TEST(GradientProgressCtrl, EqualColoursShowTheBackgroundWithTheText) {
   Bar b(300);
-  b.bar.m_clrStart = b.bar.m_clrEnd = RGB(10, 20, 30);
+  b.bar.m_clrStart = b.bar.m_clrEnd = rgb(10, 20, 30);
   b.bar.SetPos(70);
   const QImage img = b.paint();
-  for (int x = 1; x < 299; ++x) ASSERT_EQ(at(img, x, 1), RGB(200, 200, 200)) << x;
+  for (int x = 1; x < 299; ++x) ASSERT_EQ(at(img, x, 1), rgb(200, 200, 200)) << x;
   EXPECT_TRUE(hasTextIn(img, QRect(120, 5, 60, 20))) << "70%";
-  EXPECT_FALSE(hasColourIn(img, RGB(10, 20, 30), img.rect()));
+  EXPECT_FALSE(hasColourIn(img, rgb(10, 20, 30), img.rect()));
 }
 
 TEST(GradientProgressCtrl, ARangeOtherThan100StillUsesPosOverUpper) {
@@ -167,10 +167,10 @@ TEST(GradientProgressCtrl, ARangeOtherThan100StillUsesPosOverUpper) {
   const QImage img = b.paint();
   // Filled width 120; band width 400/255: band 76 spans 119..119, band 77 spans 120..121 and
   // crosses; the background starts at 122.
-  EXPECT_EQ(at(img, 119, 15), RGB(0, 0, 76));
-  EXPECT_EQ(at(img, 120, 15), RGB(0, 0, 77));
-  EXPECT_EQ(at(img, 121, 15), RGB(0, 0, 77));
-  EXPECT_EQ(at(img, 122, 15), RGB(200, 200, 200));
+  EXPECT_EQ(at(img, 119, 15), rgb(0, 0, 76));
+  EXPECT_EQ(at(img, 120, 15), rgb(0, 0, 77));
+  EXPECT_EQ(at(img, 121, 15), rgb(0, 0, 77));
+  EXPECT_EQ(at(img, 122, 15), rgb(200, 200, 200));
 }
 
 TEST(GradientProgressCtrl, AChangedPositionRepaintsAtOnceAndAnUnchangedOneDoesNot) {
@@ -206,8 +206,8 @@ double legibleShare(Bar& b) {
   const QImage plain = b.paint();
   b.bar.m_bShowPercent = true;
   const QImage text = b.paint();
-  const QColor ink(vantor::platform::GetRValue(b.bar.m_clrText), vantor::platform::GetGValue(b.bar.m_clrText),
-                   vantor::platform::GetBValue(b.bar.m_clrText));
+  const QColor ink(vantor::platform::redOf(b.bar.m_clrText), vantor::platform::greenOf(b.bar.m_clrText),
+                   vantor::platform::blueOf(b.bar.m_clrText));
   auto near = [](QColor a, QColor c) {
     return std::abs(a.red() - c.red()) <= 40 && std::abs(a.green() - c.green()) <= 40 &&
            std::abs(a.blue() - c.blue()) <= 40;
@@ -232,8 +232,8 @@ TEST(GradientProgressCtrl, AnIdleBarIsFramedOnAPanelOfItsOwnColour) {
   Bar b(300, 14);
   b.bar.m_clrBkgnd = buttonFaceColour();
   b.bar.m_bShowPercent = false;
-  const QColor face(vantor::platform::GetRValue(buttonFaceColour()), vantor::platform::GetGValue(buttonFaceColour()),
-                    vantor::platform::GetBValue(buttonFaceColour()));
+  const QColor face(vantor::platform::redOf(buttonFaceColour()), vantor::platform::greenOf(buttonFaceColour()),
+                    vantor::platform::blueOf(buttonFaceColour()));
   auto edgeStandsOut = [&](const QImage& img, int x, int y) { return contrast(img.pixelColor(x, y), face) >= 2.0; };
   const QImage idle = b.paint();
   for (int x = 0; x < 300; ++x) ASSERT_TRUE(edgeStandsOut(idle, x, 0) && edgeStandsOut(idle, x, 13)) << x;
@@ -241,8 +241,8 @@ TEST(GradientProgressCtrl, AnIdleBarIsFramedOnAPanelOfItsOwnColour) {
 
   b.bar.SetPos(100);
   const QImage full = b.paint();
-  EXPECT_EQ(at(full, 0, 0), RGB(0, 0, 0)) << "no frame over the bands";
-  EXPECT_EQ(at(full, 299, 13), RGB(0, 0, 254));
+  EXPECT_EQ(at(full, 0, 0), rgb(0, 0, 0)) << "no frame over the bands";
+  EXPECT_EQ(at(full, 299, 13), rgb(0, 0, 254));
 }
 
 // The percent text reads at every position, over the dark and the light bands and over the
@@ -250,9 +250,9 @@ TEST(GradientProgressCtrl, AnIdleBarIsFramedOnAPanelOfItsOwnColour) {
 TEST(GradientProgressCtrl, PercentTextStandsOutFromEveryBandAndTheBackground) {
   const struct {
     const char* panel;
-    COLORREF start, end, text;
-  } schemes[] = {{"main", RGB(0, 0, 0), RGB(0, 0, 255), RGB(255, 255, 255)},
-                 {"voice", RGB(0, 128, 128), RGB(0, 0, 128), RGB(0, 128, 0)}};
+    Colour start, end, text;
+  } schemes[] = {{"main", rgb(0, 0, 0), rgb(0, 0, 255), rgb(255, 255, 255)},
+                 {"voice", rgb(0, 128, 128), rgb(0, 0, 128), rgb(0, 128, 0)}};
   for (const auto& scheme : schemes) {
     Bar b(300, 14);
     b.bar.m_clrBkgnd = buttonFaceColour();
