@@ -66,10 +66,10 @@ void CRS232TestDlg::closeEvent(QCloseEvent* e) {
   if (m_bQuitting) return;  // already on its way
   if (!m_bTerminating) {
     if (busy.empty()) return;  // a tool panel is open: it closes first
-    const int answer = MessageBox(quitQuestion(busy, m_download != nullptr), "Q8-NV (Downloader)",
-                                  platform::MB_YESNO | platform::MB_ICONQUESTION);
+    const platform::BoxAnswer answer = MessageBox(quitQuestion(busy, m_download != nullptr), "Q8-NV (Downloader)",
+                                  platform::kQuestionBox);
     // A signal that came while the question was open closes without the answer.
-    if (answer != platform::IDYES && !m_bTerminating) return;
+    if (answer != platform::BoxAnswer::Yes && !m_bTerminating) return;
   }
   beginQuit();
 }

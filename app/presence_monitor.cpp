@@ -56,7 +56,7 @@ void CRS232TestDlg::OnReadUsb() {
   std::strcpy(name, download::kOutputPipeName);
   std::unique_ptr<download::UsbPipe> pipe = transport_->openFile(name);
   if (!pipe) {
-    MessageBox(download::kMsgCannotOpenUsb, "Error", platform::MB_ICONINFORMATION);
+    MessageBox(download::kMsgCannotOpenUsb, "Error", platform::kInformationBox);
     return;
   }
   EnableDlgItem(IDC_READ_USB, false);

@@ -324,7 +324,7 @@ void CRS232TestDlg::appendStatusLine(const std::string& line) {
 void CRS232TestDlg::runMessageBox(const std::string& text) { AfxMessageBox(text); }
 
 void CRS232TestDlg::runErrorBox(const std::string& text) {
-  MessageBox(text, "Error", platform::MB_ICONINFORMATION);
+  MessageBox(text, "Error", platform::kInformationBox);
 }
 
 void CRS232TestDlg::enableDownloadButton(bool enable) {

@@ -50,7 +50,7 @@ class DownloadPanel {
   virtual void messageBox(const std::string& text) = 0;
 
   // A modal message box of the panel with caption "Error", the information icon and an OK
-  // button (MessageBox with MB_ICONINFORMATION).
+  // button (an information box).
   virtual void errorBox(const std::string& text) = 0;
 
   // Enables or disables the Download button directly (EnableWindow).

@@ -252,7 +252,7 @@ void CHeaderGenDlg::OnConvert() {
     const std::string question = "The image file\n" + imagePath +
                                  "\nalready exists and holds other data.\n\nReplace it?";
     return services().boxes->show(this, question, "Header Generation",
-                                  platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
+                                  platform::kWarningQuestionBox) == platform::BoxAnswer::Yes;
   };
   // A source or download file that cannot be opened ends the conversion like any other
   // failure: its line goes to the report and the panel stays open.

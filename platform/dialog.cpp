@@ -54,13 +54,13 @@ void CDialog::Create() {
   show();
 }
 
-int CDialog::DoModal() {
+bool CDialog::DoModal() {
   if (!created_) {
     created_ = true;
     OnInitDialog();
   }
   setModal(true);
-  return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+  return exec() == QDialog::Accepted;
 }
 
 bool CDialog::OnInitDialog() {
@@ -110,12 +110,12 @@ MessageResult CDialog::WindowProc(MessageCode msg, MessageParam wParam, MessageV
   return 0;
 }
 
-int CDialog::AfxMessageBox(const std::string& text) {
-  return services_.boxes->show(this, text, kAppTitle, MB_OK);
+BoxAnswer CDialog::AfxMessageBox(const std::string& text) {
+  return services_.boxes->show(this, text, kAppTitle, kPlainBox);
 }
 
-int CDialog::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
-  return services_.boxes->show(this, text, caption, type);
+BoxAnswer CDialog::MessageBox(const std::string& text, const std::string& caption, BoxKind kind) {
+  return services_.boxes->show(this, text, caption, kind);
 }
 
 void CDialog::placeControl(int id, QWidget* widget, int x, int y, int cx, int cy, bool visible) {

@@ -39,8 +39,8 @@ class CDialog : public QDialog {
 
   // Creates the window, runs OnInitDialog once and shows it; for a panel that a test drives.
   void Create();
-  // Runs the panel modally until it closes; returns its result (IDOK, IDCANCEL).
-  int DoModal();
+  // Runs the panel modally until it closes; true when it was accepted (OK).
+  bool DoModal();
   bool IsCreated() const { return created_; }
 
   virtual bool OnInitDialog();
@@ -69,8 +69,8 @@ class CDialog : public QDialog {
   virtual void OnCommand(int id) { (void)id; }
 
   // Message boxes the way the framework shows them.
-  int AfxMessageBox(const std::string& text);
-  int MessageBox(const std::string& text, const std::string& caption, unsigned type);
+  BoxAnswer AfxMessageBox(const std::string& text);
+  BoxAnswer MessageBox(const std::string& text, const std::string& caption, BoxKind kind);
 
   const DialogUnits& units() const { return units_; }
   // The window's menu bar; nullptr while it has no menu.

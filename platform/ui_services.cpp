@@ -11,23 +11,26 @@ namespace {
 
 class QtMessageBoxes : public MessageBoxService {
  public:
-  int show(QWidget* owner, const std::string& text, const std::string& caption,
-           unsigned type) override {
+  BoxAnswer show(QWidget* owner, const std::string& text, const std::string& caption,
+                 BoxKind kind) override {
     QMessageBox box(owner);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromLocal8Bit(text.c_str()));
-    if ((type & 0xF0) == MB_ICONINFORMATION) box.setIcon(QMessageBox::Information);
-    else if ((type & 0xF0) == MB_ICONWARNING) box.setIcon(QMessageBox::Warning);
-    else if ((type & 0xF0) == MB_ICONQUESTION) box.setIcon(QMessageBox::Question);
-    if ((type & 0x0F) == MB_YESNO) {
+    switch (kind.icon) {
+      case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
+      case BoxIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+      case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
+      case BoxIcon::None: break;
+    }
+    if (kind.buttons == BoxButtons::YesNo) {
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::No);
       box.setEscapeButton(QMessageBox::No);
-      return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+      return box.exec() == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
-    return IDOK;
+    return BoxAnswer::Ok;
   }
 };
 

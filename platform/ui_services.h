@@ -10,23 +10,28 @@ class QWidget;
 
 namespace vantor::platform {
 
-// Message box types (the usual values).
-inline constexpr unsigned MB_OK = 0x0000;
-inline constexpr unsigned MB_YESNO = 0x0004;  // Yes and No, No the default (Esc answers No)
-inline constexpr unsigned MB_ICONQUESTION = 0x0020;
-inline constexpr unsigned MB_ICONWARNING = 0x0030;
-inline constexpr unsigned MB_ICONINFORMATION = 0x0040;
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
+// What a message box offers and shows.
+enum class BoxButtons { Ok, YesNo };  // YesNo: No is the default and Escape answers No
+enum class BoxIcon { None, Question, Warning, Information };
+struct BoxKind {
+  BoxButtons buttons = BoxButtons::Ok;
+  BoxIcon icon = BoxIcon::None;
+  bool operator==(const BoxKind&) const = default;
+};
+inline constexpr BoxKind kPlainBox{};
+inline constexpr BoxKind kInformationBox{BoxButtons::Ok, BoxIcon::Information};
+inline constexpr BoxKind kQuestionBox{BoxButtons::YesNo, BoxIcon::Question};
+inline constexpr BoxKind kWarningQuestionBox{BoxButtons::YesNo, BoxIcon::Warning};
+
+// The button the operator pressed.
+enum class BoxAnswer { Ok, Yes, No };
 
 class MessageBoxService {
  public:
   virtual ~MessageBoxService() = default;
   // Shows `text` with `caption` and waits for the operator; returns the button pressed.
-  virtual int show(QWidget* owner, const std::string& text, const std::string& caption,
-                   unsigned type) = 0;
+  virtual BoxAnswer show(QWidget* owner, const std::string& text, const std::string& caption,
+                         BoxKind kind) = 0;
 };
 
 class FileDialogService {

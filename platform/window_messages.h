@@ -31,11 +31,15 @@ inline constexpr MessageCode WM_VOICE_JOB_NOTIFY = WM_USER + 1;
 // Codec failure report with a heap text.
 inline constexpr MessageCode WM_CODEC_REPORT = WM_USER + 60;
 
+// Each window tells its messages apart by code alone.
+static_assert(WM_COMM_TEXT != WM_PANEL_UPDATE && WM_COMM_TEXT >= WM_USER && WM_CODEC_REPORT > WM_PANEL_UPDATE);
+
 constexpr Colour rgb(int r, int g, int b) {
   return static_cast<Colour>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
 constexpr int redOf(Colour c) { return static_cast<int>(c & 0xFF); }
 constexpr int greenOf(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
 constexpr int blueOf(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
+static_assert(rgb(1, 2, 3) == 0x030201 && redOf(rgb(1, 2, 3)) == 1 && blueOf(rgb(1, 2, 3)) == 3);
 
 }  // namespace vantor::platform

@@ -14,7 +14,7 @@ SelWavJobBoxes::SelWavJobBoxes(platform::UiServices services, QWidget* owner)
     if (msg != WM_JOB_MESSAGE_BOX) return platform::MessageResult{0};
     const auto* text = reinterpret_cast<const std::string*>(l);
     if (quiet_.load()) return platform::MessageResult{0};  // queued before the program began to quit
-    services_.boxes->show(owner_.data(), *text, platform::kAppTitle, platform::MB_OK);
+    services_.boxes->show(owner_.data(), *text, platform::kAppTitle, platform::kPlainBox);
     return platform::MessageResult{1};
   });
 }

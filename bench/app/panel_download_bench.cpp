@@ -64,10 +64,11 @@ void pumpUntil(const std::function<bool()>& done) {
 
 class NoBoxes : public vantor::platform::MessageBoxService {
  public:
-  int show(QWidget*, const std::string& text, const std::string&, unsigned) override {
+  vantor::platform::BoxAnswer show(QWidget*, const std::string& text, const std::string&,
+                                   vantor::platform::BoxKind) override {
     std::fprintf(stderr, "message box: %s\n", text.c_str());
     failed = true;
-    return vantor::platform::IDOK;
+    return vantor::platform::BoxAnswer::Ok;
   }
   bool failed = false;
 };

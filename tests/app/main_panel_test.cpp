@@ -135,7 +135,7 @@ TEST(MainPanel, BrowseConfirmedSetsTheSlotLogsAndEnablesDownload) {
   for (const auto& s : slots) {
     h.panel().EnableDlgItem(IDC_DOWNLOAD, false);
     const std::string path = std::string("/data/") + s.suffix + "/Q8_0Re.hdr";
-    h.files.answers.push_back(path);
+    h.files.single.push_back(path);
     h.click(s.button);
     EXPECT_EQ(h.files.filters.back(), s.filter);
     EXPECT_EQ(h.panel().*(s.field), path);
@@ -149,12 +149,12 @@ TEST(MainPanel, BrowseConfirmedSetsTheSlotLogsAndEnablesDownload) {
 
 TEST(MainPanel, BrowseCancelledEmptiesTheSlotAndLeavesDownloadAsItWas) {
   PanelHarness h;
-  h.files.answers.push_back("/data/Q8_1Re.hdr");
+  h.files.single.push_back("/data/Q8_1Re.hdr");
   h.click(IDC_FW_BROWSE);
   ASSERT_EQ(h.editText(IDC_FW_PATH), "/data/Q8_1Re.hdr");
   for (bool downloadEnabled : {false, true}) {
     h.panel().EnableDlgItem(IDC_DOWNLOAD, downloadEnabled);
-    h.files.answers.push_back(std::nullopt);
+    h.files.single.push_back(std::nullopt);
     h.click(IDC_FW_BROWSE);
     EXPECT_EQ(h.panel().m_strFwPath, "");
     EXPECT_EQ(h.editText(IDC_FW_PATH), "");
@@ -165,7 +165,7 @@ TEST(MainPanel, BrowseCancelledEmptiesTheSlotAndLeavesDownloadAsItWas) {
 
 TEST(MainPanel, ResetClearsEverythingAndDisablesDownload) {
   PanelHarness h;
-  h.files.answers = {std::string("/a/Q8Re.hdr"), std::string("/a/DbRe.hdr"),
+  h.files.single = {std::string("/a/Q8Re.hdr"), std::string("/a/DbRe.hdr"),
                      std::string("/a/VoRe.hdr"), std::string("/a/FontRe.hdr")};
   for (int id : {IDC_FW_BROWSE, IDC_DB_BROWSE, IDC_VOICE_BROWSE, IDC_FONT_BROWSE}) h.click(id);
   for (int slot = 0; slot < 4; ++slot) h.panel().m_progress[slot]->SetPos(40 + slot);
@@ -182,7 +182,7 @@ TEST(MainPanel, ResetClearsEverythingAndDisablesDownload) {
   // ... and stays so until a file is chosen again.
   pump(50);
   EXPECT_FALSE(h.enabled(IDC_DOWNLOAD));
-  h.files.answers.push_back(std::string("/a/Q8Re.hdr"));
+  h.files.single.push_back(std::string("/a/Q8Re.hdr"));
   h.click(IDC_FW_BROWSE);
   EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
 }
@@ -312,7 +312,7 @@ TEST(MainPanel, EnterAndEscapeDoNotCloseThePanel) {
       ASSERT_TRUE(h.panel().isVisible()) << id << " key " << key;
     }
   }
-  h.files.answers.push_back(std::string("/data/Q8_keyRe.hdr"));
+  h.files.single.push_back(std::string("/data/Q8_keyRe.hdr"));
   h.panel().GetDlgItem(IDC_FW_BROWSE)->setFocus();
   QTest::keyClick(h.panel().GetDlgItem(IDC_FW_BROWSE), Qt::Key_Return);
   EXPECT_EQ(h.panel().m_strFwPath, "/data/Q8_keyRe.hdr");

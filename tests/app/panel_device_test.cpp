@@ -43,7 +43,7 @@ TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesAndAResultPerSlotAndEndsE
   for (int i = 0; i < 4; ++i) {
     const std::string path = (dir / slots[i].name).string();
     payloads.push_back(makeDownloadFile(path, slots[i].kind, slots[i].address, slots[i].payload, i));
-    h.files.answers.push_back(path);
+    h.files.single.push_back(path);
   }
   for (int id : {IDC_FW_BROWSE, IDC_DB_BROWSE, IDC_VOICE_BROWSE, IDC_FONT_BROWSE}) h.click(id);
   ASSERT_TRUE(pumpUntil([&] { return h.panel().m_bUsbPresent.load(); })) << "the poll finds the device";
@@ -159,7 +159,7 @@ TEST(PanelDevice, ReadUsbWithoutAPipeSaysSo) {
   ASSERT_EQ(h.boxes.boxes.size(), 1u);
   EXPECT_EQ(h.boxes.boxes[0].text, "Can't open USB device.\n");
   EXPECT_EQ(h.boxes.boxes[0].caption, "Error");
-  EXPECT_EQ(h.boxes.boxes[0].type, platform::MB_ICONINFORMATION);
+  EXPECT_EQ(h.boxes.boxes[0].kind, platform::kInformationBox);
   EXPECT_TRUE(h.enabled(IDC_READ_USB));
   EXPECT_FALSE(h.panel().m_bReaderRunning);
 }

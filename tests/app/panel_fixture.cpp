@@ -47,11 +47,7 @@ bool PanelHarness::download() {
   return pumpUntil([this] { return !panel_->downloadRunning(); }, 60000);
 }
 
-void PanelHarness::saveScreenshot(const std::string& name) {
-  const QString dir = QStringLiteral(VANTOR_BIN_DIR "/../screenshots");
-  QDir().mkpath(dir);
-  panel_->grab().save(dir + "/" + QString::fromStdString(name) + ".png");
-}
+void PanelHarness::saveScreenshot(const std::string& name) { test::saveScreenshot(*panel_, name); }
 
 std::vector<std::uint8_t> makeDownloadFile(const std::string& path, std::uint8_t kind, std::uint32_t address,
                                            std::size_t payload, int seed) {
@@ -68,10 +64,5 @@ std::vector<std::uint8_t> makeDownloadFile(const std::string& path, std::uint8_t
   return std::vector<std::uint8_t>(bytes.begin() + 1024, bytes.end());
 }
 
-void pump(int ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < deadline)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 }  // namespace vantor::test

@@ -87,7 +87,7 @@ class PanelTransfer : public ::testing::Test {
   Bytes choose(int slot, const std::string& name, std::uint8_t kind, std::uint32_t address, std::size_t payload) {
     const std::string path = (dir / name).string();
     Bytes bytes = makeDownloadFile(path, kind, address, payload, slot + 1);
-    h.files.answers.push_back(path);
+    h.files.single.push_back(path);
     h.click(kBrowse[slot]);
     return bytes;
   }
@@ -150,7 +150,7 @@ TEST_F(PanelTransfer, InputMadeDuringAStalledTransferIsDropped) {
   pump(200);  // the third chunk waits for its answer now
   h.saveScreenshot("main_panel_during_stalled_transfer");
 
-  h.files.answers.push_back(std::string("/elsewhere/Q8_otherRe.hdr"));
+  h.files.single.push_back(std::string("/elsewhere/Q8_otherRe.hdr"));
   QTest::mouseClick(h.panel().GetDlgItem(IDC_RESET), Qt::LeftButton);
   QTest::mouseClick(h.panel().GetDlgItem(IDC_FW_BROWSE), Qt::LeftButton);
   QTest::keyClick(&h.panel(), Qt::Key_H, Qt::AltModifier);
@@ -163,7 +163,7 @@ TEST_F(PanelTransfer, InputMadeDuringAStalledTransferIsDropped) {
   pump(100);
   EXPECT_TRUE(h.panel().isVisible());
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-  EXPECT_EQ(h.files.answers.size(), 1u) << "Browse did not run";
+  EXPECT_EQ(h.files.single.size(), 1u) << "Browse did not run";
   EXPECT_EQ(h.panel().m_strFwPath, (dir / "Q8_stallRe.hdr").string()) << "Reset did not run";
   const auto lines = h.statusLines();
   ASSERT_EQ(lines.size(), before.size() + 6) << "nothing wiped";
@@ -187,7 +187,7 @@ TEST_F(PanelTransfer, EachSlotEndsWithOneLineSayingWhatTheDeviceHolds) {
   const Bytes db = choose(1, "Db_cutRe.hdr", 2, 0x100000, 14000);
   const std::string notHdr = (dir / "Vo_plainRe.hdr").string();
   std::ofstream(notHdr) << "this is no download file at all";
-  h.files.answers.push_back(notHdr);
+  h.files.single.push_back(notHdr);
   h.click(IDC_VOICE_BROWSE);
   waitForDevice();
   sim.unplugAfter(20 + 40000 + 20 + 2 * 2048);
@@ -234,7 +234,7 @@ TEST(PanelClose, CloseDuringATransferEndsTheSlotCleanlyAndSaysWhatTheDeviceHolds
     const std::string dbPath = sim.dir() + "/Db_laterRe.hdr";
     const Bytes payload = makeDownloadFile(fwPath, 2, 0x40000, 400000, 3);
     makeDownloadFile(dbPath, 2, 0x400000, 4000, 4);
-    p.files.answers = {fwPath, dbPath};
+    p.files.single = {fwPath, dbPath};
     p.click(IDC_FW_BROWSE);
     p.click(IDC_DB_BROWSE);
     ASSERT_TRUE(pumpUntil([&] { return p.panel().m_bUsbPresent.load(); }));
@@ -251,15 +251,15 @@ TEST(PanelClose, CloseDuringATransferEndsTheSlotCleanlyAndSaysWhatTheDeviceHolds
       p.panel().close();
       EXPECT_EQ(p.boxes.boxes.size(), 1u);
     } else {
-      p.boxes.answers = {platform::IDNO};
+      p.boxes.answers = {platform::BoxAnswer::No};
       p.panel().close();
       ASSERT_EQ(p.boxes.boxes.size(), 1u);
       EXPECT_EQ(p.boxes.boxes[0].caption, "Q8-NV (Downloader)");
-      EXPECT_EQ(p.boxes.boxes[0].type, platform::MB_YESNO | platform::MB_ICONQUESTION);
+      EXPECT_EQ(p.boxes.boxes[0].kind, platform::kQuestionBox);
       EXPECT_NE(p.boxes.boxes[0].text.find("a download"), std::string::npos) << p.boxes.boxes[0].text;
       pump(100);
       EXPECT_TRUE(p.panel().isVisible() && p.panel().downloadRunning()) << "No: the download goes on";
-      p.boxes.answers = {platform::IDYES};
+      p.boxes.answers = {platform::BoxAnswer::Yes};
       p.panel().close();
     }
     EXPECT_TRUE(pumpUntil([&] { return !p.panel().isVisible(); }, 15000)) << "closes once the slot has ended";

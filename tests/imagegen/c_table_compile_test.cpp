@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "image_test_support.h"
+#include "common/c_text.h"
 #include "imagegen/convert_images_job.h"
 
 namespace ig = vantor::imagegen;
@@ -82,4 +83,29 @@ TEST(ImageCSourceTable, CompilesToThePackagesPositionsAndPaths) {
     expected += "0 1 2\n";
     EXPECT_EQ(out, expected);
   }
+}
+
+// Every byte a path may hold, written as a C string literal, compiles back to that path: quotes,
+// backslashes, control characters, DEL, trigraph-looking text and UTF-8.
+TEST(ImageCSourceTable, PathsBecomeStringLiteralsThatCompileToThemselves) {
+  if (std::system("command -v gcc >/dev/null 2>&1") != 0) GTEST_SKIP() << "gcc is not installed";
+  const std::vector<std::string> paths = {
+      "/home/ann/pics/logo.bmp", "/p/it's (1) 50%.bmp", "/p/\"q\".bmp", "C:\\img\\a.bmp",
+      "/p/tab\there\n.bmp",     "/p/\x7f" "1.bmp",      "/p/what??=.bmp", "/p/caf\xc3\xa9.bmp",
+      "/p/\x01\x1f" "7.bmp"};
+  std::string program = "#include <stdio.h>\nstatic const char* const kPaths[] = {\n";
+  for (const std::string& p : paths) program += "  \"" + vantor::common::EscapeCString(p) + "\",\n";
+  program += "};\nint main(void) {\n  unsigned i;\n"
+             "  for (i = 0; i < sizeof kPaths / sizeof kPaths[0]; ++i) printf(\"%s|\", kPaths[i]);\n"
+             "  return 0;\n}\n";
+  TempDir dir;
+  writeBytes(dir.file("paths.c"), std::vector<std::uint8_t>(program.begin(), program.end()));
+  const std::string exe = dir.file("paths");
+  ASSERT_EQ(std::system(("gcc -std=c99 -Wall -Werror -Wtrigraphs -trigraphs -o '" + exe + "' '" + dir.file("paths.c") +
+                         "'").c_str()),
+            0)
+      << program;
+  std::string expected;
+  for (const std::string& p : paths) expected += p + "|";
+  EXPECT_EQ(capture("'" + exe + "'"), expected) << program;
 }

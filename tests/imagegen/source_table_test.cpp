@@ -59,20 +59,3 @@ TEST(ImageSourceTable, PositionLines) {
   EXPECT_EQ(ig::filePosLine(1000, 0, true), "\t/*1000*/ 0x00, 0x00, 0x00\n");
   EXPECT_EQ(ig::filePosLine(42, 0, true).substr(0, 9), "\t/* 42*/ ");
 }
-
-TEST(ImageSourceTable, PathsBecomeStringLiteralsThatCompileToThemselves) {
-  const struct {
-    const char* path;
-    const char* literal;
-  } cases[] = {
-      {"/home/ann/pics/logo.bmp", "/home/ann/pics/logo.bmp"},
-      {"/p/it's (1) 50%.bmp", "/p/it's (1) 50%.bmp"},
-      {"/p/\"q\".bmp", "/p/\\\"q\\\".bmp"},
-      {"C:\\img\\a.bmp", "C:\\\\img\\\\a.bmp"},
-      {"/p/tab\there\n.bmp", "/p/tab\\011here\\012.bmp"},
-      {"/p/\x7f" "1.bmp", "/p/\\1771.bmp"},
-      {"/p/what??=.bmp", "/p/what?\\?=.bmp"},
-      {"/p/caf\xc3\xa9.bmp", "/p/caf\xc3\xa9.bmp"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(vantor::common::EscapeCString(c.path), c.literal) << c.path;
-}

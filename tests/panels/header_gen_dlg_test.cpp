@@ -232,12 +232,12 @@ TEST_F(HeaderGenPanel, AsksBeforeReplacingAnImageFileWithOtherData) {
   services.files.single.push_back(hex);
   click(IDC_HG_FILE_OPEN);
 
-  services.boxes.yesNoAnswer = platform::IDNO;
+  services.boxes.yesNoAnswer = platform::BoxAnswer::No;
   click(IDC_HG_CONVERT);
   ASSERT_EQ(services.boxes.boxes.size(), 1u);
   EXPECT_EQ(services.boxes.boxes[0].text,
             "The image file\n" + (dir / "app.bin") + "\nalready exists and holds other data.\n\nReplace it?");
-  EXPECT_EQ(services.boxes.boxes[0].type & 0x0F, platform::MB_YESNO);
+  EXPECT_EQ(services.boxes.boxes[0].kind.buttons, platform::BoxButtons::YesNo);
   std::string r = report();
   const std::string kept = " >> Image file exists with other data, not replaced [" + (dir / "app.bin") + "] ..Exit.\r\n";
   ASSERT_GE(r.size(), kept.size());
@@ -245,7 +245,7 @@ TEST_F(HeaderGenPanel, AsksBeforeReplacingAnImageFileWithOtherData) {
   EXPECT_EQ(readBytes(dir / "app.bin"), toolchain);
   EXPECT_FALSE(std::filesystem::exists(dir / "app.hdr"));
 
-  services.boxes.yesNoAnswer = platform::IDYES;
+  services.boxes.yesNoAnswer = platform::BoxAnswer::Yes;
   click(IDC_HG_CONVERT);
   EXPECT_EQ(services.boxes.boxes.size(), 2u);
   r = report();

@@ -13,58 +13,6 @@
 
 namespace vantor::panels_test {
 
-int RecordingBoxes::show(QWidget*, const std::string& text, const std::string& caption, unsigned type) {
-  boxes.push_back({text, caption, type});
-  if (onShow) onShow(text);
-  if ((type & 0x0F) != platform::MB_YESNO) return platform::IDOK;
-  if (answers.empty()) return yesNoAnswer;
-  const int answer = answers.front();
-  answers.pop_front();
-  return answer;
-}
-
-std::vector<std::string> RecordingBoxes::texts() const {
-  std::vector<std::string> out;
-  for (const RecordedBox& box : boxes) out.push_back(box.text);
-  return out;
-}
-
-std::optional<std::string> ScriptedFiles::openFile(QWidget*, const std::string& filter) {
-  filters.push_back(filter);
-  if (single.empty()) return std::nullopt;
-  auto answer = single.front();
-  single.pop_front();
-  return answer;
-}
-
-std::optional<std::vector<std::string>> ScriptedFiles::openFiles(QWidget*, const std::string& title,
-                                                                 const std::string& filter) {
-  titles.push_back(title);
-  filters.push_back(filter);
-  if (multiple.empty()) return std::nullopt;
-  auto answer = multiple.front();
-  multiple.pop_front();
-  return answer;
-}
-
-bool pumpUntil(const std::function<bool()>& done, int ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return done();
-}
-
-void pump(int ms) {
-  pumpUntil([] { return false; }, ms);
-}
-
-void saveScreenshot(QWidget& widget, const std::string& name) {
-  const QString dir = QStringLiteral(VANTOR_BIN_DIR "/../screenshots");
-  QDir().mkpath(dir);
-  widget.grab().save(dir + "/" + QString::fromStdString(name) + ".png");
-}
-
 Bytes readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});

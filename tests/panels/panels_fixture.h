@@ -3,55 +3,24 @@
 // and test files (WAV from sox/espeak-ng or written byte by byte, BMP, Intel HEX).
 #pragma once
 
-#include <QCoreApplication>
-#include <chrono>
 #include <cstdint>
-#include <deque>
-#include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui_services.h"
-
 #include "tests/support/temp_dir.h"
-
-class QWidget;
+#include "tests/support/ui_doubles.h"
 
 namespace vantor::panels_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct RecordedBox {
-  std::string text;
-  std::string caption;
-  unsigned type;
-};
-
-// Records every box and answers at once: OK, or for a Yes/No question the next queued answer
-// (`yesNoAnswer`, No unless set, when none is queued); `onShow` runs while the box "is open".
-class RecordingBoxes : public platform::MessageBoxService {
- public:
-  int show(QWidget*, const std::string& text, const std::string& caption, unsigned type) override;
-  std::vector<std::string> texts() const;
-  std::vector<RecordedBox> boxes;
-  std::deque<int> answers;
-  std::function<void(const std::string&)> onShow;
-  int yesNoAnswer = platform::IDNO;
-};
-
-// Answers each file dialog with the next queued answer (nothing = cancelled).
-class ScriptedFiles : public platform::FileDialogService {
- public:
-  std::optional<std::string> openFile(QWidget*, const std::string& filter) override;
-  std::optional<std::vector<std::string>> openFiles(QWidget*, const std::string& title,
-                                                    const std::string& filter) override;
-  std::deque<std::optional<std::string>> single;
-  std::deque<std::optional<std::vector<std::string>>> multiple;
-  std::vector<std::string> titles;
-  std::vector<std::string> filters;
-};
+using test::RecordedBox;
+using test::RecordingBoxes;
+using test::ScriptedFiles;
+using test::pump;
+using test::pumpUntil;
+using test::saveScreenshot;
 
 struct Services {
   RecordingBoxes boxes;
@@ -60,13 +29,6 @@ struct Services {
 };
 
 using TempDir = vantor::test::TempDir;
-
-// Runs the event loop until `done` holds or `ms` milliseconds have passed; returns done().
-bool pumpUntil(const std::function<bool()>& done, int ms = 10000);
-void pump(int ms);
-
-// Saves the widget as build*/screenshots/<name>.png.
-void saveScreenshot(QWidget& widget, const std::string& name);
 
 Bytes readBytes(const std::string& path);
 void writeBytes(const std::string& path, const Bytes& bytes);

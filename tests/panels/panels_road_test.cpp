@@ -225,11 +225,11 @@ TEST_F(PanelRoad, ClosingTheMainPanelWhileTheVoiceJobRunsAsksAndTheJobCleansUp) 
   main->close();
   ASSERT_EQ(services.boxes.boxes.size(), 1u);
   EXPECT_NE(services.boxes.texts()[0].find("a voice conversion job"), std::string::npos) << services.boxes.texts()[0];
-  EXPECT_EQ(services.boxes.boxes[0].type, platform::MB_YESNO | platform::MB_ICONQUESTION);
+  EXPECT_EQ(services.boxes.boxes[0].kind, platform::kQuestionBox);
   EXPECT_TRUE(main->isVisible()) << "No keeps the program";
   EXPECT_TRUE(main->toolJobs().voice()->running());
 
-  services.boxes.answers = {platform::IDYES};
+  services.boxes.answers = {platform::BoxAnswer::Yes};
   main->close();
   ASSERT_TRUE(pumpUntil([&] { return !main->isVisible(); }, 60000)) << "closes once the job has stopped";
   EXPECT_FALSE(main->toolJobs().voice()->running());

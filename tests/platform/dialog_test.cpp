@@ -35,7 +35,9 @@ TEST(FileFilter, ClassicFiltersBecomeQtFilters) {
 
 class NullBoxes : public MessageBoxService {
  public:
-  int show(QWidget*, const std::string&, const std::string&, unsigned) override { return IDOK; }
+  BoxAnswer show(QWidget*, const std::string&, const std::string&, BoxKind) override {
+    return BoxAnswer::Ok;
+  }
 };
 
 class Probe : public CDialog {

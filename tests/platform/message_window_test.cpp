@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,16 +40,6 @@ struct Recorder {
   std::vector<bool> onThread;
   MessageWindow window;
 };
-
-TEST(MessageWindow, CodesKeepTheirValues) {
-  EXPECT_EQ(WM_USER, 0x0400u);
-  EXPECT_EQ(WM_COMM_TEXT, 0x0401u);
-  EXPECT_EQ(WM_PANEL_UPDATE, 0x0402u);
-  EXPECT_EQ(WM_VOICE_JOB_NOTIFY, 0x0401u);
-  EXPECT_EQ(WM_CODEC_REPORT, 0x043Cu);
-  EXPECT_EQ(WM_TIMER, 0x0113u);
-  EXPECT_EQ(rgb(1, 2, 3), 0x030201u);
-}
 
 TEST(MessageWindow, PostIsQueuedAndSendOnTheSameThreadIsDirect) {
   Recorder r;
@@ -92,17 +83,22 @@ TEST(MessageWindow, AGoneWindowRefusesDropsAndReleasesItsSenders) {
   WindowHandle handle = r->window.handle();
   g_freed = 0;
   ASSERT_TRUE(PostMessage(handle, WM_PANEL_UPDATE, 1, reinterpret_cast<MessageValue>(std::malloc(8)), countFree));
-  std::atomic<bool> returned{false};
-  std::thread worker([&] {
-    SendMessage(handle, WM_COMM_TEXT, 0, 0);
-    returned = true;
-  });
-  while (!returned && r) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    r.reset();  // the window goes while a post and a send are queued to it
+  std::promise<MessageResult> answered;
+  std::future<MessageResult> answer = answered.get_future();
+  std::thread worker([&] { answered.set_value(SendMessage(handle, WM_COMM_TEXT, 4, 0)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_NE(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::ready)
+      << "the sender waits for the window's thread";
+  r.reset();  // the window goes while a post and a send are queued to it
+  // A sender left waiting would hang here: the guard turns that into a failure (the thread is
+  // then left running, and the program ends with it).
+  if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the waiting sender is not released";
+    worker.detach();
+    std::_Exit(1);
   }
   worker.join();
-  EXPECT_TRUE(returned) << "the waiting sender is released";
+  EXPECT_EQ(answer.get(), 0) << "a send that was never handled answers 0";
   EXPECT_EQ(g_freed, 1) << "the dropped post's block is freed";
   EXPECT_FALSE(MessageWindow::isWindow(handle));
   EXPECT_FALSE(PostMessage(handle, WM_PANEL_UPDATE, 0, 0));

@@ -1,7 +1,7 @@
 // The gradient bar, checked on the pixels it paints.
 #include "widgets/gradient_progress_ctrl.h"
+#include "tests/support/ui_doubles.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -54,12 +54,6 @@ bool hasTextIn(const QImage& img, const QRect& area) {
       if (c.red() >= 230 && c.green() >= 230 && c.blue() >= 230) return true;
     }
   return false;
-}
-
-std::string screenshotDir() {
-  const std::string dir = std::string(VANTOR_BIN_DIR) + "/../screenshots";
-  QDir().mkpath(QString::fromStdString(dir));
-  return dir;
 }
 
 TEST(GradientProgressCtrl, DefaultsAreThoseOfAFreshBar) {
@@ -267,13 +261,16 @@ TEST(GradientProgressCtrl, PercentTextStandsOutFromEveryBandAndTheBackground) {
   }
 }
 
-TEST(GradientProgressCtrl, WritesScreenshotsAt0_50_100Percent) {
+TEST(GradientProgressCtrl, ScreenshotsAt0_50_100PercentShowThatShareFilled) {
   Bar b(450, 24);
-  const std::string dir = screenshotDir();
   for (int pos : {0, 50, 100}) {
     b.bar.SetPos(pos);
-    const std::string path = dir + "/gradient_bar_" + std::to_string(pos) + ".png";
-    ASSERT_TRUE(b.paint().save(QString::fromStdString(path))) << path;
+    const QImage img = b.paint();
+    int filled = 0;  // a row above the percent text, inside the frame
+    for (int x = 1; x + 1 < img.width(); ++x)
+      if (at(img, x, 2) != rgb(200, 200, 200)) ++filled;
+    EXPECT_NEAR(filled, (img.width() - 2) * pos / 100, 3) << pos << "%";
+    EXPECT_TRUE(vantor::test::saveScreenshot(img, "gradient_bar_" + std::to_string(pos))) << pos;
   }
 }
 
