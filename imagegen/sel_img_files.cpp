@@ -131,15 +131,6 @@ bool CSelImgFiles::OnInitDialog() {
   return true;
 }
 
-platform::MessageResult CSelImgFiles::WindowProc(platform::MessageCode msg, platform::MessageParam wParam,
-                                           platform::MessageValue lParam) {
-  if (msg == WM_IMAGE_JOB) {
-    OnJobMessage(wParam, lParam);
-    return 0;
-  }
-  return CDialog::WindowProc(msg, wParam, lParam);
-}
-
 void CSelImgFiles::OnCommand(int id) {
   switch (id) {
     case IDC_SI_OK: OnOK(); break;
@@ -228,7 +219,7 @@ void CSelImgFiles::OnOK() {
   inputs.nand = m_btnNand->GetCheck();
   inputs.uart = m_btnUart->GetCheck();
   if (m_worker.joinable()) m_worker.join();  // the job before has ended
-  m_link = std::make_shared<SelImgJobLink>(GetSafeHwnd(), std::move(inputs), m_preview->background());
+  m_link = std::make_shared<SelImgJobLink>(GetSafeHwnd(), static_cast<ImageJobView*>(this), std::move(inputs), m_preview->background());
   m_worker = std::thread([link = m_link] {
     int result = 0;
     {
@@ -240,29 +231,10 @@ void CSelImgFiles::OnOK() {
   });
 }
 
-void CSelImgFiles::OnJobMessage(platform::MessageParam code, platform::MessageValue value) {
-  switch (code) {
-    case kJobEnableOk:
-      m_btnOk->setEnabled(value != 0);
-      break;
-    case kJobProgress:
-      m_progress->setValue(static_cast<int>(value));
-      break;
-    case kJobMessage:
-      AfxMessageBox(reinterpret_cast<const JobMessage*>(value)->text);
-      break;
-    case kJobShowPicture:
-    case kJobDrawRecord: {
-      std::unique_ptr<QImage> picture(reinterpret_cast<QImage*>(value));
-      m_preview->SetImage(picture ? *picture : QImage());
-      break;
-    }
-    case kJobEraseRecord:
-      m_preview->EraseArea(static_cast<int>(value >> 16) & 0xFFFF, static_cast<int>(value & 0xFFFF));
-      break;
-    default:
-      break;
-  }
-}
+void CSelImgFiles::jobOkEnabled(bool enabled) { m_btnOk->setEnabled(enabled); }
+void CSelImgFiles::jobProgress(int percent) { m_progress->setValue(percent); }
+void CSelImgFiles::jobMessage(const std::string& text) { AfxMessageBox(text); }
+void CSelImgFiles::jobPicture(const QImage& picture) { m_preview->SetImage(picture); }
+void CSelImgFiles::jobEraseArea(int width, int height) { m_preview->EraseArea(width, height); }
 
 }  // namespace vantor::imagegen

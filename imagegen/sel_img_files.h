@@ -50,14 +50,12 @@ inline constexpr int IDC_SI_SERIAL = 1053;
 inline constexpr int IDC_SI_UART = 1055;
 inline constexpr int IDC_SI_USB = 1056;
 
-class CSelImgFiles : public platform::CDialog {
+class CSelImgFiles : public platform::CDialog, private ImageJobView {
  public:
   explicit CSelImgFiles(platform::UiServices services = platform::defaultUiServices());
   ~CSelImgFiles() override;
 
   bool OnInitDialog() override;
-  platform::MessageResult WindowProc(platform::MessageCode msg, platform::MessageParam wParam,
-                               platform::MessageValue lParam) override;
   void OnCommand(int id) override;
 
   void OnAddFiles();
@@ -92,7 +90,12 @@ class CSelImgFiles : public platform::CDialog {
 
  private:
   void buildControls();
-  void OnJobMessage(platform::MessageParam code, platform::MessageValue value);
+  // What the job shows (ImageJobView).
+  void jobOkEnabled(bool enabled) override;
+  void jobProgress(int percent) override;
+  void jobMessage(const std::string& text) override;
+  void jobPicture(const QImage& picture) override;
+  void jobEraseArea(int width, int height) override;
 
   platform::CListCtrl* m_list = nullptr;
   QProgressBar* m_progress = nullptr;

@@ -1,51 +1,39 @@
 #include "imagegen/sel_img_job_link.h"
 
-#include <QImage>
-
 #include "imagegen/record_preview.h"
 
 namespace vantor::imagegen {
-namespace {
 
-void deleteImage(platform::MessageValue image) { delete reinterpret_cast<QImage*>(image); }
-
-}  // namespace
-
-SelImgJobLink::SelImgJobLink(platform::WindowHandle panel, ImageJobInputs inputs, QRgb background)
-    : panel_(panel), inputs_(std::move(inputs)), background_(background) {}
+SelImgJobLink::SelImgJobLink(platform::WindowHandle panel, ImageJobView* view, ImageJobInputs inputs,
+                             QRgb background)
+    : panel_(panel), view_(view), inputs_(std::move(inputs)), background_(background) {}
 
 void SelImgJobLink::setOkEnabled(bool enabled) {
-  platform::PostMessage(panel_, WM_IMAGE_JOB, kJobEnableOk, enabled ? 1 : 0);
+  platform::PostCall(panel_, [view = view_, enabled] { view->jobOkEnabled(enabled); });
 }
 
 void SelImgJobLink::setProgress(int percent) {
-  platform::PostMessage(panel_, WM_IMAGE_JOB, kJobProgress, percent);
+  platform::PostCall(panel_, [view = view_, percent] { view->jobProgress(percent); });
 }
 
-void SelImgJobLink::showMessage(MessageKind kind, const std::string& text) {
-  const JobMessage message{kind, text};
-  platform::SendMessage(panel_, WM_IMAGE_JOB, kJobMessage, reinterpret_cast<platform::MessageValue>(&message));
+void SelImgJobLink::showMessage(MessageKind, const std::string& text) {
+  platform::SendCall(panel_, [view = view_, &text] { view->jobMessage(text); });
 }
 
 void SelImgJobLink::showPicture(const QImage* picture) {
-  auto* copy = picture != nullptr ? new QImage(*picture) : nullptr;
-  if (!platform::PostMessage(panel_, WM_IMAGE_JOB, kJobShowPicture, reinterpret_cast<platform::MessageValue>(copy),
-                             deleteImage)) {
-    delete copy;
-  }
+  platform::PostCall(panel_, [view = view_, copy = picture != nullptr ? *picture : QImage()] {
+    view->jobPicture(copy);
+  });
 }
 
 void SelImgJobLink::drawRecord(std::span<const std::uint8_t> record) {
-  auto* drawn = new QImage(decodeRecordPicture(record, background_));
-  if (!platform::PostMessage(panel_, WM_IMAGE_JOB, kJobDrawRecord, reinterpret_cast<platform::MessageValue>(drawn),
-                             deleteImage)) {
-    delete drawn;
-  }
+  platform::PostCall(panel_, [view = view_, drawn = decodeRecordPicture(record, background_)] {
+    view->jobPicture(drawn);
+  });
 }
 
 void SelImgJobLink::eraseRecord(int width, int height) {
-  platform::PostMessage(panel_, WM_IMAGE_JOB, kJobEraseRecord,
-                        static_cast<platform::MessageValue>((width & 0xFFFF) << 16 | (height & 0xFFFF)));
+  platform::PostCall(panel_, [view = view_, width, height] { view->jobEraseArea(width, height); });
 }
 
 void SelImgJobLink::wait(int milliseconds) {

@@ -1,6 +1,6 @@
 // The image files panel as its conversion job sees it (ImageJobPanel), across threads. The
-// panel fills the inputs before the job starts; the job's calls become messages to the panel's
-// window: progress, OK enable and the preview are posted (the pictures travel as copies), a
+// panel fills the inputs before the job starts; the job's calls become calls on the panel's
+// thread: progress, OK enable and the preview are posted (the pictures travel as copies), a
 // message box is sent, so the job waits until the operator has closed it.
 //
 // The link is shared by the panel and the job's thread. When the panel closes it asks the job
@@ -8,6 +8,7 @@
 // waits return at once and it ends at its next picture, never touching the closed panel.
 #pragma once
 
+#include <QImage>
 #include <QRgb>
 #include <atomic>
 #include <chrono>
@@ -19,25 +20,21 @@
 
 namespace vantor::imagegen {
 
-// The panel's message from its job; wParam says what, lParam carries the value.
-inline constexpr platform::MessageCode WM_IMAGE_JOB = platform::WM_USER + 30;
-enum ImageJobCode : platform::MessageParam {
-  kJobEnableOk = 0,    // lParam: 0 disable, other enable
-  kJobProgress = 1,    // lParam: 0..100
-  kJobMessage = 2,     // lParam: const JobMessage*, sent
-  kJobShowPicture = 3, // lParam: QImage* owned by the receiver, or 0 to clear the preview
-  kJobDrawRecord = 4,  // lParam: QImage* (the decoded record), owned by the receiver
-  kJobEraseRecord = 5, // lParam: width << 16 | height
-};
-
-struct JobMessage {
-  MessageKind kind;
-  std::string text;
+// What the panel shows of its job. Called on the panel's thread only, and only while the
+// panel's window exists.
+class ImageJobView {
+ public:
+  virtual ~ImageJobView() = default;
+  virtual void jobOkEnabled(bool enabled) = 0;
+  virtual void jobProgress(int percent) = 0;
+  virtual void jobMessage(const std::string& text) = 0;
+  virtual void jobPicture(const QImage& picture) = 0;  // a null picture clears the preview
+  virtual void jobEraseArea(int width, int height) = 0;
 };
 
 class SelImgJobLink : public ImageJobPanel {
  public:
-  SelImgJobLink(platform::WindowHandle panel, ImageJobInputs inputs, QRgb background);
+  SelImgJobLink(platform::WindowHandle panel, ImageJobView* view, ImageJobInputs inputs, QRgb background);
 
   ImageJobInputs inputs() override { return inputs_; }
   void setOkEnabled(bool enabled) override;
@@ -60,6 +57,7 @@ class SelImgJobLink : public ImageJobPanel {
 
  private:
   platform::WindowHandle panel_;
+  ImageJobView* view_;
   ImageJobInputs inputs_;
   QRgb background_;
   std::atomic<bool> stop_{false};

@@ -116,7 +116,7 @@ bool CSelWavFiles::OnInitDialog() {
 
   // The files of the last job started; one that can no longer be read has been reported by
   // AddWaveItem and is left out.
-  for (const std::string& path : g_voiceJobSettings.WavPaths) {
+  for (const std::string& path : m_session->settings().WavPaths) {
     info.SetPathName(path);
     AddWaveItem(info);
   }
@@ -139,10 +139,10 @@ bool CSelWavFiles::OnInitDialog() {
 
   m_btnSerial->SetCheck(true);
   m_btnNand->SetCheck(false);
-  g_voiceJobSettings.FlashNand = 0;
+  m_session->settings().FlashNand = 0;
   m_btnUsb->SetCheck(true);
   m_btnUart->SetCheck(false);
-  g_voiceJobSettings.PortUart = 0;
+  m_session->settings().PortUart = 0;
   return true;
 }
 
@@ -265,29 +265,29 @@ void CSelWavFiles::OnListDblClk(int row, int column) {
 void CSelWavFiles::OnSerial() {
   m_btnSerial->SetCheck(true);
   m_btnNand->SetCheck(false);
-  g_voiceJobSettings.FlashNand = 0;
+  m_session->settings().FlashNand = 0;
 }
 
 void CSelWavFiles::OnNand() {
   m_btnNand->SetCheck(true);
   m_btnSerial->SetCheck(false);
-  g_voiceJobSettings.FlashNand = 1;
+  m_session->settings().FlashNand = 1;
 }
 
 void CSelWavFiles::OnUsb() {
   m_btnUsb->SetCheck(true);
   m_btnUart->SetCheck(false);
-  g_voiceJobSettings.PortUart = 0;
+  m_session->settings().PortUart = 0;
 }
 
 void CSelWavFiles::OnUart() {
   m_btnUart->SetCheck(true);
   m_btnUsb->SetCheck(false);
-  g_voiceJobSettings.PortUart = 1;
+  m_session->settings().PortUart = 1;
 }
 
 void CSelWavFiles::OnStartJob() {
-  VoiceJobSettings settings = g_voiceJobSettings;  // the radios' choices
+  VoiceJobSettings settings = m_session->settings();  // the radios' choices
   settings.WavPaths.clear();
   settings.FreqTexts.clear();
   settings.NbitTexts.clear();
@@ -302,7 +302,7 @@ void CSelWavFiles::OnStartJob() {
   settings.SaveFreqNbit = m_bFreqNbitSave;
   // The job works on its own copy; the record keeps the list of the last job started.
   if (m_session->start(settings, m_strAddress)) {
-    g_voiceJobSettings = settings;
+    m_session->settings() = settings;
     m_bStartedJob = true;
   }
 }
@@ -313,10 +313,10 @@ platform::MessageResult CSelWavFiles::OnVoiceJobNotify(platform::MessageParam wP
       // Where the outputs went: the names as typed say little when the folder is the last
       // WAV file's.
       const VoiceOutputPaths out =
-          voiceOutputPaths(g_voiceJobSettings.WavPaths.empty() ? std::string() : g_voiceJobSettings.WavPaths.back(),
-                           g_voiceJobSettings.OutputName);
+          voiceOutputPaths(m_session->settings().WavPaths.empty() ? std::string() : m_session->settings().WavPaths.back(),
+                           m_session->settings().OutputName);
       const std::string text = "Finish up converting!!\n\n " + std::to_string(lParam) +
-                               " file(s) has been converted to \"" + g_voiceJobSettings.OutputName + "\"" +
+                               " file(s) has been converted to \"" + m_session->settings().OutputName + "\"" +
                                "\n\nPackage: " + out.package + "\nC source table: " + out.table;
       AfxMessageBox(text);
       // Only the opening that started the job closes at its end.

@@ -4,20 +4,9 @@
 #include <cstdio>
 
 namespace vantor::voicegen {
-namespace {
-constexpr platform::MessageCode WM_JOB_MESSAGE_BOX = platform::WM_USER + 20;
-}
 
 SelWavJobBoxes::SelWavJobBoxes(platform::UiServices services, QWidget* owner)
-    : services_(services), owner_(owner) {
-  window_ = new platform::MessageWindow([this](platform::MessageCode msg, platform::MessageParam, platform::MessageValue l) {
-    if (msg != WM_JOB_MESSAGE_BOX) return platform::MessageResult{0};
-    const auto* text = reinterpret_cast<const std::string*>(l);
-    if (quiet_.load()) return platform::MessageResult{0};  // queued before the program began to quit
-    services_.boxes->show(owner_.data(), *text, platform::kAppTitle, platform::kPlainBox);
-    return platform::MessageResult{1};
-  });
-}
+    : services_(services), owner_(owner), window_(new platform::MessageWindow(nullptr)) {}
 
 SelWavJobBoxes::~SelWavJobBoxes() {
   // The last owner may be the job's thread; the window goes on its own thread.
@@ -26,11 +15,16 @@ SelWavJobBoxes::~SelWavJobBoxes() {
 }
 
 void SelWavJobBoxes::showMessage(const std::string& text) {
-  if (!quiet_.load() &&
-      platform::SendMessage(window_, WM_JOB_MESSAGE_BOX, 0, reinterpret_cast<platform::MessageValue>(&text)) != 0)
-    return;
+  bool shown = false;
+  if (!quiet_.load()) {
+    platform::SendCall(window_, [this, &text, &shown] {
+      if (quiet_.load()) return;  // queued before the program began to quit
+      services_.boxes->show(owner_.data(), text, platform::kAppTitle, platform::kPlainBox);
+      shown = true;
+    });
+  }
   // Quiet, or the box could not be shown: the message stays readable on standard error.
-  std::fprintf(stderr, "vantor: voice conversion: %s\n", text.c_str());
+  if (!shown) std::fprintf(stderr, "vantor: voice conversion: %s\n", text.c_str());
 }
 
 // The target the session's job reports to: it remembers the job's last report and passes each

@@ -79,12 +79,16 @@ class VoiceJobSession {
   // to standard error from now on.
   void requestStop();
   VoiceConversionJob& job() { return job_; }
+  // The record the voice data panel writes (panels' thread only): the radios' choices and, once
+  // a job has started, its list, kept for the next opening. The job works on its own copy.
+  VoiceJobSettings& settings() { return settings_; }
 
  private:
   class Target;
   std::shared_ptr<Target> target_;
   std::shared_ptr<SelWavJobBoxes> boxes_;
   VoiceConversionJob job_;
+  VoiceJobSettings settings_;
 };
 
 }  // namespace vantor::voicegen

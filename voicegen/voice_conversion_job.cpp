@@ -23,9 +23,6 @@
 namespace vantor::voicegen {
 namespace {
 
-std::atomic<bool> g_jobRunning{false};
-
-
 // The codec's failure reports of the current call on this thread. The codec hands each report
 // to a plain function with no room for a context, so the job's thread points it at its text.
 thread_local std::string* t_codecReport = nullptr;
@@ -51,8 +48,6 @@ std::string oneLine(const std::string& report) {
 bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
 
 }  // namespace
-
-VoiceJobSettings g_voiceJobSettings;
 
 std::string encodedPathOf(const std::string& wavPath) {
   return common::ReplaceExtension(wavPath, "enc");
@@ -187,11 +182,8 @@ VoiceConversionJob::~VoiceConversionJob() {
   if (worker_.joinable()) worker_.detach();
 }
 
-bool VoiceConversionJob::running() { return g_jobRunning.load(); }
-
 bool VoiceConversionJob::start(const VoiceJobSettings& settings, std::uint32_t start) {
-  bool expected = false;
-  if (!g_jobRunning.compare_exchange_strong(expected, true)) {
+  if (!finished()) {
     boxes_->showMessage(kJobRunningMessage);
     return false;
   }
@@ -204,7 +196,6 @@ bool VoiceConversionJob::start(const VoiceJobSettings& settings, std::uint32_t s
       run->result = RunVoiceConversion(settings, start, *boxes, panel.get(), library, &run->stop);
     }
     run->done = true;
-    g_jobRunning.store(false);
   });
   return true;
 }

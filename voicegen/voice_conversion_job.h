@@ -60,8 +60,9 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
                        const std::string& codecLibrary = codec::CodecLibrary::kFileName,
                        const std::atomic<bool>* stop = nullptr);
 
-// Starts the job on a worker thread. One job runs at a time in the process: a second start
-// while one runs is refused with kJobRunningMessage.
+// Starts the job on a worker thread. One job runs at a time: a second start while the first
+// runs is refused with kJobRunningMessage. The voice data panels share one such job for the
+// program's life (VoiceJobSession); `vantor voice` makes one.
 class VoiceConversionJob {
  public:
   // `panel`: where the job's notifications go (nullptr: nowhere).
@@ -84,8 +85,7 @@ class VoiceConversionJob {
   void requestStop();
   // True once the job started last has ended (and before any job was started).
   bool finished() const;
-
-  static bool running();
+  bool running() const { return !finished(); }
 
  private:
   struct Run {

@@ -19,10 +19,6 @@ struct VoiceJobSettings {
   int FlashNand = 0;      // 0: Serial, 1: NAND
 };
 
-// The process-wide record the voice data panel writes; it keeps the last job's list after the
-// panel has closed. A job works on its own copy, taken when it starts.
-extern VoiceJobSettings g_voiceJobSettings;
-
 // wParam of the job's notifications.
 inline constexpr std::uint32_t VOICE_JOB_FINISHED = 0;   // lParam: number of files
 inline constexpr std::uint32_t VOICE_JOB_PROGRESS = 1;   // lParam: position 0..100

@@ -32,7 +32,6 @@ using test::SimProcess;
 class PanelRoad : public ::testing::Test {
  protected:
   PanelRoad() {
-    voicegen::g_voiceJobSettings = voicegen::VoiceJobSettings{};
     app::PanelOptions options;
     options.ui = services.ui();
     options.comPorts = serial::ComPortMap();
@@ -126,7 +125,7 @@ TEST_F(PanelRoad, WavFilesThroughTheVoicePanelIntoTheVoiceSlot) {
             std::vector<std::string>{"Finish up converting!!\n\n 3 file(s) has been converted to \"Vo_promptsRe.hdr\"" +
                                      std::string("\n\nPackage: ") + snd + "/Vo_promptsRe.hdr\nC source table: " + snd +
                                      "/Vo_promptsRe.h"});
-  EXPECT_TRUE(pumpUntil([] { return !voicegen::VoiceConversionJob::running(); }));
+  EXPECT_TRUE(pumpUntil([this] { return !main->toolJobs().voice()->running(); }));
 
   const Bytes package = readBytes(snd + "/Vo_promptsRe.hdr");
   const auto header = format::parseHeader(package.data(), package.size());

@@ -25,14 +25,13 @@ using namespace voicegen;
 
 class VoicePanel : public ::testing::Test {
  protected:
-  VoicePanel() { g_voiceJobSettings = VoiceJobSettings{}; }
   ~VoicePanel() override {
     if (panel) finishJob();
     panel.reset();
   }
 
   void open() {
-    panel = std::make_unique<CSelWavFiles>(services.ui());
+    panel = std::make_unique<CSelWavFiles>(services.ui(), session());
     panel->Create();
   }
   platform::CListCtrl& list() { return *panel->m_listWave; }
@@ -67,24 +66,32 @@ class VoicePanel : public ::testing::Test {
   }
   // Lets a started job run to its end (its messages are handled meanwhile).
   void finishJob() {
-    EXPECT_TRUE(pumpUntil([] { return !VoiceConversionJob::running(); }, 60000)) << "the job ends";
+    EXPECT_TRUE(pumpUntil([this] { return !session()->running(); }, 60000)) << "the job ends";
     panel->job().wait();
     pump(20);
   }
 
+  // What the main panel keeps across openings: the job and the record the panel fills.
+  std::shared_ptr<VoiceJobSession> session() {
+    if (!session_) session_ = std::make_shared<VoiceJobSession>(services.ui());
+    return session_;
+  }
+  VoiceJobSettings& settings() { return session()->settings(); }
+
   Services services;
   TempDir dir;
+  std::shared_ptr<VoiceJobSession> session_;
   std::unique_ptr<CSelWavFiles> panel;
 };
 
 TEST_F(VoicePanel, OpensWithItsDefaultsAndTheFilesOfTheLastJobStarted) {
   const std::string a = wave("Hello.wav", 1, 8000, 100);
   const std::string b = wave("two.wav", 1, 16000, 50);
-  g_voiceJobSettings.WavPaths = {a, dir / "gone.wav", b};
-  g_voiceJobSettings.FreqTexts = {"8000", "8000", "16000"};
-  g_voiceJobSettings.NbitTexts = {"3", "3", "3"};
-  g_voiceJobSettings.FlashNand = 1;
-  g_voiceJobSettings.PortUart = 1;
+  settings().WavPaths = {a, dir / "gone.wav", b};
+  settings().FreqTexts = {"8000", "8000", "16000"};
+  settings().NbitTexts = {"3", "3", "3"};
+  settings().FlashNand = 1;
+  settings().PortUart = 1;
   open();
 
   EXPECT_EQ(panel->windowTitle().toStdString(), "TAVO Data Generation");
@@ -115,8 +122,8 @@ TEST_F(VoicePanel, OpensWithItsDefaultsAndTheFilesOfTheLastJobStarted) {
   EXPECT_FALSE(panel->m_btnNand->isChecked());
   EXPECT_TRUE(panel->m_btnUsb->isChecked());
   EXPECT_FALSE(panel->m_btnUart->isChecked());
-  EXPECT_EQ(g_voiceJobSettings.FlashNand, 0);
-  EXPECT_EQ(g_voiceJobSettings.PortUart, 0);
+  EXPECT_EQ(settings().FlashNand, 0);
+  EXPECT_EQ(settings().PortUart, 0);
   int lower = -1, upper = -1;
   panel->m_progress->GetRange(lower, upper);
   EXPECT_EQ(lower, 0);
@@ -245,18 +252,18 @@ TEST_F(VoicePanel, NbitTogglesOnlyWithFreqNbitSaveTicked) {
 TEST_F(VoicePanel, RadiosWriteTheJobSettingsAtOnce) {
   open();
   click(IDC_SW_NAND);
-  EXPECT_EQ(g_voiceJobSettings.FlashNand, 1);
+  EXPECT_EQ(settings().FlashNand, 1);
   EXPECT_TRUE(panel->m_btnNand->isChecked());
   EXPECT_FALSE(panel->m_btnSerial->isChecked());
   click(IDC_SW_NAND);  // plain radio: stays checked
   EXPECT_TRUE(panel->m_btnNand->isChecked());
   click(IDC_SW_UART);
-  EXPECT_EQ(g_voiceJobSettings.PortUart, 1);
+  EXPECT_EQ(settings().PortUart, 1);
   EXPECT_FALSE(panel->m_btnUsb->isChecked());
   click(IDC_SW_SERIAL);
   click(IDC_SW_USB);
-  EXPECT_EQ(g_voiceJobSettings.FlashNand, 0);
-  EXPECT_EQ(g_voiceJobSettings.PortUart, 0);
+  EXPECT_EQ(settings().FlashNand, 0);
+  EXPECT_EQ(settings().PortUart, 0);
   EXPECT_FALSE(panel->m_btnNand->isChecked());
   EXPECT_FALSE(panel->m_btnUart->isChecked());
 }
@@ -282,7 +289,7 @@ TEST_F(VoicePanel, JobEndsWithTheMessageNamingTheOutputAsTypedAndThePanelCloses)
   for (const char* address : {"1000", "0x1000"}) {
     SCOPED_TRACE(address);
     services.boxes.boxes.clear();
-    g_voiceJobSettings = VoiceJobSettings{};
+    settings() = VoiceJobSettings{};
     open();
     const std::string a = wave("one.wav", 1, 8000, 4000);
     const std::string b = wave("two.wav", 1, 8000, 2000);
@@ -305,8 +312,8 @@ TEST_F(VoicePanel, JobEndsWithTheMessageNamingTheOutputAsTypedAndThePanelCloses)
     ASSERT_EQ(header.status, format::ParseStatus::Ok);
     EXPECT_EQ(header.header.startAddress, 0x1000u);
     EXPECT_EQ(header.header.flashKind, 2);
-    EXPECT_EQ(g_voiceJobSettings.WavPaths, (std::vector<std::string>{a, b})) << "kept for the next opening";
-    EXPECT_EQ(g_voiceJobSettings.OutputName, "Vo_Test.hdr");
+    EXPECT_EQ(settings().WavPaths, (std::vector<std::string>{a, b})) << "kept for the next opening";
+    EXPECT_EQ(settings().OutputName, "Vo_Test.hdr");
     EXPECT_FALSE(std::filesystem::exists(dir / "one.enc")) << "Temp file clean";
     panel.reset();
   }

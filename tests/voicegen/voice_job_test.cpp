@@ -198,16 +198,15 @@ TEST_F(VoiceJobTest, WorkerRefusesASecondJobAndKeepsItsOwnCopyOfTheSettings) {
   addWav("a/one.wav", 400);
   auto boxes = std::make_shared<RecordingBoxes>();
   VoiceConversionJob job(boxes, panel_, kFakeCodec);
-  VoiceConversionJob other(boxes, panel_, kFakeCodec);
   ASSERT_TRUE(job.startWithAddressText(settings_, "0x1000"));
   // The panel changes the radios and refills the list while the job runs.
   settings_.FlashNand = 1;
   settings_.PortUart = 1;
   settings_.WavPaths.push_back(dir_ / "a/other.wav");
-  EXPECT_TRUE(VoiceConversionJob::running());
-  EXPECT_FALSE(other.start(settings_, 0));
+  EXPECT_TRUE(job.running());
+  EXPECT_FALSE(job.start(settings_, 0));
   EXPECT_EQ(job.wait(), 1);
-  EXPECT_FALSE(VoiceConversionJob::running());
+  EXPECT_FALSE(job.running());
   EXPECT_EQ(boxes->messages(), std::vector<std::string>{kJobRunningMessage});
 
   const Bytes p = readBytes(dir_ / "a/TAVO_DATA.HDR");
