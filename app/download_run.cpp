@@ -9,11 +9,10 @@
 
 namespace vantor::app {
 
-DownloadRun::DownloadRun(platform::WindowHandle window, platform::WindowHandle updateTarget, DownloadRunPanel& panel,
+DownloadRun::DownloadRun(platform::WindowHandle window, DownloadRunPanel& panel,
                          std::array<std::string, download::kSlotCount> paths,
                          const std::atomic<bool>& usbPresent)
     : window_(window),
-      updateTarget_(updateTarget),
       panel_(panel),
       paths_(std::move(paths)),
       usbPresent_(usbPresent) {}
@@ -65,7 +64,7 @@ void DownloadRun::setProgressPos(int slot, int position) {
 }
 
 void DownloadRun::postPanelUpdate(int code, long value) {
-  platform::PostMessage(updateTarget_, platform::WM_PANEL_UPDATE, static_cast<platform::MessageParam>(code), value);
+  platform::PostMessage(window_, platform::WM_PANEL_UPDATE, static_cast<platform::MessageParam>(code), value);
 }
 
 void DownloadRun::sendPanelUpdate(int code, long value) {

@@ -45,8 +45,8 @@ class DownloadRunPanel {
 
 class DownloadRun final : public download::DownloadPanel {
  public:
-  // `window`: the panel's window; `updateTarget`: where WM_PANEL_UPDATE goes (g_hMainWnd).
-  DownloadRun(platform::WindowHandle window, platform::WindowHandle updateTarget, DownloadRunPanel& panel,
+  // `window`: the panel's window, where the run's calls and WM_PANEL_UPDATE go.
+  DownloadRun(platform::WindowHandle window, DownloadRunPanel& panel,
               std::array<std::string, download::kSlotCount> paths,
               const std::atomic<bool>& usbPresent);
 
@@ -78,7 +78,6 @@ class DownloadRun final : public download::DownloadPanel {
   void post(std::function<void(DownloadRunPanel&)> call);
 
   platform::WindowHandle window_;
-  platform::WindowHandle updateTarget_;
   DownloadRunPanel& panel_;
   std::array<std::string, download::kSlotCount> paths_;
   const std::atomic<bool>& usbPresent_;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <thread>
 
-#include "app/main_window.h"
 #include "app/pictures.h"
 #include "app/resource_ids.h"
 #include "app/rs232_test_dlg.h"
@@ -65,10 +64,10 @@ void CRS232TestDlg::OnReadUsb() {
   pipe->write(&request, 1);
   pipe->close();  // the panel has no further use for the output pipe
   if (m_consoleThread.joinable()) m_consoleThread.join();  // the last reader has ended
-  m_consoleThread = std::thread([this] { UsbConsoleThread(this); });
+  m_consoleThread = std::thread([this, window = GetSafeHwnd()] { UsbConsoleThread(this, window); });
 }
 
-int UsbConsoleThread(CRS232TestDlg* dlg) {
+int UsbConsoleThread(CRS232TestDlg* dlg, platform::WindowHandle panel) {
   std::unique_ptr<download::UsbLibrary> library = download::UsbLibrary::load();
   char name[download::kPipeNameSize] = {};
   std::strcpy(name, download::kInputPipeName);
@@ -82,7 +81,7 @@ int UsbConsoleThread(CRS232TestDlg* dlg) {
       if (block) {
         std::memcpy(block, buffer, static_cast<std::size_t>(n));
         block[n] = '\0';
-        if (!platform::PostMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 1,
+        if (!platform::PostMessage(panel, platform::WM_PANEL_UPDATE, 1,
                                    reinterpret_cast<platform::MessageValue>(block), platform::FreeBlock))
           std::free(block);
       }

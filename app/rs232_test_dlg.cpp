@@ -13,7 +13,6 @@
 #include <cstdlib>
 
 #include "app/about_dlg.h"
-#include "app/main_window.h"
 #include "app/pictures.h"
 #include "app/resource_ids.h"
 #include "app/tool_panels.h"
@@ -27,8 +26,6 @@ using platform::MessageValue;
 using platform::MessageResult;
 using platform::MessageCode;
 using platform::MessageParam;
-
-std::atomic<platform::WindowHandle> g_hMainWnd{nullptr};
 
 namespace {
 
@@ -73,8 +70,6 @@ CRS232TestDlg::~CRS232TestDlg() {
   // Workers first: no message reaches the panel from now on, and the console reader, which
   // works on the panel's flags, has ended before they go. Its pending read returns within the
   // library's receive time-out. The serial link is closed by m_comm's destructor.
-  platform::WindowHandle mine = GetSafeHwnd();
-  g_hMainWnd.compare_exchange_strong(mine, nullptr);
   DestroyMessageWindow();
   // A download still running (the panel was not closed the normal way) needs nothing of this
   // thread any more: its messages are refused, and it stops at its next chunk.
@@ -178,7 +173,6 @@ bool CRS232TestDlg::OnInitDialog() {
   setWindowIcon(applicationIcon());
   InitSerialSettings();
   SetTimer(kPresenceTimer, kPollFastMs);
-  g_hMainWnd = GetSafeHwnd();
   return true;
 }
 
@@ -247,7 +241,7 @@ void CRS232TestDlg::OnReset() {
   for (widgets::CGradientProgressCtrl* bar : m_progress) bar->SetPos(0);
   m_console->SetWindowText("");
   UpdateData(false);
-  platform::PostMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 0, 0);
+  platform::PostMessage(GetSafeHwnd(), platform::WM_PANEL_UPDATE, 0, 0);
 }
 
 void CRS232TestDlg::OnBrowse(int slot) {
@@ -265,7 +259,7 @@ void CRS232TestDlg::OnDownload() {
   if (m_download || m_bQuitting) return;  // one download at a time
   lockCommands(true);
   m_download = std::make_unique<DownloadRun>(
-      GetSafeHwnd(), g_hMainWnd.load(), static_cast<DownloadRunPanel&>(*this),
+      GetSafeHwnd(), static_cast<DownloadRunPanel&>(*this),
       std::array<std::string, download::kSlotCount>{m_strFwPath, m_strDbPath, m_strVoicePath, m_strFontPath},
       m_bUsbPresent);
   m_download->start(*transport_);

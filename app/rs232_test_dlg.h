@@ -118,7 +118,7 @@ class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  friend int UsbConsoleThread(CRS232TestDlg* dlg);
+  friend int UsbConsoleThread(CRS232TestDlg* dlg, platform::WindowHandle panel);
 
   // The download run's requests (DownloadRunPanel), on the panel's thread.
   void runMessageBox(const std::string& text) override;
@@ -163,6 +163,6 @@ class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
 
 // The device console reader: reads "PIPE01" while the device is present and posts what it
 // reads to the panel (WM_PANEL_UPDATE code 1). Ends with 1.
-int UsbConsoleThread(CRS232TestDlg* dlg);
+int UsbConsoleThread(CRS232TestDlg* dlg, platform::WindowHandle panel);
 
 }  // namespace vantor::app

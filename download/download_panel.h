@@ -41,19 +41,18 @@ class DownloadPanel {
   // empty when the slot is not used.
   virtual std::string slotPath(int slot) const = 0;
 
-  // Appends a line at the end of the status list and makes it the anchor (LB_INSERTSTRING
-  // at -1, then LB_SETANCHORINDEX with the index the insertion returned).
+  // Appends a line at the end of the status list and makes that line the list's anchor.
   virtual void appendStatusLine(const std::string& line) = 0;
 
-  // A modal message box with the default type: the text and an OK button (AfxMessageBox).
-  // Returns when the operator has closed it.
+  // A modal message box with the text and an OK button, under the program's title. Returns
+  // when the operator has closed it.
   virtual void messageBox(const std::string& text) = 0;
 
   // A modal message box of the panel with caption "Error", the information icon and an OK
-  // button (an information box).
+  // button.
   virtual void errorBox(const std::string& text) = 0;
 
-  // Enables or disables the Download button directly (EnableWindow).
+  // Enables or disables the Download button at once.
   virtual void enableDownloadButton(bool enable) = 0;
 
   // The progress bar of a slot: SetRange(lower, upper) and SetPos(position).
@@ -64,8 +63,8 @@ class DownloadPanel {
   // value 0 at its start and with value 1 at its end.
   virtual void postPanelUpdate(int code, long value) = 0;
 
-  // Sends the panel's update message and returns when it has been handled (SendMessage to
-  // g_hMainWnd): the engine sends codes 2..5 with the bar position, once per chunk. The value
+  // Sends the panel's update message and returns when the panel's thread has handled it:
+  // the engine sends codes 2..5 with the bar position, once per chunk. The value
   // is not clamped: small payloads end above 100.
   virtual void sendPanelUpdate(int code, long value) = 0;
 

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
 #include "app/pictures.h"
 #include "app/resource_ids.h"
 #include "panel_fixture.h"
@@ -58,7 +57,6 @@ TEST(MainPanel, InitialState) {
   PanelHarness h;
   CRS232TestDlg& dlg = h.panel();
   EXPECT_EQ(dlg.windowTitle().toStdString(), "Q8-NV (Downloader)");
-  EXPECT_EQ(g_hMainWnd.load(), dlg.GetSafeHwnd());
 
   for (const ControlRow& row : kVisible) {
     QWidget* w = dlg.GetDlgItem(row.id);
@@ -201,7 +199,7 @@ TEST(MainPanel, ConsoleTextIsEmptiedOnlyOnceItHoldsMoreThan16384Characters) {
   for (const auto& c : cases) {
     PanelHarness h;
     h.panel().console()->SetWindowText(std::string(c.before, 'x'));
-    ASSERT_TRUE(platform::PostMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 1,
+    ASSERT_TRUE(platform::PostMessage(h.panel().GetSafeHwnd(), platform::WM_PANEL_UPDATE, 1,
                                       reinterpret_cast<platform::MessageValue>(block("new\r\n")),
                                       platform::FreeBlock));
     ASSERT_TRUE(pumpUntil([&] { return h.panel().console()->GetWindowText().size() != c.before; }));
@@ -213,15 +211,15 @@ TEST(MainPanel, ConsoleTextIsEmptiedOnlyOnceItHoldsMoreThan16384Characters) {
 TEST(MainPanel, PanelUpdateCodes) {
   PanelHarness h;
   h.panel().m_strDbPath = "/x/DbRe.hdr";
-  platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 0, 0);
+  platform::SendMessage(h.panel().GetSafeHwnd(), platform::WM_PANEL_UPDATE, 0, 0);
   EXPECT_FALSE(h.enabled(IDC_DOWNLOAD));
   EXPECT_EQ(h.editText(IDC_DB_PATH), "/x/DbRe.hdr") << "refreshed from the panel's data";
-  platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 0, 7);
+  platform::SendMessage(h.panel().GetSafeHwnd(), platform::WM_PANEL_UPDATE, 0, 7);
   EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
   for (int code = 2; code <= 5; ++code)
-    platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, static_cast<platform::MessageParam>(code), code * 10);
+    platform::SendMessage(h.panel().GetSafeHwnd(), platform::WM_PANEL_UPDATE, static_cast<platform::MessageParam>(code), code * 10);
   for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(h.panel().m_progress[slot]->GetPos(), (slot + 2) * 10);
-  EXPECT_EQ(platform::SendMessage(g_hMainWnd.load(), platform::WM_PANEL_UPDATE, 9, 1), 0);
+  EXPECT_EQ(platform::SendMessage(h.panel().GetSafeHwnd(), platform::WM_PANEL_UPDATE, 9, 1), 0);
 }
 
 TEST(MainPanel, MenusReachTheAboutBoxAndTheToolPanels) {
