@@ -1,4 +1,5 @@
 // The main panel's serial console: port listing, the two combo boxes, Connect, WM_COMM_TEXT.
+#include <cstdio>
 #include <QComboBox>
 #include <QPushButton>
 #include <cstdlib>
@@ -52,12 +53,17 @@ void CRS232TestDlg::OnConnect() {
   }
   m_comm.SetParams(static_cast<std::uint8_t>(m_dlgSetCom.m_nPort),
                    static_cast<std::uint32_t>(m_dlgSetCom.m_nSpeed), 8, 0, 0);
-  if (!m_comm.CreateEvents()) return;
+  if (!m_comm.CreateEvents()) {
+    std::fprintf(stderr, "vantor: serial link: %s\n", m_comm.LastError().message().c_str());
+    return;
+  }
   if (m_comm.OpenPort()) {
     m_comm.SetOwner(GetSafeHwnd());
     m_bSerialConnected = true;
     connect->setText(QStringLiteral("Connect OK!"));
   } else {
+    // The box says what the operator has always seen; why, for whoever reads the log.
+    std::fprintf(stderr, "vantor: serial link: %s\n", m_comm.LastError().message().c_str());
     AfxMessageBox("Fail connect!");
   }
 }

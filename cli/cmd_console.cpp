@@ -100,9 +100,9 @@ class Console {
     const auto com = serial::ComPortMap::fromMachine();
     const auto path = com.resolve(port);
     if (!path) return fail(port + " names no serial port");
-    std::string error;
+    common::FileError error;
     const int fd = serial::openSerialPort(*path, serial::SerialFrame{speed, 8, 0, 0}, error);
-    if (fd < 0) return fail(port + ": " + error);
+    if (fd < 0) return fail(port + ": " + error.message());
     int status = kExitOk;
     while (!stopped()) {
       pollfd wait{fd, POLLIN, 0};

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/file_error.h"
+
 namespace vantor::common {
 namespace {
 
@@ -71,7 +73,7 @@ bool readInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
 }
 
 std::string inputFileMessage(const std::string& path, const std::string& reason) {
-  return path + ": " + reason;
+  return FileError::because(path, reason).message();
 }
 
 }  // namespace vantor::common

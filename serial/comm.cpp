@@ -42,9 +42,13 @@ void CComm::SetParams(std::uint8_t port, std::uint32_t speed, std::uint8_t byteS
 bool CComm::CreateEvents() {
   if (m_readEvent >= 0 && m_writeEvent >= 0) return true;  // kept from an earlier connect
   m_readEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (m_readEvent < 0) return false;
+  if (m_readEvent < 0) {
+    lastError_ = common::FileError::ofErrno("eventfd", errno, "the link's events");
+    return false;
+  }
   m_writeEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (m_writeEvent < 0) {
+    lastError_ = common::FileError::ofErrno("eventfd", errno, "the link's events");
     ::close(m_readEvent);
     m_readEvent = -1;
     return false;
@@ -59,10 +63,13 @@ std::string CComm::PortFileName() const {
 }
 
 bool CComm::OpenPort() {
+  lastError_ = common::FileError{};
   const auto path = map_.resolve(PortFileName());
-  if (!path) return false;
-  std::string error;
-  const int fd = openSerialPort(*path, SerialFrame{m_nSpeed, m_nByteSize, m_nStopBits, m_nParity}, error);
+  if (!path) {
+    lastError_ = common::FileError::because(PortFileName(), "names no serial port of this machine");
+    return false;
+  }
+  const int fd = openSerialPort(*path, SerialFrame{m_nSpeed, m_nByteSize, m_nStopBits, m_nParity}, lastError_);
   if (fd < 0) {
     m_bConnected = false;
     return false;

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/file_error.h"
 #include "platform/message_window.h"
 #include "serial/com_port_map.h"
 
@@ -54,11 +55,14 @@ class CComm {
   const char* LineBuffer() const { return m_szLine; }
   int LineLength() const { return m_nLineLength; }
   const ComPortMap& portMap() const { return map_; }
+  // Why the last CreateEvents or OpenPort failed (nothing failed: an empty error).
+  const common::FileError& LastError() const { return lastError_; }
 
  private:
   friend int CommThread(CComm* comm, unsigned generation);
 
   ComPortMap map_;
+  common::FileError lastError_;
   int m_hComm = -1;
   std::atomic<bool> m_bConnected{false};
   char m_szLine[kLineBufferSize] = {};

@@ -60,20 +60,20 @@ bool configureSerialPort(int fd, const SerialFrame& frame) {
   return true;
 }
 
-int openSerialPort(const std::string& path, const SerialFrame& frame, std::string& error) {
+int openSerialPort(const std::string& path, const SerialFrame& frame, common::FileError& error) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+    error = common::FileError::ofErrno(path, errno);
     return -1;
   }
   if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {  // no sharing
-    error = path + ": cannot be had alone: " + std::strerror(errno);
+    error = common::FileError::ofErrno(path, errno, "cannot be had alone");
     ::close(fd);
     return -1;
   }
   ::tcflush(fd, TCIOFLUSH);
   if (!configureSerialPort(fd, frame)) {
-    error = path + ": the port refuses " + std::to_string(frame.speed) + " bit/s, 8N1";
+    error = common::FileError::because(path, "the port refuses " + std::to_string(frame.speed) + " bit/s, 8N1");
     ::close(fd);
     return -1;
   }

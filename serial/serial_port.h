@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/file_error.h"
+
 namespace vantor::serial {
 
 struct SerialFrame {
@@ -21,6 +23,6 @@ bool configureSerialPort(int fd, const SerialFrame& frame);
 
 // Opens `path` non-blocking and exclusively and applies the frame; the descriptor, or -1 with
 // `error` saying why.
-int openSerialPort(const std::string& path, const SerialFrame& frame, std::string& error);
+int openSerialPort(const std::string& path, const SerialFrame& frame, common::FileError& error);
 
 }  // namespace vantor::serial

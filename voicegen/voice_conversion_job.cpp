@@ -122,6 +122,9 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
   std::string loadError;
   std::unique_ptr<codec::CodecLibrary> codec = codec::CodecLibrary::load(loadError, codecLibrary);
   if (!codec || codec->encoder() == nullptr) {
+    // The box says what the operator has always seen; why, for whoever reads the log.
+    std::fprintf(stderr, "vantor: voice conversion: %s\n",
+                 loadError.empty() ? (codecLibrary + ": exports no Encoder").c_str() : loadError.c_str());
     boxes.showMessage(kNoEncoderMessage);
     return 0;
   }

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -111,20 +113,29 @@ TEST(CommLink, ClosePortStopsTheThreadAndLaterBytesAreNotDelivered) {
   for (int len : link.owner.lengths) EXPECT_GE(len, 2) << "every delivery holds text and its NUL";
 }
 
-TEST(CommLink, OpenFailsForAnUnmappedPortAndAnUnsupportedSpeed) {
+// Each refusal says which port and why; a later success leaves no error behind.
+TEST(CommLink, OpenFailsForAnUnmappedMissingOrUnsupportedPortAndSaysWhy) {
   SocatPair pair;
   ASSERT_TRUE(pair.ok());
   ComPortMap map;
   map.assign(kCom, pair.ourEnd());
+  map.assign(kCom + 1, "/nonexistent/tty");
   CComm comm(map);
   ASSERT_TRUE(comm.CreateEvents());
   comm.SetParams(0, 0, 8, 0, 0);  // no port listed: COM0 at speed 0
   EXPECT_FALSE(comm.OpenPort());
+  EXPECT_EQ(comm.LastError().message(), "COM0: names no serial port of this machine");
+  comm.SetParams(kCom + 1, 57600, 8, 0, 0);
+  EXPECT_FALSE(comm.OpenPort());
+  EXPECT_EQ(comm.LastError().path, "/nonexistent/tty");
+  EXPECT_EQ(comm.LastError().error, ENOENT);
   comm.SetParams(kCom, 0, 8, 0, 0);
   EXPECT_FALSE(comm.OpenPort());
+  EXPECT_EQ(comm.LastError().message(), pair.ourEnd() + ": the port refuses 0 bit/s, 8N1");
   EXPECT_FALSE(comm.IsConnected());
   comm.SetParams(kCom, 57600, 8, 0, 0);
   EXPECT_TRUE(comm.OpenPort());
+  EXPECT_FALSE(comm.LastError().failed());
 }
 
 }  // namespace
