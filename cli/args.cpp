@@ -75,4 +75,16 @@ std::vector<std::string> Args::values(const std::string& name) const {
   return found;
 }
 
+std::string readPortAndFlash(const Args& args, PortAndFlash& out) {
+  if (const auto port = args.value("--port")) {
+    if (*port != "usb" && *port != "uart") return "--port takes usb or uart";
+    out.uart = *port == "uart";
+  }
+  if (const auto flash = args.value("--flash")) {
+    if (*flash != "serial" && *flash != "nand") return "--flash takes serial or nand";
+    out.nand = *flash == "nand";
+  }
+  return {};
+}
+
 }  // namespace vantor::cli

@@ -34,4 +34,13 @@ class Args {
   std::string error_;
 };
 
+// Where a generated package goes and what flash it is for, as every generator command reads
+// them: --port usb|uart and --flash serial|nand (usb and serial when left out).
+struct PortAndFlash {
+  bool uart = false;
+  bool nand = false;
+};
+// The usage error's text, or empty when both options are absent or valid.
+std::string readPortAndFlash(const Args& args, PortAndFlash& out);
+
 }  // namespace vantor::cli

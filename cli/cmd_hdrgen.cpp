@@ -62,24 +62,10 @@ int runHdrgen(int argc, char** argv) {
     }
     inputs.addressText = *address;
   }
-  if (const auto port = args.value("--port")) {
-    if (*port == "usb") {
-      inputs.port = format::DownloadPort::Usb;
-    } else if (*port == "uart") {
-      inputs.port = format::DownloadPort::Uart;
-    } else {
-      return usageError("--port takes usb or uart");
-    }
-  }
-  if (const auto flash = args.value("--flash")) {
-    if (*flash == "serial") {
-      inputs.flash = hg::FlashSelection::Serial;
-    } else if (*flash == "nand") {
-      inputs.flash = hg::FlashSelection::Nand;
-    } else {
-      return usageError("--flash takes serial or nand");
-    }
-  }
+  PortAndFlash target;
+  if (const std::string error = readPortAndFlash(args, target); !error.empty()) return usageError(error);
+  inputs.port = target.uart ? format::DownloadPort::Uart : format::DownloadPort::Usb;
+  inputs.flash = target.nand ? hg::FlashSelection::Nand : hg::FlashSelection::Serial;
 
   if (const auto image = args.value("--image")) {
     if (!hg::convertsHex(*option)) return usageError("--image goes with -C or -I only");

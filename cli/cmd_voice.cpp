@@ -162,12 +162,10 @@ int runVoice(int argc, char** argv) {
   if (args.positional().empty()) return usage("no WAV file given", json);
 
   VoiceJobSettings settings;
-  const std::string flash = args.value("--flash").value_or("serial");
-  const std::string port = args.value("--port").value_or("usb");
-  if (flash != "serial" && flash != "nand") return usage("--flash takes serial or nand", json);
-  if (port != "usb" && port != "uart") return usage("--port takes usb or uart", json);
-  settings.FlashNand = flash == "nand" ? 1 : 0;
-  settings.PortUart = port == "uart" ? 1 : 0;
+  PortAndFlash target;
+  if (const std::string error = readPortAndFlash(args, target); !error.empty()) return usage(error, json);
+  settings.FlashNand = target.nand ? 1 : 0;
+  settings.PortUart = target.uart ? 1 : 0;
   settings.SaveFreqNbit = args.has("--save-freq-nbit") ? 1 : 0;
   settings.TempFileClean = args.has("--keep-temp") ? 0 : 1;
   settings.OutputName = args.value("--output").value_or(settings.OutputName);

@@ -22,14 +22,10 @@ ImageCommandLine parseImageCommandLine(int argc, char** argv) {
     if (!common::parseHexAddress(*address)) line.error = "--address takes a hexadecimal number (\"0x\" optional): " + *address;
     in.address = *address;
   }
-  if (const auto flash = args.value("--flash")) {
-    if (*flash != "serial" && *flash != "nand") line.error = "--flash takes serial or nand";
-    in.nand = *flash == "nand";
-  }
-  if (const auto port = args.value("--port")) {
-    if (*port != "usb" && *port != "uart") line.error = "--port takes usb or uart";
-    in.uart = *port == "uart";
-  }
+  PortAndFlash target;
+  if (const std::string error = readPortAndFlash(args, target); !error.empty()) line.error = error;
+  in.nand = target.nand;
+  in.uart = target.uart;
   if (args.has("--progress") && args.value("--progress") != "json") line.error = "--progress takes json";
   in.tempFileClean = !args.has("--keep-temp");
   if (const auto output = args.value("--output")) in.outputFile = *output;
