@@ -9,6 +9,7 @@
 
 #include "headergen/conversion.h"
 #include "headergen/header_gen_dlg_widgets.h"
+#include "platform/panel_support.h"
 #include "platform/plain_radio_button.h"
 
 namespace vantor::headergen {
@@ -136,10 +137,8 @@ void CHeaderGenDlg::DoDataExchange(platform::CDataExchange* pDX) {
 bool CHeaderGenDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   for (const OptionRow& row : kOptions) radio(row.radio)->SetCheck(row.option == Option::C);
-  radio(IDC_HG_SERIAL)->SetCheck(true);
-  radio(IDC_HG_NAND)->SetCheck(false);
-  radio(IDC_HG_USB)->SetCheck(true);
-  radio(IDC_HG_UART)->SetCheck(false);
+  platform::checkOneOf(radio(IDC_HG_SERIAL), radio(IDC_HG_NAND));
+  platform::checkOneOf(radio(IDC_HG_USB), radio(IDC_HG_UART));
   EnableDlgItem(IDC_HG_SERIAL, false);
   EnableDlgItem(IDC_HG_NAND, false);
 
@@ -209,23 +208,19 @@ void CHeaderGenDlg::OnOption(Option option) {
 }
 
 void CHeaderGenDlg::OnSerial() {
-  radio(IDC_HG_SERIAL)->SetCheck(true);
-  radio(IDC_HG_NAND)->SetCheck(false);
+  platform::checkOneOf(radio(IDC_HG_SERIAL), radio(IDC_HG_NAND));
 }
 
 void CHeaderGenDlg::OnNand() {
-  radio(IDC_HG_NAND)->SetCheck(true);
-  radio(IDC_HG_SERIAL)->SetCheck(false);
+  platform::checkOneOf(radio(IDC_HG_NAND), radio(IDC_HG_SERIAL));
 }
 
 void CHeaderGenDlg::OnUsb() {
-  radio(IDC_HG_USB)->SetCheck(true);
-  radio(IDC_HG_UART)->SetCheck(false);
+  platform::checkOneOf(radio(IDC_HG_USB), radio(IDC_HG_UART));
 }
 
 void CHeaderGenDlg::OnUart() {
-  radio(IDC_HG_UART)->SetCheck(true);
-  radio(IDC_HG_USB)->SetCheck(false);
+  platform::checkOneOf(radio(IDC_HG_UART), radio(IDC_HG_USB));
 }
 
 void CHeaderGenDlg::OnFileOpen() {

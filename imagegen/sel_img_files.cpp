@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QValidator>
 #include <cstdio>
 
 #include "common/input_file.h"
@@ -22,6 +21,7 @@
 #include "imagegen/sel_img_preview.h"
 #include "platform/check_exchange.h"
 #include "platform/list_ctrl.h"
+#include "platform/panel_support.h"
 #include "platform/plain_radio_button.h"
 
 namespace vantor::imagegen {
@@ -34,20 +34,6 @@ constexpr int kColName = 0;
 constexpr int kColSize = 1;
 constexpr int kColDir = 2;
 
-class UpperCaseValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = input.toUpper();
-    return Acceptable;
-  }
-};
-
-QLabel* label(const char* caption, Qt::Alignment align = Qt::AlignLeft) {
-  auto* l = new QLabel(QString::fromLatin1(caption));
-  l->setAlignment(align | Qt::AlignVCenter);
-  return l;
-}
 
 // The length of a regular file that can be opened for reading, or -1 with the reason (a FIFO
 // or a device is not opened, so nothing waits on it).
@@ -88,11 +74,11 @@ void CSelImgFiles::buildControls() {
   m_btnOk = addControl(IDC_SI_OK, new QPushButton(QStringLiteral("OK")), 354, 7, 40, 12);
   m_btnOk->setDefault(true);
   addControl(IDC_SI_CANCEL, new QPushButton(QStringLiteral("Cancel")), 406, 7, 40, 12);
-  addControl(-1, label("Address"), 101, 0, 27, 8);
-  addControl(-1, label("0x", Qt::AlignRight), 91, 10, 9, 8);
+  addControl(-1, platform::panelLabel("Address"), 101, 0, 27, 8);
+  addControl(-1, platform::panelLabel("0x", Qt::AlignRight), 91, 10, 9, 8);
   auto* address = addControl(IDC_SI_ADDRESS, new QLineEdit, 101, 8, 33, 12);
-  address->setValidator(new UpperCaseValidator(address));
-  addControl(-1, label("Source Wave Files:"), 7, 10, 62, 8);
+  address->setValidator(new platform::UpperCaseValidator(address));
+  addControl(-1, platform::panelLabel("Source Wave Files:"), 7, 10, 62, 8);
   m_list = addControl(IDC_SI_LIST, new platform::CListCtrl, 7, 26, 439, 221);
   m_progress = addControl(IDC_SI_PROGRESS, new QProgressBar, 7, 253, 439, 7);
   m_progress->setTextVisible(false);
@@ -102,10 +88,10 @@ void CSelImgFiles::buildControls() {
   m_btnUsb = addControl(IDC_SI_USB, new CPlainRadioButton(QStringLiteral("USB")), 460, 95, 29, 10);
   m_btnUart = addControl(IDC_SI_UART, new CPlainRadioButton(QStringLiteral("UART")), 460, 108, 34, 10);
   addControl(IDC_SI_TEMP_CLEAN, new QCheckBox(QStringLiteral("Temp file clean")), 7, 267, 63, 10);
-  addControl(-1, label("Display speed:"), 98, 268, 48, 8);
+  addControl(-1, platform::panelLabel("Display speed:"), 98, 268, 48, 8);
   auto* speed = addControl(IDC_SI_DISPLAY_SPEED, new QLineEdit, 146, 266, 51, 12);
   speed->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), speed));
-  addControl(-1, label("Output file name:"), 235, 268, 57, 8);
+  addControl(-1, platform::panelLabel("Output file name:"), 235, 268, 57, 8);
   addControl(IDC_SI_OUTPUT, new QLineEdit, 293, 266, 125, 12);
 }
 
@@ -149,8 +135,7 @@ void CSelImgFiles::OnCommand(int id) {
 
 void CSelImgFiles::keyPressEvent(QKeyEvent* e) {
   // Enter outside a push button is OK (which starts the job), Esc is Cancel.
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-      dynamic_cast<QPushButton*>(focusWidget()) == nullptr) {
+  if (platform::isEnterOutsideAPushButton(e, focusWidget())) {
     if (m_btnOk->isEnabled()) OnOK();
     return;
   }
@@ -176,8 +161,7 @@ void CSelImgFiles::OnAddFiles() {
 }
 
 void CSelImgFiles::OnDelete() {
-  const std::vector<int> rows = m_list->GetSelectedRows();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_list->DeleteItem(*it);
+  m_list->DeleteSelectedRows();
 }
 
 void CSelImgFiles::SwapRows(int a, int b) { m_list->SwapRows(a, b); }
@@ -187,23 +171,19 @@ void CSelImgFiles::OnMoveUp() { m_list->MoveSelectedRowsUp(1); }
 void CSelImgFiles::OnMoveDown() { m_list->MoveSelectedRowsDown(1); }
 
 void CSelImgFiles::OnSerial() {
-  m_btnSerial->SetCheck(true);
-  m_btnNand->SetCheck(false);
+  platform::checkOneOf(m_btnSerial, m_btnNand);
 }
 
 void CSelImgFiles::OnNand() {
-  m_btnNand->SetCheck(true);
-  m_btnSerial->SetCheck(false);
+  platform::checkOneOf(m_btnNand, m_btnSerial);
 }
 
 void CSelImgFiles::OnUsb() {
-  m_btnUsb->SetCheck(true);
-  m_btnUart->SetCheck(false);
+  platform::checkOneOf(m_btnUsb, m_btnUart);
 }
 
 void CSelImgFiles::OnUart() {
-  m_btnUart->SetCheck(true);
-  m_btnUsb->SetCheck(false);
+  platform::checkOneOf(m_btnUart, m_btnUsb);
 }
 
 void CSelImgFiles::OnOK() {

@@ -51,6 +51,11 @@ bool CListCtrl::DeleteItem(int row) {
   return true;
 }
 
+void CListCtrl::DeleteSelectedRows() {
+  const std::vector<int> rows = GetSelectedRows();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) DeleteItem(*it);
+}
+
 bool CListCtrl::SetItemText(int row, int column, const std::string& text) {
   QTreeWidgetItem* item = topLevelItem(row);
   if (item == nullptr || column < 0 || column >= columnCount()) return false;

@@ -27,6 +27,8 @@ class CListCtrl : public QTreeWidget {
   int GetItemCount() const { return topLevelItemCount(); }
   bool DeleteItem(int row);
   void DeleteAllItems() { clear(); }
+  // Deletes every selected row.
+  void DeleteSelectedRows();
   bool SetItemText(int row, int column, const std::string& text);
   // Empty for a row or column that does not exist.
   std::string GetItemText(int row, int column) const;

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 #include <algorithm>
 
 #include "common/archive_exception.h"
@@ -14,6 +13,7 @@
 #include "platform/bitmap_button.h"
 #include "platform/check_exchange.h"
 #include "platform/list_ctrl.h"
+#include "platform/panel_support.h"
 #include "platform/plain_radio_button.h"
 #include "voicegen/sel_wav_job_link.h"
 #include "voicegen/voice_package_writer.h"
@@ -27,21 +27,6 @@ using platform::CPlainRadioButton;
 
 constexpr const char* kWavFilter = "Wav(*.wav) |*.wav| All File(*.*) |*.*||";
 
-// An edit that shows the letters typed into it in upper case.
-class UpperCaseValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = input.toUpper();
-    return Acceptable;
-  }
-};
-
-QLabel* label(const char* caption, Qt::Alignment align = Qt::AlignLeft) {
-  auto* l = new QLabel(QString::fromLatin1(caption));
-  l->setAlignment(align | Qt::AlignVCenter);
-  return l;
-}
 
 }  // namespace
 
@@ -73,22 +58,22 @@ void CSelWavFiles::buildControls() {
   m_btnOk = addControl(IDC_SW_OK, new QPushButton(QStringLiteral("OK")), 354, 7, 40, 12);
   m_btnOk->setDefault(true);
   addControl(IDC_SW_CANCEL, new QPushButton(QStringLiteral("Cancel")), 406, 7, 40, 12);
-  addControl(-1, label("Source Wave Files:"), 7, 10, 62, 8);
+  addControl(-1, platform::panelLabel("Source Wave Files:"), 7, 10, 62, 8);
   m_listWave = addControl(IDC_SW_LIST, new platform::CListCtrl, 7, 26, 439, 221);
   m_btnDelete = addControl(IDC_SW_DELETE, new platform::CBitmapButton(QStringLiteral("Delete")), 198, 7, 40, 12);
   m_btnMoveUp = addControl(IDC_SW_MOVE_UP, new platform::CBitmapButton(QStringLiteral("MoveUp")), 250, 7, 40, 12);
   m_btnMoveDown = addControl(IDC_SW_MOVE_DOWN, new platform::CBitmapButton(QStringLiteral("MoveDown")), 302, 7, 40, 12);
   addControl(IDC_SW_ADD_FILES, new QPushButton(QStringLiteral("AddFiles")), 146, 7, 40, 12);
   auto* address = addControl(IDC_SW_ADDRESS, new QLineEdit, 101, 8, 33, 12);
-  address->setValidator(new UpperCaseValidator(address));
-  addControl(-1, label("Address"), 101, 0, 27, 8);
-  addControl(-1, label("0x", Qt::AlignRight), 91, 10, 9, 8);
+  address->setValidator(new platform::UpperCaseValidator(address));
+  addControl(-1, platform::panelLabel("Address"), 101, 0, 27, 8);
+  addControl(-1, platform::panelLabel("0x", Qt::AlignRight), 91, 10, 9, 8);
   m_progress = addControl(IDC_SW_PROGRESS, new widgets::CGradientProgressCtrl, 7, 251, 439, 13);
   addControl(IDC_SW_TEMP_CLEAN, new QCheckBox(QStringLiteral("Temp file clean")), 7, 272, 63, 10);
   m_btnNbitChange = addControl(IDC_SW_NBIT_CHANGE, new QPushButton(QStringLiteral("N bit Comp change")), 372, 270, 74, 14);
   addControl(IDC_SW_FREQ_NBIT_SAVE, new QCheckBox(QStringLiteral("Freq, N bit Comp save")), 273, 272, 87, 10);
   addControl(IDC_SW_OUTPUT, new QLineEdit, 138, 271, 125, 12);
-  addControl(-1, label("Output file name:"), 80, 273, 57, 8);
+  addControl(-1, platform::panelLabel("Output file name:"), 80, 273, 57, 8);
   m_btnSerial = addControl(IDC_SW_SERIAL, new CPlainRadioButton(QStringLiteral("Serial")), 460, 39, 33, 10);
   m_btnNand = addControl(IDC_SW_NAND, new CPlainRadioButton(QStringLiteral("NAND")), 460, 52, 35, 10);
   m_btnUsb = addControl(IDC_SW_USB, new CPlainRadioButton(QStringLiteral("USB")), 460, 95, 29, 10);
@@ -137,11 +122,9 @@ bool CSelWavFiles::OnInitDialog() {
   m_progress->SetPos(shown.progress);
   m_btnOk->setEnabled(shown.okEnabled);
 
-  m_btnSerial->SetCheck(true);
-  m_btnNand->SetCheck(false);
+  platform::checkOneOf(m_btnSerial, m_btnNand);
   m_session->settings().FlashNand = 0;
-  m_btnUsb->SetCheck(true);
-  m_btnUart->SetCheck(false);
+  platform::checkOneOf(m_btnUsb, m_btnUart);
   m_session->settings().PortUart = 0;
   return true;
 }
@@ -172,8 +155,7 @@ void CSelWavFiles::OnCommand(int id) {
 
 void CSelWavFiles::keyPressEvent(QKeyEvent* e) {
   // Enter outside a push button is OK (which starts the job), Esc is Cancel.
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-      dynamic_cast<QPushButton*>(focusWidget()) == nullptr) {
+  if (platform::isEnterOutsideAPushButton(e, focusWidget())) {
     if (m_btnOk->isEnabled()) OnStartJob();
     return;
   }
@@ -231,8 +213,7 @@ void CSelWavFiles::OnAddFiles() {
 }
 
 void CSelWavFiles::OnDelete() {
-  const std::vector<int> rows = m_listWave->GetSelectedRows();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_listWave->DeleteItem(*it);
+  m_listWave->DeleteSelectedRows();
 }
 
 void CSelWavFiles::SwapRows(int a, int b) { m_listWave->SwapRows(a, b); }
@@ -263,26 +244,22 @@ void CSelWavFiles::OnListDblClk(int row, int column) {
 }
 
 void CSelWavFiles::OnSerial() {
-  m_btnSerial->SetCheck(true);
-  m_btnNand->SetCheck(false);
+  platform::checkOneOf(m_btnSerial, m_btnNand);
   m_session->settings().FlashNand = 0;
 }
 
 void CSelWavFiles::OnNand() {
-  m_btnNand->SetCheck(true);
-  m_btnSerial->SetCheck(false);
+  platform::checkOneOf(m_btnNand, m_btnSerial);
   m_session->settings().FlashNand = 1;
 }
 
 void CSelWavFiles::OnUsb() {
-  m_btnUsb->SetCheck(true);
-  m_btnUart->SetCheck(false);
+  platform::checkOneOf(m_btnUsb, m_btnUart);
   m_session->settings().PortUart = 0;
 }
 
 void CSelWavFiles::OnUart() {
-  m_btnUart->SetCheck(true);
-  m_btnUsb->SetCheck(false);
+  platform::checkOneOf(m_btnUart, m_btnUsb);
   m_session->settings().PortUart = 1;
 }
 
