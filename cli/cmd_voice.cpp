@@ -25,8 +25,8 @@
 #include "common/message_boxes.h"
 #include "common/path_helpers.h"
 #include "common/stop_signals.h"
-#include "common/voice_panel_notify.h"
-#include "common/wave_sample_rate.h"
+#include "voicegen/voice_panel_notify.h"
+#include "voicegen/wave_sample_rate.h"
 #include "voicegen/voice_conversion_job.h"
 #include "voicegen/voice_package_writer.h"
 #include "voicegen/voice_start_address.h"
@@ -58,7 +58,7 @@ class StderrBoxes : public common::MessageBoxes {
 };
 
 // Stands in for the voice data panel: shows the progress and remembers the end.
-class TerminalPanel : public common::VoicePanelTarget {
+class TerminalPanel : public voicegen::VoicePanelTarget {
  public:
   TerminalPanel(JsonProgress* json, TerminalProgress& bar) : json_(json), bar_(bar) {}
   bool post(std::uint32_t w, std::int32_t l) override {
@@ -118,7 +118,7 @@ bool addWave(const std::string& arg, VoiceJobSettings& settings, StderrBoxes& sa
       break;
   }
   try {
-    settings.FreqTexts.push_back(std::to_string(common::ReadWaveSampleRate(path)));
+    settings.FreqTexts.push_back(std::to_string(voicegen::ReadWaveSampleRate(path)));
   } catch (const common::ArchiveException& e) {
     say.showMessage("vantor voice: " + path + ": " + e.what());
     return false;

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "common/archive_exception.h"
-#include "common/wave_sample_rate.h"
+#include "voicegen/wave_sample_rate.h"
 #include "platform/bitmap_button.h"
 #include "platform/check_exchange.h"
 #include "platform/list_ctrl.h"
@@ -183,7 +183,7 @@ CSelWavFiles::AddResult CSelWavFiles::AddWaveItem(CWaveInfo& info) {
   std::int64_t rate = -1;
   std::string reason = "The file has no complete \"fmt \" chunk.";
   try {
-    rate = common::ReadWaveSampleRate(path);
+    rate = voicegen::ReadWaveSampleRate(path);
   } catch (const common::ArchiveException& e) {
     reason = e.what();
   }

@@ -30,7 +30,7 @@ void SelWavJobBoxes::showMessage(const std::string& text) {
 // The target the session's job reports to: it remembers the job's last report and passes each
 // one on to the panel open now. Kept apart from the session, so a worker's post never keeps the
 // session (and the job's thread with it) alive.
-class VoiceJobSession::Target : public common::VoicePanelTarget {
+class VoiceJobSession::Target : public voicegen::VoicePanelTarget {
  public:
   bool post(std::uint32_t wParam, std::int32_t lParam) override {
     std::lock_guard lock(mutex_);

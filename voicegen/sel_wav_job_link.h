@@ -23,7 +23,7 @@
 #include <string>
 
 #include "common/message_boxes.h"
-#include "common/voice_panel_notify.h"
+#include "voicegen/voice_panel_notify.h"
 #include "platform/message_window.h"
 #include "platform/ui_services.h"
 #include "voicegen/voice_conversion_job.h"

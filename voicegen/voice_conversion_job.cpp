@@ -16,7 +16,7 @@
 #include "common/output_file.h"
 #include "common/path_helpers.h"
 #include "common/running_jobs.h"
-#include "common/voice_panel_notify.h"
+#include "voicegen/voice_panel_notify.h"
 #include "voicegen/voice_package_writer.h"
 #include "voicegen/voice_start_address.h"
 
@@ -102,14 +102,14 @@ std::string voiceTitleWarning(const std::vector<std::string>& wavPaths) {
 }
 
 int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
-                       common::MessageBoxes& boxes, common::VoicePanelTarget* panel, const std::string& codecLibrary,
+                       common::MessageBoxes& boxes, voicegen::VoicePanelTarget* panel, const std::string& codecLibrary,
                        const std::atomic<bool>* stop) {
   const std::size_t n = settings.WavPaths.size();
   if (n < 1) {
     boxes.showMessage(kNoWavFilesMessage);
     return 0;
   }
-  common::PostToVoicePanel(panel, VOICE_JOB_ENABLE_OK, 0);
+  voicegen::PostToVoicePanel(panel, VOICE_JOB_ENABLE_OK, 0);
 
   if (const std::string refused = checkVoiceJobFiles(settings); !refused.empty()) {
     boxes.showMessage(refused);
@@ -158,7 +158,7 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
                         (reason.empty() ? "the codec gave no reason" : reason));
       return 0;
     }
-    common::PostToVoicePanel(panel, VOICE_JOB_PROGRESS, static_cast<std::int32_t>(80.0 * static_cast<double>(i) /
+    voicegen::PostToVoicePanel(panel, VOICE_JOB_PROGRESS, static_cast<std::int32_t>(80.0 * static_cast<double>(i) /
                                                       static_cast<double>(n)));
   }
 
@@ -171,13 +171,13 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
     }
   }
   codec.reset();  // released before the end is announced
-  common::PostToVoicePanel(panel, VOICE_JOB_FINISHED, static_cast<std::int32_t>(n));
-  common::PostToVoicePanel(panel, VOICE_JOB_ENABLE_OK, 1);
+  voicegen::PostToVoicePanel(panel, VOICE_JOB_FINISHED, static_cast<std::int32_t>(n));
+  voicegen::PostToVoicePanel(panel, VOICE_JOB_ENABLE_OK, 1);
   return 1;
 }
 
 VoiceConversionJob::VoiceConversionJob(std::shared_ptr<common::MessageBoxes> boxes,
-                                       std::shared_ptr<common::VoicePanelTarget> panel,
+                                       std::shared_ptr<voicegen::VoicePanelTarget> panel,
                                        std::string codecLibrary)
     : boxes_(std::move(boxes)), panel_(std::move(panel)), codecLibrary_(std::move(codecLibrary)) {}
 

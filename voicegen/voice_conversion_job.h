@@ -25,7 +25,7 @@
 
 #include "codec/codec_library.h"
 #include "common/message_boxes.h"
-#include "common/voice_panel_notify.h"
+#include "voicegen/voice_panel_notify.h"
 #include "voicegen/voice_job_settings.h"
 
 namespace vantor::voicegen {
@@ -56,7 +56,7 @@ std::string voiceTitleWarning(const std::vector<std::string>& wavPaths);
 // `stop` turns true the job ends at its next step (before the next file is encoded, or while the
 // package is written), without a message, leaving nothing behind.
 int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
-                       common::MessageBoxes& boxes, common::VoicePanelTarget* panel,
+                       common::MessageBoxes& boxes, voicegen::VoicePanelTarget* panel,
                        const std::string& codecLibrary = codec::CodecLibrary::kFileName,
                        const std::atomic<bool>* stop = nullptr);
 
@@ -66,7 +66,7 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
 class VoiceConversionJob {
  public:
   // `panel`: where the job's notifications go (nullptr: nowhere).
-  VoiceConversionJob(std::shared_ptr<common::MessageBoxes> boxes, std::shared_ptr<common::VoicePanelTarget> panel,
+  VoiceConversionJob(std::shared_ptr<common::MessageBoxes> boxes, std::shared_ptr<voicegen::VoicePanelTarget> panel,
                               std::string codecLibrary = codec::CodecLibrary::kFileName);
   // A job still running is left to finish on its own (its later notifications are lost when
   // its panel has gone).
@@ -94,7 +94,7 @@ class VoiceConversionJob {
     std::atomic<bool> done{false};
   };
   std::shared_ptr<common::MessageBoxes> boxes_;
-  std::shared_ptr<common::VoicePanelTarget> panel_;
+  std::shared_ptr<voicegen::VoicePanelTarget> panel_;
   std::string codecLibrary_;
   std::thread worker_;
   std::shared_ptr<Run> run_;

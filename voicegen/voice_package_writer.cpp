@@ -12,7 +12,7 @@
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "common/path_helpers.h"
-#include "common/voice_panel_notify.h"
+#include "voicegen/voice_panel_notify.h"
 #include "voicegen/voice_package.h"
 #include "voicegen/voice_table_source.h"
 
@@ -71,7 +71,7 @@ class EncodedFile {
 class PackageWriter {
  public:
   PackageWriter(const VoiceJobSettings& s, std::uint32_t start, const std::vector<std::string>& enc,
-                common::MessageBoxes& boxes, const std::atomic<bool>* stop, common::VoicePanelTarget* panel)
+                common::MessageBoxes& boxes, const std::atomic<bool>* stop, voicegen::VoicePanelTarget* panel)
       : s_(s), enc_(enc), boxes_(boxes), stop_(stop), panel_(panel), n_(enc.size()) {
     options_.start = start;
     options_.nand = s.FlashNand != 0;
@@ -96,7 +96,7 @@ class PackageWriter {
   std::string title(std::size_t i) const { return common::GetPathTitle(s_.WavPaths[i], true); }
   bool last(std::size_t i) const { return i + 1 == n_; }
   bool stopped() const { return stop_ != nullptr && stop_->load(); }
-  void progress(int position) const { common::PostToVoicePanel(panel_, VOICE_JOB_PROGRESS, position); }
+  void progress(int position) const { voicegen::PostToVoicePanel(panel_, VOICE_JOB_PROGRESS, position); }
 
   // Every failure gives both files up: neither appears, an earlier package stays as it was.
   bool fail(const std::string& message) {
@@ -221,7 +221,7 @@ class PackageWriter {
   const std::vector<std::string>& enc_;
   common::MessageBoxes& boxes_;
   const std::atomic<bool>* stop_;
-  common::VoicePanelTarget* panel_;
+  voicegen::VoicePanelTarget* panel_;
   std::size_t n_;
   VoicePackageOptions options_;
   std::vector<std::uint64_t> lengths_;
@@ -247,7 +247,7 @@ VoiceOutputPaths voiceOutputPaths(const std::string& lastEncodedPath, const std:
 
 bool writeVoicePackage(const VoiceJobSettings& settings, std::uint32_t start,
                        const std::vector<std::string>& encodedPaths, common::MessageBoxes& boxes,
-                       const std::atomic<bool>* stop, common::VoicePanelTarget* panel) {
+                       const std::atomic<bool>* stop, voicegen::VoicePanelTarget* panel) {
   if (encodedPaths.empty() || encodedPaths.size() > settings.WavPaths.size()) return false;
   return PackageWriter(settings, start, encodedPaths, boxes, stop, panel).run();
 }

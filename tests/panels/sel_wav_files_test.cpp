@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "common/voice_panel_notify.h"
+#include "voicegen/voice_panel_notify.h"
 #include "format/download_header.h"
 #include "platform/list_ctrl.h"
 #include "platform/plain_radio_button.h"

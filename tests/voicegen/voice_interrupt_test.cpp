@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "common/output_fault.h"
-#include "common/voice_panel_notify.h"
+#include "voicegen/voice_panel_notify.h"
 #include "voicegen/voice_conversion_job.h"
 #include "voice_test_support.h"
 #include "tests/support/child_process.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "common/voice_panel_notify.h"
+#include "voicegen/voice_panel_notify.h"
 #include "voicegen/voice_conversion_job.h"
 #include "voicegen/voice_package_writer.h"
 #include "voicegen/voice_start_address.h"

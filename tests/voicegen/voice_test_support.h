@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/message_boxes.h"
-#include "common/voice_panel_notify.h"
+#include "voicegen/voice_panel_notify.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -75,7 +75,7 @@ class RecordingBoxes : public common::MessageBoxes {
   std::vector<std::string> messages_;
 };
 
-class RecordingPanel : public common::VoicePanelTarget {
+class RecordingPanel : public voicegen::VoicePanelTarget {
  public:
   bool post(std::uint32_t w, std::int32_t l) override {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vantor::common {
+namespace vantor::voicegen {
 
 // The sampling rate in samples per second (the 32-bit little-endian value 4 bytes into the
 // data of the first "fmt " chunk), or -1 when the file cannot be opened, is empty, has no
@@ -15,4 +15,4 @@ namespace vantor::common {
 // bytes 8-11 are not "WAVE", including files too short to hold them.
 std::int64_t ReadWaveSampleRate(std::string path);
 
-}  // namespace vantor::common
+}  // namespace vantor::voicegen

@@ -1,4 +1,4 @@
-#include "common/wave_sample_rate.h"
+#include "voicegen/wave_sample_rate.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,7 +10,7 @@
 #include "common/archive_exception.h"
 #include "common/input_file.h"
 
-namespace vantor::common {
+namespace vantor::voicegen {
 namespace {
 
 std::uint32_t le32(const unsigned char* p) {
@@ -22,7 +22,7 @@ std::uint32_t le32(const unsigned char* p) {
 class MappedFile {
  public:
   explicit MappedFile(const std::string& path) {
-    fd_ = openInputFile(path);  // a FIFO or a device is not waited on
+    fd_ = common::openInputFile(path);  // a FIFO or a device is not waited on
     if (fd_ < 0) return;
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || st.st_size <= 0) return;
@@ -55,7 +55,7 @@ std::int64_t ReadWaveSampleRate(std::string path) {
   const std::uint64_t size = file.size();
   if (data == nullptr) return -1;
   if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
-    throw ArchiveException(ArchiveException::BadIndex);
+    throw common::ArchiveException(common::ArchiveException::BadIndex);
   }
   std::uint64_t pos = 12;
   while (pos + 8 <= size) {
@@ -69,4 +69,4 @@ std::int64_t ReadWaveSampleRate(std::string path) {
   return -1;
 }
 
-}  // namespace vantor::common
+}  // namespace vantor::voicegen

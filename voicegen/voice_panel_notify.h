@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vantor::common {
+namespace vantor::voicegen {
 
 class VoicePanelTarget {
  public:
@@ -20,4 +20,4 @@ class VoicePanelTarget {
 // (w, l) to the target without waiting for it; false when there is no target or the post failed.
 bool PostToVoicePanel(VoicePanelTarget* target, std::uint32_t w, std::int32_t l);
 
-}  // namespace vantor::common
+}  // namespace vantor::voicegen

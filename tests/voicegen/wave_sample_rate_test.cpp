@@ -1,4 +1,4 @@
-#include "common/wave_sample_rate.h"
+#include "voicegen/wave_sample_rate.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "common/archive_exception.h"
 
-namespace vantor::common {
+namespace vantor::voicegen {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -102,12 +102,12 @@ TEST_F(WaveRateTest, RaisesArchiveExceptionForNonRiffWave) {
     try {
       ReadWaveSampleRate(write(bytes));
       ADD_FAILURE() << "no exception";
-    } catch (const ArchiveException& e) {
-      EXPECT_EQ(e.cause(), ArchiveException::BadIndex);
+    } catch (const common::ArchiveException& e) {
+      EXPECT_EQ(e.cause(), common::ArchiveException::BadIndex);
       EXPECT_TRUE(e.fileName().empty());
     }
   }
 }
 
 }  // namespace
-}  // namespace vantor::common
+}  // namespace vantor::voicegen
