@@ -358,6 +358,13 @@ std::string OutputFile::failureText() const {
   return "Could not write \"" + path_ + "\": " + std::strerror(error_ != 0 ? error_ : EIO);
 }
 
+bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* failure) {
+  OutputFile file;
+  if (file.create(path) && file.write(bytes) && file.commit()) return true;
+  if (failure != nullptr) *failure = file.failureText();
+  return false;
+}
+
 // --- the fault seam ---
 
 ScopedWriteFault::ScopedWriteFault(std::uint64_t failAt, int error) {

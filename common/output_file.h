@@ -117,4 +117,8 @@ std::string createFailureText(const std::string& path, int error);
 // exist yet), at most 40 of them. The path itself when it is no link.
 std::string resolveOutputTarget(const std::string& path);
 
+// A whole file in one go, the OutputFile way; false with `failure` (failureText()) set on any
+// failure, the final name then as it was.
+bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* failure = nullptr);
+
 }  // namespace vantor::common

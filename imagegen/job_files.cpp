@@ -29,18 +29,4 @@ std::optional<std::span<const std::uint8_t>> readFileExpecting(const std::string
   if (!ok) return std::nullopt;
   return std::span<const std::uint8_t>(storage.data(), got);
 }
-
-bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0 && done == bytes.size();
-}
-
 }  // namespace vantor::imagegen

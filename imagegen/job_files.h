@@ -17,7 +17,5 @@ namespace vantor::imagegen {
 std::optional<std::span<const std::uint8_t>> readFileExpecting(const std::string& path, std::size_t expected,
                                                                std::vector<std::uint8_t>& storage);
 
-// Creates the file with exactly these bytes; false on any failure.
-bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace vantor::imagegen

@@ -1,3 +1,4 @@
+#include "common/output_file.h"
 #include "inspect/extraction.h"
 
 #include <fcntl.h>
@@ -119,8 +120,8 @@ void extractVoices(std::span<const std::uint8_t> file, const Inspection& in, con
     if (!e.empty) {
       const std::string encoded = scratch.path() + "/stream.enc";
       const std::string decoded = scratch.path() + "/stream.pcm";
-      if (!writeFileBytes(encoded, file.subspan(e.fileOffset, e.length))) {
-        result.failures.push_back(label + ": cannot write " + encoded);
+      if (std::string failure; !common::writeWholeFile(encoded, file.subspan(e.fileOffset, e.length), &failure)) {
+        result.failures.push_back(label + ": " + failure);
         continue;
       }
       int status;
@@ -141,8 +142,8 @@ void extractVoices(std::span<const std::uint8_t> file, const Inspection& in, con
     const std::string name =
         names.take(plainFileTitle(e.name, "voice" + std::to_string(e.index)), e.index, ".wav");
     const std::string path = folder + "/" + name;
-    if (!writeFileBytes(path, encodeWav(static_cast<std::uint32_t>(e.rate), samples))) {
-      result.failures.push_back(label + ": cannot write " + path);
+    if (std::string failure; !common::writeWholeFile(path, encodeWav(static_cast<std::uint32_t>(e.rate), samples), &failure)) {
+      result.failures.push_back(label + ": " + failure);
       continue;
     }
     result.written.push_back(path + ": " + std::to_string(samples.size()) + " samples at " + std::to_string(e.rate) +
@@ -164,8 +165,8 @@ void extractImages(std::span<const std::uint8_t> file, const Inspection& in, con
     const std::string name =
         names.take(plainFileTitle(e.name, "image" + std::to_string(e.index)), e.index, ".png");
     const std::string path = folder + "/" + name;
-    if (!writeFileBytes(path, encodePng(width, height, rgb))) {
-      result.failures.push_back(label + ": cannot write " + path);
+    if (std::string failure; !common::writeWholeFile(path, encodePng(width, height, rgb), &failure)) {
+      result.failures.push_back(label + ": " + failure);
       continue;
     }
     result.written.push_back(path + ": " + std::to_string(width) + " x " + std::to_string(height) + " pixels");

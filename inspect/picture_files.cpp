@@ -79,12 +79,4 @@ std::vector<std::uint8_t> encodeWav(std::uint32_t rate, std::span<const std::int
   for (const std::int16_t s : samples) put16le(out, static_cast<std::uint16_t>(s));
   return out;
 }
-
-bool writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && written;
-}
-
 }  // namespace vantor::inspect

@@ -14,7 +14,4 @@ std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::
 // WAV bytes: RIFF, "fmt " (PCM, 1 channel, 16 bits, `rate`), "data" with the samples.
 std::vector<std::uint8_t> encodeWav(std::uint32_t rate, std::span<const std::int16_t> samples);
 
-// Writes bytes to a file (created or truncated); false when it cannot be written whole.
-bool writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
-
 }  // namespace vantor::inspect
