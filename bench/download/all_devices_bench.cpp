@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     }
     TempDir dir;
     const std::string file = dir.file("fw.hdr");
-    writeFile(file, makeDownloadFile(mib << 20, 1, 2, 0, 3));
+    writeBytes(file, makeDownloadFile(mib << 20, 1, 2, 0, 3));
     const std::string vantor = std::string(VANTOR_BIN_DIR) + "/vantor";
     const std::string one = "env RZ8USB_BACKEND=sim Q8NV_SIM_DIR=" + sims[0]->dir() + " " + vantor + " download --fw " + file;
     const std::string four = "env RZ8USB_BACKEND=sim Q8NV_SIM_DIR=" + folders + " " + vantor +

@@ -17,6 +17,7 @@
 #include "common/output_fault.h"
 #include "common/running_jobs.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace vantor::common {
 namespace {
@@ -24,13 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 using test::temporariesIn;
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using test::readText;
+using test::writeText;
 
 TEST(OutputFile, NothingAppearsUnderTheFinalNameUntilCommitted) {
   TempDir dir;

@@ -71,7 +71,7 @@ TEST_P(DeviceVerdict, ExitStatusMatchesWhatTheDeviceHolds) {
     files.push_back(makeDownloadFile(kPayload, 1, 2, 0x10000u * static_cast<unsigned>(slot + 1),
                                      static_cast<unsigned>(slot + 7)));
     const std::string path = dir.file("slot" + std::to_string(slot) + ".hdr");
-    writeFile(path, files.back());
+    writeBytes(path, files.back());
     args += std::string(" ") + kOptions[slot] + " " + path;
   }
 
@@ -212,7 +212,7 @@ TEST(TwoHosts, OneDeviceNeverMixesTwoDownloads) {
     std::vector<std::vector<std::uint8_t>> files;
     for (unsigned i = 0; i < 2; ++i) {
       files.push_back(makeDownloadFile(2000 * 2048, 1, 2, 0x400000u * i, 3 + i));
-      writeFile(dir.file("f" + std::to_string(i) + ".hdr"), files.back());
+      writeBytes(dir.file("f" + std::to_string(i) + ".hdr"), files.back());
     }
     std::string env = "RZ8USB_BACKEND=" + std::string(road == Road::Sim ? "sim" : "usb") +
                       " LD_LIBRARY_PATH=" + VANTOR_LIB_DIR + "/fakeusb FAKEUSB_SIM_DIR=" + sim.dir();
@@ -255,7 +255,7 @@ TEST(Interrupted, ASignalEndsTheTransferAtAChunkBoundary) {
     sim.command("slow 2");
     TempDir dir;
     const auto file = makeDownloadFile(400 * 2048, 1, 2, 0, 11);
-    writeFile(dir.file("big.hdr"), file);
+    writeBytes(dir.file("big.hdr"), file);
     const std::string env = road == Road::Sim ? "RZ8USB_BACKEND=sim Q8NV_SIM_DIR=" + sim.dir()
                                               : "RZ8USB_BACKEND=usb LD_LIBRARY_PATH=" + std::string(VANTOR_LIB_DIR) +
                                                     "/fakeusb FAKEUSB_SIM_DIR=" + sim.dir();

@@ -30,7 +30,7 @@ class EngineTest : public ::testing::Test {
   // Writes a file for a slot and returns its bytes.
   std::vector<std::uint8_t> put(int slot, const std::vector<std::uint8_t>& bytes) {
     const std::string path = dir.file("slot" + std::to_string(slot) + ".hdr");
-    writeFile(path, bytes);
+    writeBytes(path, bytes);
     panel.paths[slot] = path;
     return bytes;
   }
@@ -132,7 +132,7 @@ TEST_F(EngineTest, AFileThatChangesWhileSentIsReported) {
         if (c.truncate) {
           std::filesystem::resize_file(panel.paths[0], 1024 + 3000);
         } else {
-          writeFile(panel.paths[0], makeDownloadFile(10000, 1, 2, 0, 9));
+          writeBytes(panel.paths[0], makeDownloadFile(10000, 1, 2, 0, 9));
         }
       }
       return true;
@@ -163,8 +163,8 @@ TEST_F(EngineTest, AStopRequestEndsTheTransferAtAChunkBoundaryAndSendsNoLaterSlo
   StoppingPanel stopping(log);
   stopping.paths[0] = dir.file("a.hdr");
   stopping.paths[1] = dir.file("b.hdr");
-  writeFile(stopping.paths[0], makeDownloadFile(10000));
-  writeFile(stopping.paths[1], makeDownloadFile(100));
+  writeBytes(stopping.paths[0], makeDownloadFile(10000));
+  writeBytes(stopping.paths[1], makeDownloadFile(100));
   // Asked before slot 0 and before each of its chunks: the third chunk is not sent.
   const auto result = DownloadEngine(stopping, usb).run();
   EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::Stopped, SlotOutcome::NotReached,
@@ -334,7 +334,7 @@ TEST_F(EngineTest, NoBufferForTheFileIsLoggedAndTheSlotDropped) {
     if (probe) GTEST_SKIP() << "this machine hands out a 1 TiB buffer";
   }
   const std::string huge = dir.file("huge.hdr");
-  writeFile(huge, makeDownloadFile(0));
+  writeBytes(huge, makeDownloadFile(0));
   std::filesystem::resize_file(huge, kHuge);
   panel.paths[0] = huge;
   put(1, makeDownloadFile(10));

@@ -15,6 +15,7 @@
 #include "download/usb_transport.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace vantor::test {
 
@@ -167,6 +168,5 @@ using TempDir = vantor::test::TempDir;
 std::vector<std::uint8_t> makeDownloadFile(std::size_t payload, std::uint8_t port = 1,
                                            std::uint8_t kind = 2, std::uint32_t address = 0,
                                            unsigned seed = 1);
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace vantor::test

@@ -68,7 +68,7 @@ const char* roadName(Bench::Road r) { return r == Bench::Road::Sim ? "sim road" 
 // A download file with `payload` bytes, as fw.hdr in `dir`; returns its path.
 std::string firmware(const TempDir& dir, std::size_t payload, unsigned seed = 5) {
   const std::string path = dir.file("fw" + std::to_string(seed) + ".hdr");
-  writeFile(path, makeDownloadFile(payload, 1, 2, 0x1000, seed));
+  writeBytes(path, makeDownloadFile(payload, 1, 2, 0x1000, seed));
   return path;
 }
 

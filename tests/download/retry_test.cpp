@@ -63,7 +63,7 @@ TEST_F(RetryTest, WriteSucceedsWithinTheBudgetAndGivesUpAfterIt) {
 
 TEST_F(RetryTest, PreambleThatNeverGoesStillLetsThePayloadGo) {
   const auto file = makeDownloadFile(300);
-  writeFile(dir.file("a.hdr"), file);
+  writeBytes(dir.file("a.hdr"), file);
   panel.paths[0] = dir.file("a.hdr");
   usb.policy = [](int, std::size_t size) { return size != 20; };
   const auto result = DownloadEngine(panel, usb).run();
@@ -77,8 +77,8 @@ TEST_F(RetryTest, PreambleThatNeverGoesStillLetsThePayloadGo) {
 }
 
 TEST_F(RetryTest, ChunkThatNeverGoesEndsItsSlotOnly) {
-  writeFile(dir.file("a.hdr"), makeDownloadFile(4097));
-  writeFile(dir.file("b.hdr"), makeDownloadFile(100));
+  writeBytes(dir.file("a.hdr"), makeDownloadFile(4097));
+  writeBytes(dir.file("b.hdr"), makeDownloadFile(100));
   panel.paths[0] = dir.file("a.hdr");
   panel.paths[1] = dir.file("b.hdr");
   // Slot 0: the preamble and the first chunk go, then its pipe fails for good; a new pipe works.
@@ -111,7 +111,7 @@ TEST_F(RetryTest, ChunkThatNeverGoesEndsItsSlotOnly) {
 }
 
 TEST_F(RetryTest, EachChunkHasItsOwnBudget) {
-  writeFile(dir.file("a.hdr"), makeDownloadFile(4097));
+  writeBytes(dir.file("a.hdr"), makeDownloadFile(4097));
   panel.paths[0] = dir.file("a.hdr");
   // Every write fails 3001 times, then goes: the last retry of each succeeds.
   int failuresLeft = 3001;

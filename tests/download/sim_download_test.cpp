@@ -46,7 +46,7 @@ class SimDownloadTest : public ::testing::Test {
       files.push_back(makeDownloadFile(s.payload, s.port, s.kind, s.address,
                                        static_cast<unsigned>(slot + 1)));
       panel.paths[slot] = dir.file("slot" + std::to_string(slot) + ".hdr");
-      writeFile(panel.paths[slot], files.back());
+      writeBytes(panel.paths[slot], files.back());
     }
     return files;
   }
@@ -195,7 +195,7 @@ TEST_F(SimDownloadTest, CommandLineExitStatuses) {
   const auto files = putFiles(specs);
   auto bad = files[0];
   bad[0] = 'X';
-  writeFile(dir.file("bad.hdr"), bad);
+  writeBytes(dir.file("bad.hdr"), bad);
 
   // Two good slots: ten status lines and a result line each, no bar (standard output is no
   // terminal), status 0.

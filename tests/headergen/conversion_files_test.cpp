@@ -17,8 +17,9 @@ namespace hg = vantor::headergen;
 namespace fs = std::filesystem;
 using vantor::test::Bytes;
 using vantor::test::hexRecord;
-using vantor::test::readFile;
-using vantor::test::writeFile;
+using vantor::test::readBytes;
+using vantor::test::writeBytes;
+using vantor::test::writeText;
 
 namespace {
 
@@ -48,7 +49,7 @@ class ConversionFiles : public ::testing::Test {
       text += hexRecord(0, static_cast<std::uint16_t>(0x1000 + 16 * i), vantor::test::patternBytes(16, i)) + lineEnd;
     }
     text += ":00000001FF" + lineEnd;
-    writeFile(dir.file(name), text);
+    writeText(dir.file(name), text);
     return dir.file(name);
   }
 
@@ -66,30 +67,30 @@ TEST_F(ConversionFiles, AWriteFailingAtAnyByteLeavesNoPartialFile) {
   const Bytes oldImage = {'o', 'l', 'd', ' ', 'b', 'i', 'n'};
   const Bytes oldOutput = {'o', 'l', 'd', ' ', 'h', 'd', 'r'};
   const auto yes = [](const std::string&) { return true; };
-  writeFile(dir.file("fw.bin"), oldImage);
-  writeFile(dir.file("fw.hdr"), oldOutput);
+  writeBytes(dir.file("fw.bin"), oldImage);
+  writeBytes(dir.file("fw.hdr"), oldOutput);
   std::uint64_t total = 0;
   {
     const vantor::common::ScopedWriteFault counting;
     ASSERT_EQ(run(hg::Option::C, hex, "0x1000", yes), hg::ConversionStatus::Done);
     total = counting.bytesWritten();
   }
-  const Bytes newImage = readFile(dir.file("fw.bin"));
-  const Bytes newOutput = readFile(dir.file("fw.hdr"));
+  const Bytes newImage = readBytes(dir.file("fw.bin"));
+  const Bytes newOutput = readBytes(dir.file("fw.hdr"));
   ASSERT_EQ(total, newImage.size() + newOutput.size());
 
   for (std::uint64_t n = 0; n < total; n += (n % 1024 < 2 || n % 1024 > 1021) ? 1 : 97) {
     SCOPED_TRACE(n);
-    writeFile(dir.file("fw.bin"), oldImage);
-    writeFile(dir.file("fw.hdr"), oldOutput);
+    writeBytes(dir.file("fw.bin"), oldImage);
+    writeBytes(dir.file("fw.hdr"), oldOutput);
     const vantor::common::ScopedWriteFault fault(n);
     EXPECT_EQ(run(hg::Option::C, hex, "0x1000", yes), hg::ConversionStatus::Stopped);
     EXPECT_TRUE(fault.triggered());
     const std::string failing = n < newImage.size() ? dir.file("fw.bin") : dir.file("fw.hdr");
     EXPECT_EQ(lines.back(), " >> Cannot write output file [" + failing + "] ..Exit.\r\n >> " + failing +
                                 ": No space left on device\r\n");
-    EXPECT_EQ(readFile(dir.file("fw.bin")), n < newImage.size() ? oldImage : newImage);
-    EXPECT_EQ(readFile(dir.file("fw.hdr")), oldOutput);
+    EXPECT_EQ(readBytes(dir.file("fw.bin")), n < newImage.size() ? oldImage : newImage);
+    EXPECT_EQ(readBytes(dir.file("fw.hdr")), oldOutput);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"fw.bin", "fw.hdr", "fw.hex"}));
   }
 }
@@ -100,17 +101,17 @@ TEST_F(ConversionFiles, AWriteFailingAtAnyByteLeavesNoPartialFile) {
 TEST_F(ConversionFiles, AnImageFileWithOtherDataIsReplacedOnlyWhenAgreed) {
   const std::string hex = hexFile("app.hex", "\n");
   const Bytes toolchain(4000, 0xAB);
-  writeFile(dir.file("app.bin"), toolchain);
+  writeBytes(dir.file("app.bin"), toolchain);
 
   EXPECT_EQ(run(hg::Option::C, hex, "0x1000"), hg::ConversionStatus::Stopped);
   EXPECT_EQ(lines.back(), " >> Image file exists with other data, not replaced [" + dir.file("app.bin") + "] ..Exit.\r\n");
-  EXPECT_EQ(readFile(dir.file("app.bin")), toolchain);
+  EXPECT_EQ(readBytes(dir.file("app.bin")), toolchain);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"app.bin", "app.hex"}));
 
   EXPECT_EQ(run(hg::Option::C, hex, "0x1000", [](const std::string&) { return false; }),
             hg::ConversionStatus::Stopped);
   EXPECT_EQ(asked, std::vector<std::string>{dir.file("app.bin")});
-  EXPECT_EQ(readFile(dir.file("app.bin")), toolchain);
+  EXPECT_EQ(readBytes(dir.file("app.bin")), toolchain);
 
   // Elsewhere: the toolchain's file stays, the conversion goes ahead.
   hg::ConversionInputs elsewhere;
@@ -120,11 +121,11 @@ TEST_F(ConversionFiles, AnImageFileWithOtherDataIsReplacedOnlyWhenAgreed) {
   EXPECT_EQ(hg::convert(elsewhere, [this](std::string_view l, hg::ReportKind) { lines.emplace_back(l); }),
             hg::ConversionStatus::Done);
   EXPECT_NE(lines[5].find("[" + dir.file("app-image.bin") + "][0x1400]"), std::string::npos) << lines[5];
-  EXPECT_EQ(readFile(dir.file("app.bin")), toolchain);
+  EXPECT_EQ(readBytes(dir.file("app.bin")), toolchain);
 
   EXPECT_EQ(run(hg::Option::C, hex, "0x1000", [](const std::string&) { return true; }), hg::ConversionStatus::Done);
   EXPECT_EQ(lines[5], " >> Image file replaced, it held other data [" + dir.file("app.bin") + "]\r\n");
-  EXPECT_EQ(readFile(dir.file("app.bin")).size(), 0x1400u);
+  EXPECT_EQ(readBytes(dir.file("app.bin")).size(), 0x1400u);
 
   // A re-run on the same input makes the same bytes: nobody is asked.
   EXPECT_EQ(run(hg::Option::C, hex, "0x1000", [](const std::string&) { return false; }), hg::ConversionStatus::Done);
@@ -163,17 +164,17 @@ TEST_F(ConversionFiles, HexLinesEndAtLfCrLfOrALoneCr) {
     SCOPED_TRACE(end[0] == '\r' && end[1] == '\0' ? "CR" : end);
     const std::string hex = hexFile("fw.hex", end);
     ASSERT_EQ(run(hg::Option::I, hex, "0x0", [](const std::string&) { return true; }), hg::ConversionStatus::Done);
-    const Bytes image = readFile(dir.file("fw.bin"));
+    const Bytes image = readBytes(dir.file("fw.bin"));
     ASSERT_EQ(image.size(), 0x1400u);
     for (int i = 0; i < 8; ++i) {
       const Bytes record = vantor::test::patternBytes(16, i);
       EXPECT_TRUE(std::equal(record.begin(), record.end(), image.begin() + 0x1000 + 16 * i)) << "record " << i;
     }
-    if (expected.empty()) expected = readFile(dir.file("fw.hdr"));
-    EXPECT_EQ(readFile(dir.file("fw.hdr")), expected);
+    if (expected.empty()) expected = readBytes(dir.file("fw.hdr"));
+    EXPECT_EQ(readBytes(dir.file("fw.hdr")), expected);
   }
   // A bad record is named by its line, counted the same way whatever the line ends.
-  writeFile(dir.file("bad.hex"), hexRecord(0, 0, {1}) + "\r" + hexRecord(0, 1, {2}) + "\r\n:10000000AABB\r");
+  writeText(dir.file("bad.hex"), hexRecord(0, 0, {1}) + "\r" + hexRecord(0, 1, {2}) + "\r\n:10000000AABB\r");
   EXPECT_EQ(run(hg::Option::I, dir.file("bad.hex"), "0x0"), hg::ConversionStatus::Stopped);
   EXPECT_EQ(lines.back(), " >> Hex Record Error! Line 3 ends before its data.\r\n");
 }

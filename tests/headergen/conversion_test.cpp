@@ -16,8 +16,9 @@ using vantor::test::Bytes;
 using vantor::test::fileExists;
 using vantor::test::hexRecord;
 using vantor::test::le32;
-using vantor::test::readFile;
-using vantor::test::writeFile;
+using vantor::test::readBytes;
+using vantor::test::writeBytes;
+using vantor::test::writeText;
 
 namespace {
 
@@ -66,7 +67,7 @@ class Conversion : public ::testing::Test {
     }
     text += ":00000001FF\r\n";
     const std::string path = dir.file("fw.hex");
-    writeFile(path, text);
+    writeText(path, text);
     return path;
   }
 
@@ -107,18 +108,18 @@ TEST_F(Conversion, HexWithOffsetAndWithoutOffsetOnTheSameFile) {
   expected.push_back(" >> Temp Bin Hex File\t\t[" + imagePath + "][0x1400]\r\n");
   expected.push_back(" >> All Process is Done !!!!\r\n");
   EXPECT_EQ(lines, expected);
-  EXPECT_EQ(readFile(imagePath), image);  // the image file stays
-  Bytes file = readFile(outputPath);
+  EXPECT_EQ(readBytes(imagePath), image);  // the image file stays
+  Bytes file = readBytes(outputPath);
   expectHeader(file, 1, 1, 0x1000, 0x400, 16);
   EXPECT_TRUE(std::equal(image.begin() + 0x1000, image.end(), file.begin() + 1024));
 
   ASSERT_EQ(run(hg::Option::I, input, "0x0"), hg::ConversionStatus::Done);
-  file = readFile(outputPath);
+  file = readBytes(outputPath);
   expectHeader(file, 1, 1, 0, 0x1400, 0x50);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin() + 1024));
 
   ASSERT_EQ(run(hg::Option::C, input, "0x1200", DownloadPort::Uart), hg::ConversionStatus::Done);
-  file = readFile(outputPath);
+  file = readBytes(outputPath);
   expectHeader(file, 0, 1, 0x1200, 0x400, 1);  // 0x200 bytes, zero-filled to one UART block
   EXPECT_TRUE(std::equal(image.begin() + 0x1200, image.end(), file.begin() + 1024));
   EXPECT_TRUE(std::all_of(file.begin() + 1024 + 0x200, file.end(), [](auto b) { return b == 0; }));
@@ -127,7 +128,7 @@ TEST_F(Conversion, HexWithOffsetAndWithoutOffsetOnTheSameFile) {
 TEST_F(Conversion, BinaryOptionsWriteTheWholeFileAtAnyAddress) {
   const Bytes data = vantor::test::patternBytes(100, 3);
   const std::string input = dir.file("data.img");
-  writeFile(input, data);
+  writeBytes(input, data);
   struct Case {
     hg::Option option;
     const char* address;
@@ -144,7 +145,7 @@ TEST_F(Conversion, BinaryOptionsWriteTheWholeFileAtAnyAddress) {
     SCOPED_TRACE(c.address);
     ASSERT_EQ(run(c.option, input, c.address, c.port, c.flash), hg::ConversionStatus::Done);
     EXPECT_EQ(lines.back(), " >> All Process is Done !!!!\r\n");
-    const Bytes file = readFile(dir.file("data.hdr"));
+    const Bytes file = readBytes(dir.file("data.hdr"));
     expectHeader(file, c.port == DownloadPort::Usb ? 1 : 0, c.kind, c.start, c.size, c.blocks);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin() + 1024));
   }
@@ -169,14 +170,14 @@ TEST_F(Conversion, OffsetAndSizeChecksOfTheCodeArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.address) + " " + std::to_string(c.fileSize));
     const Bytes data = vantor::test::patternBytes(c.fileSize, 4);
-    writeFile(input, data);
+    writeBytes(input, data);
     const bool hadOutput = fileExists(output);
-    const Bytes before = hadOutput ? readFile(output) : Bytes{};
+    const Bytes before = hadOutput ? readBytes(output) : Bytes{};
     const auto status = run(hg::Option::M, input, c.address);
     if (c.failure == nullptr) {
       ASSERT_EQ(status, hg::ConversionStatus::Done);
       const std::uint32_t a = hg::addressValue(c.address);
-      const Bytes file = readFile(output);
+      const Bytes file = readBytes(output);
       expectHeader(file, 1, 1, a, static_cast<std::uint32_t>(c.fileSize - a),
                    static_cast<std::uint32_t>(c.fileSize - a) / 64);
       EXPECT_TRUE(std::equal(data.begin() + a, data.end(), file.begin() + 1024));
@@ -187,7 +188,7 @@ TEST_F(Conversion, OffsetAndSizeChecksOfTheCodeArea) {
       expectFailureLast();
       // No empty download file: the one of the run before stays as it was, or there is none.
       EXPECT_EQ(fileExists(output), hadOutput);
-      if (hadOutput) EXPECT_EQ(readFile(output), before);
+      if (hadOutput) EXPECT_EQ(readBytes(output), before);
       EXPECT_EQ(vantor::test::temporariesIn(dir.path()), std::vector<std::string>{});
     }
   }
@@ -237,7 +238,7 @@ TEST_F(Conversion, RefusedRecordsLeaveNoImageAndNoDownloadFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
-    writeFile(dir.file("bad.hex"), c.hex);
+    writeText(dir.file("bad.hex"), c.hex);
     EXPECT_EQ(run(hg::Option::I, dir.file("bad.hex"), "0x0"), hg::ConversionStatus::Stopped);
     EXPECT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines.back(), c.failure);
@@ -248,13 +249,13 @@ TEST_F(Conversion, RefusedRecordsLeaveNoImageAndNoDownloadFile) {
 
 TEST_F(Conversion, DataEndingAtTheImageEndGivesZerosPastIt) {
   const Bytes tail = vantor::test::patternBytes(16, 5);
-  writeFile(dir.file("top.hex"),
+  writeText(dir.file("top.hex"),
             hexRecord(4, 0, {0x00, 0x03}) + "\n" + hexRecord(0, 0x7FF0, tail) + "\n");
   // 0x20400 bytes do not fit the code area; the image file is written first.
   EXPECT_EQ(run(hg::Option::I, dir.file("top.hex"), "0x0"), hg::ConversionStatus::Stopped);
   EXPECT_EQ(lines.back(), "Max_Address_Chips Error ..Exit.\n");
   EXPECT_EQ(lines[5], " >> Temp Bin Hex File\t\t[" + dir.file("top.bin") + "][0x20400]\r\n");
-  const Bytes image = readFile(dir.file("top.bin"));
+  const Bytes image = readBytes(dir.file("top.bin"));
   ASSERT_EQ(image.size(), 0x20400u);
   EXPECT_TRUE(std::equal(tail.begin(), tail.end(), image.begin() + 0x1FFF0));
   EXPECT_TRUE(std::all_of(image.begin() + 0x20000, image.end(), [](auto b) { return b == 0; }));
@@ -281,7 +282,7 @@ TEST_F(Conversion, FilesThatCannotBeOpenedOrCreated) {
   EXPECT_EQ(lines.back(), "Error opening input file.\n >> " + dir.file("sub.raw") + ": it is a folder\r\n");
 
   // The download file cannot be created.
-  writeFile(dir.file("out.raw"), Bytes(10, 1));
+  writeBytes(dir.file("out.raw"), Bytes(10, 1));
   ASSERT_EQ(::mkdir(dir.file("out.hdr").c_str(), 0755), 0);
   EXPECT_EQ(run(hg::Option::S, dir.file("out.raw"), "0x0"), hg::ConversionStatus::Fatal);
   EXPECT_EQ(lines.back(), "Error opening output file.\n >> " + dir.file("out.hdr") + ": it is a folder\r\n");
@@ -304,20 +305,20 @@ TEST_F(Conversion, NeverOverwritesItsInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     const std::string input = dir.file(c.input);
-    writeFile(input, data);
+    writeBytes(input, data);
     EXPECT_EQ(run(c.option, input, "0x0"), hg::ConversionStatus::Stopped);
     EXPECT_EQ(lines.back(),
               " >> Input file would be overwritten [" + dir.file(c.overwritten) + "] ..Exit.\r\n");
     expectFailureLast();
-    EXPECT_EQ(readFile(input), data);
+    EXPECT_EQ(readBytes(input), data);
     ::unlink(input.c_str());
   }
   EXPECT_FALSE(fileExists(dir.file("fw.bin")));
 
   // The download file's name already links to the input.
   const std::string input = dir.file("linked.raw");
-  writeFile(input, data);
+  writeBytes(input, data);
   ASSERT_EQ(::symlink(input.c_str(), dir.file("linked.hdr").c_str()), 0);
   EXPECT_EQ(run(hg::Option::N, input, "0x0"), hg::ConversionStatus::Stopped);
-  EXPECT_EQ(readFile(input), data);
+  EXPECT_EQ(readBytes(input), data);
 }

@@ -9,7 +9,7 @@
 #include "tests/support/child_process.h"
 
 using vantor::test::Bytes;
-using vantor::test::readFile;
+using vantor::test::readBytes;
 using vantor::test::runProgram;
 
 namespace {
@@ -26,7 +26,7 @@ vantor::test::RunResult hdrgen(std::vector<std::string> args) {
 TEST(HdrgenCommand, PrintsTheReportAndWritesTheDownloadFile) {
   vantor::test::TempDir dir;
   const std::string hex = dir.file("fw.hex");
-  vantor::test::writeFile(hex, vantor::test::hexRecord(0, 0x1000, {1, 2, 3}) + "\n:00000001FF\n");
+  vantor::test::writeText(hex, vantor::test::hexRecord(0, 0x1000, {1, 2, 3}) + "\n:00000001FF\n");
 
   // -C with its default offset 0x1000.
   auto r = hdrgen({"-C", hex});
@@ -39,7 +39,7 @@ TEST(HdrgenCommand, PrintsTheReportAndWritesTheDownloadFile) {
                    " >> Target/Offset Address\t\t[0x1000]\r\n"
                    " >> Temp Bin Hex File\t\t[" + dir.file("fw.bin") + "][0x1400]\r\n"
                    " >> All Process is Done !!!!\r\n");
-  Bytes file = readFile(dir.file("fw.hdr"));
+  Bytes file = readBytes(dir.file("fw.hdr"));
   ASSERT_EQ(file.size(), 1024u + 0x400);
   EXPECT_EQ(file[1], 1);  // USB
   EXPECT_EQ(vantor::test::le32(file, 3), 0x1000u);
@@ -49,23 +49,23 @@ TEST(HdrgenCommand, PrintsTheReportAndWritesTheDownloadFile) {
   r = hdrgen({"-I", hex, "--port", "uart"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("[0x0]\r\n"), std::string::npos);
-  file = readFile(dir.file("fw.hdr"));
+  file = readBytes(dir.file("fw.hdr"));
   EXPECT_EQ(file[1], 0);
   EXPECT_EQ(vantor::test::le32(file, 3), 0u);
   EXPECT_EQ(file[1024 + 0x1000], 1);
 
   // -S with NAND at a given address.
-  vantor::test::writeFile(dir.file("db.raw"), Bytes(70, 9));
+  vantor::test::writeBytes(dir.file("db.raw"), Bytes(70, 9));
   r = hdrgen({"-S", dir.file("db.raw"), "--flash", "nand", "--address", "0x20000"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  file = readFile(dir.file("db.hdr"));
+  file = readBytes(dir.file("db.hdr"));
   EXPECT_EQ(file[2], 3);
   EXPECT_EQ(vantor::test::le32(file, 3), 0x20000u);
 }
 
 TEST(HdrgenCommand, FailuresGoToStandardErrorWithStatusOne) {
   vantor::test::TempDir dir;
-  vantor::test::writeFile(dir.file("fw.hex"), vantor::test::hexRecord(0, 0, {1}) + "\n");
+  vantor::test::writeText(dir.file("fw.hex"), vantor::test::hexRecord(0, 0, {1}) + "\n");
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -88,7 +88,7 @@ TEST(HdrgenCommand, FailuresGoToStandardErrorWithStatusOne) {
 // An address without its "0x" is a usage error, said in the report's own words.
 TEST(HdrgenCommand, AnAddressWithoutItsPrefixIsAUsageError) {
   vantor::test::TempDir dir;
-  vantor::test::writeFile(dir.file("fw.hex"), vantor::test::hexRecord(0, 0, {1}) + "\n");
+  vantor::test::writeText(dir.file("fw.hex"), vantor::test::hexRecord(0, 0, {1}) + "\n");
   const auto r = hdrgen({"-C", dir.file("fw.hex"), "--address", "1000"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, " >> Enter the Hexdecimal String As Parameter....\r\n");
@@ -119,27 +119,27 @@ TEST(HdrgenCommand, UsageErrors) {
 TEST(HdrgenCommand, KeepsAnImageFileWithOtherDataUnlessForcedOrGivenAnotherName) {
   vantor::test::TempDir dir;
   const std::string hex = dir.file("app.hex");
-  vantor::test::writeFile(hex, vantor::test::hexRecord(0, 0x1000, {1, 2, 3}) + "\n");
+  vantor::test::writeText(hex, vantor::test::hexRecord(0, 0x1000, {1, 2, 3}) + "\n");
   const Bytes toolchain(4000, 0x5A);
-  vantor::test::writeFile(dir.file("app.bin"), toolchain);
+  vantor::test::writeBytes(dir.file("app.bin"), toolchain);
 
   auto r = hdrgen({"-C", hex});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, " >> Image file exists with other data, not replaced [" + dir.file("app.bin") +
                        "] ..Exit.\r\nvantor hdrgen: --force replaces it; --image PATH writes the image elsewhere\n");
-  EXPECT_EQ(readFile(dir.file("app.bin")), toolchain);
+  EXPECT_EQ(readBytes(dir.file("app.bin")), toolchain);
   EXPECT_FALSE(vantor::test::fileExists(dir.file("app.hdr")));
 
   r = hdrgen({"-C", hex, "--image", dir.file("flat.bin")});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find(" >> Temp Bin Hex File\t\t[" + dir.file("flat.bin") + "][0x1400]\r\n"), std::string::npos);
-  EXPECT_EQ(readFile(dir.file("app.bin")), toolchain);
+  EXPECT_EQ(readBytes(dir.file("app.bin")), toolchain);
 
   r = hdrgen({"-C", hex, "--force"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find(" >> Image file replaced, it held other data [" + dir.file("app.bin") + "]\r\n"),
             std::string::npos) << r.out;
-  EXPECT_EQ(readFile(dir.file("app.bin")).size(), 0x1400u);
+  EXPECT_EQ(readBytes(dir.file("app.bin")).size(), 0x1400u);
   EXPECT_EQ(hdrgen({"-N", hex, "--image", "x.bin"}).exitCode, 2);  // only the HEX options make an image
 }
 
@@ -148,9 +148,9 @@ TEST(HdrgenCommand, KeepsAnImageFileWithOtherDataUnlessForcedOrGivenAnotherName)
 TEST(HdrgenCommand, AFullDiskOrAFifoLeavesNothingPartial) {
   vantor::test::TempDir dir;
   const std::string raw = dir.file("fw.raw");
-  vantor::test::writeFile(raw, vantor::test::patternBytes(6000, 3));
+  vantor::test::writeBytes(raw, vantor::test::patternBytes(6000, 3));
   const Bytes previous = {'p', 'r', 'e', 'v'};
-  vantor::test::writeFile(dir.file("fw.hdr"), previous);
+  vantor::test::writeBytes(dir.file("fw.hdr"), previous);
   vantor::test::ChildOptions options;
   options.fileSizeLimit = 4096;
   vantor::test::ChildProcess full({kVantor, "hdrgen", "-S", raw}, options);
@@ -158,7 +158,7 @@ TEST(HdrgenCommand, AFullDiskOrAFifoLeavesNothingPartial) {
   EXPECT_TRUE(full.exitedWith(1)) << full.err();
   EXPECT_EQ(full.err(), " >> Cannot write output file [" + dir.file("fw.hdr") + "] ..Exit.\r\n >> " +
                             dir.file("fw.hdr") + ": File too large\r\n");
-  EXPECT_EQ(readFile(dir.file("fw.hdr")), previous);
+  EXPECT_EQ(readBytes(dir.file("fw.hdr")), previous);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"fw.hdr", "fw.raw"}));
 
   ASSERT_EQ(::mkfifo(dir.file("pipe.hex").c_str(), 0644), 0);

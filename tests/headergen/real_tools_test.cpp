@@ -11,7 +11,7 @@
 
 namespace hg = vantor::headergen;
 using vantor::test::Bytes;
-using vantor::test::readFile;
+using vantor::test::readBytes;
 using vantor::test::runProgram;
 
 namespace {
@@ -70,13 +70,13 @@ TEST(RealToolHexFiles, ImageFileEqualsTheFlatBinaryOfSrecCat) {
     SCOPED_TRACE(c.name);
     vantor::test::TempDir dir;
     for (std::size_t i = 0; i < c.pieces.size(); ++i) {
-      vantor::test::writeFile(dir.file("piece" + std::to_string(i) + ".raw"),
+      vantor::test::writeBytes(dir.file("piece" + std::to_string(i) + ".raw"),
                               vantor::test::patternBytes(c.pieces[i].size, 10 + i));
     }
     const std::string hex = dir.file("fw.hex");
     const auto made = runProgram(toolCommand(c, dir, hex));
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    const Bytes hexBytes = readFile(hex);
+    const Bytes hexBytes = readBytes(hex);
     const std::string hexText(hexBytes.begin(), hexBytes.end());
     EXPECT_EQ(hexText.find(":02000002") != std::string::npos, c.expectType02);
     // No non-zero type 04 record: its shift differs on purpose.
@@ -87,7 +87,7 @@ TEST(RealToolHexFiles, ImageFileEqualsTheFlatBinaryOfSrecCat) {
 
     const auto flat = runProgram({"srec_cat", hex, "-Intel", "-o", dir.file("ref.raw"), "-Binary"});
     ASSERT_EQ(flat.exitCode, 0) << flat.err;
-    const Bytes reference = readFile(dir.file("ref.raw"));
+    const Bytes reference = readBytes(dir.file("ref.raw"));
 
     hg::ConversionInputs in;
     in.inputPath = hex;
@@ -95,7 +95,7 @@ TEST(RealToolHexFiles, ImageFileEqualsTheFlatBinaryOfSrecCat) {
     in.addressText = "0x0";
     std::string last;
     hg::convert(in, [&last](std::string_view line, hg::ReportKind) { last = line; });
-    const Bytes image = readFile(dir.file("fw.bin"));
+    const Bytes image = readBytes(dir.file("fw.bin"));
     const std::size_t top = reference.size();
     ASSERT_EQ(image.size(), top - top % 1024 + 1024) << last;
     EXPECT_TRUE(std::equal(reference.begin(), reference.end(), image.begin()));

@@ -17,20 +17,8 @@ extern char** environ;
 
 namespace vantor::test {
 
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
-void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -84,8 +72,8 @@ RunResult runProgram(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_destroy(&actions);
   ::close(outFd);
   ::close(errFd);
-  const Bytes out = readFile(outName);
-  const Bytes err = readFile(errName);
+  const Bytes out = readBytes(outName);
+  const Bytes err = readBytes(errName);
   result.out.assign(out.begin(), out.end());
   result.err.assign(err.begin(), err.end());
   ::unlink(outName);

@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace vantor::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void writeFile(const std::string& path, const std::string& text);
-void writeFile(const std::string& path, const Bytes& bytes);
-Bytes readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
 // Deterministic bytes that are not all alike.

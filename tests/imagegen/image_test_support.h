@@ -12,13 +12,14 @@
 #include "imagegen/image_job_panel.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace imagegen_test {
 
 using TempDir = vantor::test::TempDir;
 
-std::vector<std::uint8_t> readBytes(const std::string& path);
-void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+using vantor::test::readBytes;
+using vantor::test::writeBytes;
 
 struct Colour {
   std::uint8_t r, g, b;

@@ -14,17 +14,15 @@
 #include "codec/codec_library.h"
 #include "imagegen/image_record.h"
 #include "tests/install/run_program.h"
+#include "tests/support/test_files.h"
 
 namespace vantor::inspect::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using vantor::test::readBytes;
 const std::string kVantor = std::string(VANTOR_BIN_DIR) + "/vantor";
 
-std::vector<std::uint8_t> readBytes(const std::string& path) {
-  const std::string text = test::readText(path);
-  return {text.begin(), text.end()};
-}
 
 // The 16-bit samples of a mono PCM WAV file (the first channel of a stereo one).
 std::vector<std::int16_t> wavSamples(const std::string& path, std::uint32_t* rate = nullptr) {
@@ -62,10 +60,10 @@ double snrDb(const std::vector<std::int16_t>& source, const std::vector<std::int
 class InspectCommand : public ::testing::Test {
  protected:
   test::ProgramRun run(const std::string& arguments) {
-    return test::runProgram("cd " + dir_.path() + " && " + kVantor + " " + arguments, dir_.path());
+    return test::runProgram("cd " + dir_.path().string() + " && " + kVantor + " " + arguments, dir_.path().string());
   }
   std::string path(const std::string& name) const { return dir_ / name; }
-  test::TempFolder dir_;
+  test::TempDir dir_;
 };
 
 TEST_F(InspectCommand, VoicePackageExtractsToWavFilesDecodedInOneLoad) {
@@ -78,7 +76,7 @@ TEST_F(InspectCommand, VoicePackageExtractsToWavFilesDecodedInOneLoad) {
   test::ProgramRun made = run("voice --keep-temp left.wav arrive.wav:3");
   ASSERT_EQ(made.status, 0) << made.err;
   std::string encLeft, encArrive;  // the encoded files the job kept beside the WAV files
-  for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
+  for (const auto& entry : fs::recursive_directory_iterator(dir_.path().string())) {
     if (entry.path().filename() == "left.enc") encLeft = entry.path().string();
     if (entry.path().filename() == "arrive.enc") encArrive = entry.path().string();
   }

@@ -42,8 +42,8 @@ const auto at = [](std::uint64_t offset) { return [offset](const Bytes&) { retur
 
 TEST(InspectFaults, VoicePackage) {
   // Serial, USB, start 0x1000: T = 14, streams of 300 and 513 bytes at 1038 and 1338.
-  test::TempFolder folder;
-  const BuiltPackage good = buildVoicePackage(folder.path(), {"serial usb", false, false, false, 0x1000},
+  test::TempDir folder;
+  const BuiltPackage good = buildVoicePackage(folder.path().string(), {"serial usb", false, false, false, 0x1000},
                                               {{patternBytes(300, 4), "8000", "4"}, {patternBytes(513, 5), "8000", "3"}});
   const FaultCase cases[] = {
       {"truncated inside the second stream", [](Bytes& b) { b.resize(1500); }, atEnd, "runs past the end"},

@@ -38,8 +38,8 @@ TEST(InspectVoicePackage, ReadsEveryLayoutTheWriterMakes) {
                                             {patternBytes(1024, 3), "22050", "4"}};
   for (const VoiceVariant& v : variants) {
     SCOPED_TRACE(v.name);
-    test::TempFolder folder;
-    const BuiltPackage built = buildVoicePackage(folder.path(), v, streams);
+    test::TempDir folder;
+    const BuiltPackage built = buildVoicePackage(folder.path().string(), v, streams);
     const CTable table = parseCTable(built.table);
     ASSERT_EQ(table.kind, TableKind::Voice);
     ASSERT_TRUE(table.errors.empty()) << table.errors.front();
@@ -122,8 +122,8 @@ TEST(InspectVoicePackage, ReadsAPackageOf300Voices) {
   for (unsigned i = 0; i < 300; ++i) streams.push_back({patternBytes(40 + i, i), "8000", "4"});
   for (const bool nand : {false, true}) {
     SCOPED_TRACE(nand ? "nand" : "serial");
-    test::TempFolder folder;
-    const BuiltPackage built = buildVoicePackage(folder.path(), {"", nand, false, false, 0x20000}, streams);
+    test::TempDir folder;
+    const BuiltPackage built = buildVoicePackage(folder.path().string(), {"", nand, false, false, 0x20000}, streams);
     const CTable table = parseCTable(built.table);
     ASSERT_TRUE(table.errors.empty()) << table.errors.front();
     const Inspection in = inspectDownloadFile(built.file, &table);

@@ -12,6 +12,7 @@
 #include "imagegen/image_source_table.h"
 #include "voicegen/voice_job_settings.h"
 #include "voicegen/voice_package_writer.h"
+#include "tests/support/test_files.h"
 
 namespace vantor::inspect::testing {
 namespace {
@@ -21,10 +22,6 @@ class NoBoxes : public common::MessageBoxes {
   void showMessage(const std::string& text) override { throw std::runtime_error("message box: " + text); }
 };
 
-std::vector<std::uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace
 
@@ -60,8 +57,8 @@ BuiltPackage buildVoicePackage(const std::string& folder, const VoiceVariant& va
   if (!voicegen::writeVoicePackage(settings, variant.start, encoded, boxes)) {
     throw std::runtime_error("writeVoicePackage failed");
   }
-  const std::vector<std::uint8_t> table = readAll(folder + "/PKG.h");
-  return {readAll(folder + "/PKG.HDR"), std::string(table.begin(), table.end())};
+  const std::vector<std::uint8_t> table = vantor::test::readBytes(folder + "/PKG.h");
+  return {vantor::test::readBytes(folder + "/PKG.HDR"), std::string(table.begin(), table.end())};
 }
 
 BuiltPackage buildImagePackage(const std::vector<Picture>& pictures, std::uint32_t address, bool nand, bool uart) {

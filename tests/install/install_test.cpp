@@ -23,10 +23,10 @@ namespace fs = std::filesystem;
 class Installed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    prefix_ = new TempFolder;
+    prefix_ = new TempDir;
     const ProgramRun run = runProgram(std::string(VANTOR_CMAKE) + " --install " + VANTOR_BUILD_DIR + " --prefix " +
-                                          prefix_->path(),
-                                      prefix_->path());
+                                          prefix_->path().string(),
+                                      prefix_->path().string());
     installStatus_ = run.status;
     installLog_ = run.out + run.err;
   }
@@ -36,25 +36,25 @@ class Installed : public ::testing::Test {
   }
   void SetUp() override { ASSERT_EQ(installStatus_, 0) << installLog_; }
 
-  static std::string bin(const std::string& name) { return prefix_->path() + "/bin/" + name; }
+  static std::string bin(const std::string& name) { return prefix_->path().string() + "/bin/" + name; }
   // Runs an installed vantor in a clean environment from the scratch folder.
   ProgramRun vantor(const std::string& arguments, const std::vector<std::string>& env = {}) {
-    return runProgram("cd " + work_.path() + " && " + cleanEnvironment(work_.path(), env) + " " + bin("vantor") + " " +
+    return runProgram("cd " + work_.path().string() + " && " + cleanEnvironment(work_.path().string(), env) + " " + bin("vantor") + " " +
                           arguments,
-                      work_.path());
+                      work_.path().string());
   }
 
-  static TempFolder* prefix_;
+  static TempDir* prefix_;
   static int installStatus_;
   static std::string installLog_;
-  TempFolder work_;
+  TempDir work_;
 };
-TempFolder* Installed::prefix_ = nullptr;
+TempDir* Installed::prefix_ = nullptr;
 int Installed::installStatus_ = -1;
 std::string Installed::installLog_;
 
 TEST_F(Installed, LaysOutProgramsLibrariesDocumentsAndDesktopFiles) {
-  const std::string root = prefix_->path();
+  const std::string root = prefix_->path().string();
   for (const char* file :
        {"bin/vantor", "bin/q8nv-sim", "lib/vantor/vantor-gui", "lib/vantor/vantor-image", "lib/vantor/libtavo100.so",
         "lib/vantor/librz8usb.so", "lib/udev/rules.d/70-q8nv.rules", "share/applications/vantor.desktop",
@@ -84,16 +84,16 @@ TEST_F(Installed, LaysOutProgramsLibrariesDocumentsAndDesktopFiles) {
 // Every ELF file is hardened: position-independent, relocations read-only and bound at start,
 // stack protector and checked string functions where the code has anything to check.
 TEST_F(Installed, ProgramsAndLibrariesAreHardened) {
-  const std::string root = prefix_->path();
+  const std::string root = prefix_->path().string();
   for (const char* elf : {"bin/vantor", "bin/q8nv-sim", "lib/vantor/vantor-gui", "lib/vantor/vantor-image",
                           "lib/vantor/libtavo100.so", "lib/vantor/librz8usb.so"}) {
     const std::string path = root + "/" + elf;
-    const std::string header = runProgram("readelf -hlW " + path, work_.path()).out;
+    const std::string header = runProgram("readelf -hlW " + path, work_.path().string()).out;
     EXPECT_NE(header.find("DYN ("), std::string::npos) << elf << " is no position-independent file";
     EXPECT_NE(header.find("GNU_RELRO"), std::string::npos) << elf;
-    const std::string dynamic = runProgram("readelf -dW " + path, work_.path()).out;
+    const std::string dynamic = runProgram("readelf -dW " + path, work_.path().string()).out;
     EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << elf << " binds lazily:\n" << dynamic;
-    const std::string symbols = runProgram("readelf --dyn-syms -W " + path, work_.path()).out;
+    const std::string symbols = runProgram("readelf --dyn-syms -W " + path, work_.path().string()).out;
     EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos) << elf << " has no stack protector";
     EXPECT_NE(symbols.find("_chk@"), std::string::npos) << elf << " calls no checked function";
   }
@@ -124,10 +124,10 @@ TEST_F(Installed, VersionCodecAndDoctorFindTheInstalledLibraries) {
   EXPECT_EQ(fs::file_size(work_ / "tone.raw"), samples * 2);
 
   r = vantor("doctor");
-  EXPECT_NE(r.out.find("Codec library: libtavo100.so loads (" + prefix_->path() + "/bin/../lib/vantor/libtavo100.so)"),
+  EXPECT_NE(r.out.find("Codec library: libtavo100.so loads (" + prefix_->path().string() + "/bin/../lib/vantor/libtavo100.so)"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("USB transfer library: librz8usb.so loads (" + prefix_->path() + "/bin/../lib/vantor/"),
+  EXPECT_NE(r.out.find("USB transfer library: librz8usb.so loads (" + prefix_->path().string() + "/bin/../lib/vantor/"),
             std::string::npos)
       << r.out;
 }
@@ -163,7 +163,7 @@ TEST_F(Installed, HelpersRunFromThePrivateFolder) {
   // Run by hand, the image helper answers --help as `vantor image --help` does.
   const ProgramRun help = vantor("image --help");
   ASSERT_EQ(help.status, 0);
-  r = runProgram(cleanEnvironment(work_.path()) + " " + prefix_->path() + "/lib/vantor/vantor-image --help", work_.path());
+  r = runProgram(cleanEnvironment(work_.path().string()) + " " + prefix_->path().string() + "/lib/vantor/vantor-image --help", work_.path().string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, help.out);
 
@@ -171,7 +171,7 @@ TEST_F(Installed, HelpersRunFromThePrivateFolder) {
   // under TMPDIR.
   const std::string tmp = work_ / "tmp";
   fs::create_directory(tmp);
-  const std::string command = cleanEnvironment(work_.path(), {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp}) + " " +
+  const std::string command = cleanEnvironment(work_.path().string(), {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp}) + " " +
                               bin("vantor") + " --simulate 2>" + work_ / "gui.err";
   const pid_t gui = ::fork();
   if (gui == 0) {
@@ -204,7 +204,7 @@ TEST_F(Installed, HelpersRunFromThePrivateFolder) {
 // Each renders without a complaint and says, word for word and in order, what its program's
 // --help says now.
 TEST_F(Installed, ManualPagesSayWhatTheHelpSays) {
-  const std::string man1 = prefix_->path() + "/share/man/man1/";
+  const std::string man1 = prefix_->path().string() + "/share/man/man1/";
   const ProgramRun overview = vantor("--help");
   ASSERT_EQ(overview.status, 0);
   std::vector<std::pair<std::string, std::string>> pages = {{"vantor", "--help"}};  // page, arguments
@@ -221,15 +221,15 @@ TEST_F(Installed, ManualPagesSayWhatTheHelpSays) {
   for (const auto& [page, arguments] : pages) {
     const std::string file = man1 + page + ".1.gz";
     ASSERT_TRUE(fs::is_regular_file(file)) << file;
-    const ProgramRun check = runProgram("zcat " + file + " | groff -man -ww -Tutf8 -z", work_.path());
+    const ProgramRun check = runProgram("zcat " + file + " | groff -man -ww -Tutf8 -z", work_.path().string());
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.err, "") << page;
     // One long line per paragraph, so that nothing is hyphenated.
     const ProgramRun shown =
-        runProgram("zcat " + file + " | groff -man -Tascii -rLL=2000n -P-cbou", work_.path());
+        runProgram("zcat " + file + " | groff -man -Tascii -rLL=2000n -P-cbou", work_.path().string());
     ASSERT_EQ(shown.status, 0) << shown.err;
     const ProgramRun help = page == "q8nv-sim"
-                                ? runProgram(cleanEnvironment(work_.path()) + " " + bin("q8nv-sim") + " --help", work_.path())
+                                ? runProgram(cleanEnvironment(work_.path().string()) + " " + bin("q8nv-sim") + " --help", work_.path().string())
                                 : vantor(arguments);
     ASSERT_EQ(help.status, 0) << page;
     const std::vector<std::string> said = words(help.out);

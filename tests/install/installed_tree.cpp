@@ -20,8 +20,8 @@ std::string cleanEnvironment(const std::string& home, const std::vector<std::str
 
 namespace {
 std::vector<std::string> dynamicEntries(const std::string& elf, const std::string& tag) {
-  TempFolder scratch;
-  const ProgramRun run = runProgram("readelf -d " + elf, scratch.path());
+  TempDir scratch;
+  const ProgramRun run = runProgram("readelf -d " + elf, scratch.path().string());
   std::vector<std::string> values;
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) {

@@ -45,7 +45,7 @@ std::set<std::string> dependNames(const std::string& field) {
 class DebianPackages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    out_ = new TempFolder;
+    out_ = new TempDir;
     for (const auto& e : fs::directory_iterator(VANTOR_PACKAGE_DIR)) {
       const std::string name = e.path().filename().string();
       if (e.path().extension() != ".deb") continue;
@@ -54,7 +54,7 @@ class DebianPackages : public ::testing::Test {
     }
     // Both unpacked into one tree, as they install.
     for (const std::string& deb : {main_, sim_}) {
-      if (!deb.empty()) runProgram("dpkg-deb -x " + deb + " " + root(), out_->path());
+      if (!deb.empty()) runProgram("dpkg-deb -x " + deb + " " + root(), out_->path().string());
     }
   }
   static void TearDownTestSuite() {
@@ -66,16 +66,16 @@ class DebianPackages : public ::testing::Test {
         << "no packages in " << VANTOR_PACKAGE_DIR << " (the test make_debian_packages makes them)";
   }
 
-  static std::string root() { return out_->path() + "/root"; }
+  static std::string root() { return out_->path().string() + "/root"; }
   static std::string field(const std::string& deb, const std::string& name) {
-    const ProgramRun r = runProgram("dpkg-deb -f " + deb + " " + name, out_->path());
+    const ProgramRun r = runProgram("dpkg-deb -f " + deb + " " + name, out_->path().string());
     return trim(r.out);
   }
 
-  static TempFolder* out_;
+  static TempDir* out_;
   static std::string main_, sim_;
 };
-TempFolder* DebianPackages::out_ = nullptr;
+TempDir* DebianPackages::out_ = nullptr;
 std::string DebianPackages::main_, DebianPackages::sim_;
 
 TEST_F(DebianPackages, EachHoldsItsFiles) {
@@ -91,10 +91,10 @@ TEST_F(DebianPackages, EachHoldsItsFiles) {
         "./usr/share/doc/vantor-sim/changelog.gz"}},
   };
   for (const auto& [deb, files] : contents) {
-    const std::string listing = runProgram("dpkg-deb -c " + deb, out_->path()).out;
+    const std::string listing = runProgram("dpkg-deb -c " + deb, out_->path().string()).out;
     for (const std::string& file : files) EXPECT_NE(listing.find(" " + file + "\n"), std::string::npos) << deb << ": " << file;
   }
-  const std::string mainListing = runProgram("dpkg-deb -c " + main_, out_->path()).out;
+  const std::string mainListing = runProgram("dpkg-deb -c " + main_, out_->path().string()).out;
   for (const char* elsewhere : {"./usr/bin/q8nv-sim", "./usr/bin/vantor-gui", "./usr/bin/vantor-image"}) {
     EXPECT_EQ(mainListing.find(std::string(" ") + elsewhere + "\n"), std::string::npos) << elsewhere;
   }
@@ -121,7 +121,7 @@ TEST_F(DebianPackages, DependOnWhatTheirProgramsLinkAndNeitherOnLibssl) {
     const std::set<std::string> depends = dependNames(field(deb, "Depends"));
     for (const std::string& elf : files) {
       for (const std::string& needed : neededOf(root() + "/" + elf)) {
-        const ProgramRun owner = runProgram("dpkg -S '*/" + needed + "' | head -n 1", out_->path());
+        const ProgramRun owner = runProgram("dpkg -S '*/" + needed + "' | head -n 1", out_->path().string());
         const std::string package = owner.out.substr(0, owner.out.find_first_of(":,"));
         ASSERT_FALSE(package.empty()) << needed;
         EXPECT_EQ(depends.count(package), 1u) << elf << " needs " << needed << " from " << package;
@@ -139,8 +139,8 @@ TEST_F(DebianPackages, ControlDataNamesTheMaintainerAndCallsNoLdconfig) {
     const std::string description = field(deb, "Description");
     EXPECT_GE(std::count(description.begin(), description.end(), '\n'), 2) << description;
     EXPECT_EQ(description.find_first_of(";\""), std::string::npos) << description;
-    const std::string control = out_->path() + "/control-" + fs::path(deb).stem().string();
-    ASSERT_EQ(runProgram("dpkg-deb -e " + deb + " " + control, out_->path()).status, 0);
+    const std::string control = out_->path().string() + "/control-" + fs::path(deb).stem().string();
+    ASSERT_EQ(runProgram("dpkg-deb -e " + deb + " " + control, out_->path().string()).status, 0);
     for (const char* script : {"preinst", "postinst", "prerm", "postrm", "triggers"}) {
       EXPECT_EQ(readText(control + "/" + script).find("ldconfig"), std::string::npos) << deb << ": " << script;
     }
@@ -150,8 +150,8 @@ TEST_F(DebianPackages, ControlDataNamesTheMaintainerAndCallsNoLdconfig) {
 // lintian, when this machine has it (scripts/setup.sh installs it): no error, and none of the
 // faults that were found in these packages before, whatever their level.
 TEST_F(DebianPackages, LintianFindsNoError) {
-  if (runProgram("command -v lintian", out_->path()).status != 0) GTEST_SKIP() << "lintian is not installed";
-  const ProgramRun r = runProgram("lintian --display-info --tag-display-limit 0 " + main_ + " " + sim_, out_->path());
+  if (runProgram("command -v lintian", out_->path().string()).status != 0) GTEST_SKIP() << "lintian is not installed";
+  const ProgramRun r = runProgram("lintian --display-info --tag-display-limit 0 " + main_ + " " + sim_, out_->path().string());
   const std::set<std::string> faults = {"no-copyright-file",          "bogus-mail-host",
                                         "no-changelog",               "no-manual-page",
                                         "maintscript-calls-ldconfig", "hardening-no-bindnow",
@@ -174,12 +174,12 @@ TEST_F(DebianPackages, LintianFindsNoError) {
 }
 
 TEST_F(DebianPackages, ProgramsRunUnpacked) {
-  ProgramRun r = runProgram(cleanEnvironment(out_->path()) + " " + root() + "/usr/bin/vantor --version", out_->path());
+  ProgramRun r = runProgram(cleanEnvironment(out_->path().string()) + " " + root() + "/usr/bin/vantor --version", out_->path().string());
   EXPECT_EQ(r.status, 0) << r.err;
-  r = runProgram(cleanEnvironment(out_->path()) + " " + root() + "/usr/bin/vantor doctor", out_->path());
+  r = runProgram(cleanEnvironment(out_->path().string()) + " " + root() + "/usr/bin/vantor doctor", out_->path().string());
   EXPECT_NE(r.out.find("libtavo100.so loads (" + root() + "/usr/bin/../lib/vantor/libtavo100.so)"), std::string::npos)
       << r.out;
-  r = runProgram(cleanEnvironment(out_->path()) + " " + root() + "/usr/bin/q8nv-sim --help", out_->path());
+  r = runProgram(cleanEnvironment(out_->path().string()) + " " + root() + "/usr/bin/q8nv-sim --help", out_->path().string());
   EXPECT_EQ(r.status, 0) << r.err;
 }
 

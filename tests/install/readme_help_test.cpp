@@ -11,9 +11,9 @@ namespace vantor::test {
 namespace {
 
 TEST(ReadmeHelp, EachCommandsHelpIsInTheReadmeAsItIs) {
-  TempFolder scratch;
+  TempDir scratch;
   const std::string vantor = std::string(VANTOR_BIN_DIR) + "/vantor";
-  const ProgramRun overview = runProgram(vantor + " --help", scratch.path());
+  const ProgramRun overview = runProgram(vantor + " --help", scratch.path().string());
   ASSERT_EQ(overview.status, 0);
   const std::vector<std::string> listed = vantorCommands(overview.out);
   const std::set<std::string> commands(listed.begin(), listed.end());
@@ -21,7 +21,7 @@ TEST(ReadmeHelp, EachCommandsHelpIsInTheReadmeAsItIs) {
 
   const std::string readme = readText(std::string(VANTOR_SOURCE_DIR) + "/README.md");
   for (const std::string& name : commands) {
-    const ProgramRun help = runProgram(vantor + " " + name + " --help", scratch.path());
+    const ProgramRun help = runProgram(vantor + " " + name + " --help", scratch.path().string());
     ASSERT_EQ(help.status, 0) << name;
     EXPECT_NE(readme.find("```\n$ vantor " + name + " --help\n" + help.out + "```\n"), std::string::npos)
         << "README.md does not show `vantor " << name << " --help` as it is now:\n" << help.out;

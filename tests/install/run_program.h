@@ -11,6 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+
 namespace vantor::test {
 
 struct ProgramRun {
@@ -19,12 +22,6 @@ struct ProgramRun {
   std::string err;
 };
 
-inline std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // `command` is a shell command line; its outputs go through files in `scratch`.
 inline ProgramRun runProgram(const std::string& command, const std::string& scratch) {
@@ -37,25 +34,5 @@ inline ProgramRun runProgram(const std::string& command, const std::string& scra
   run.err = readText(err);
   return run;
 }
-
-// A fresh temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantor-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace vantor::test

@@ -13,15 +13,7 @@
 
 namespace vantor::panels_test {
 
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
-void writeBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 bool runIn(const std::string& dir, const std::string& command) {
   const std::string line = "cd '" + dir + "' && timeout 120 sh -c '" + command + "' >/dev/null 2>&1";

@@ -10,6 +10,7 @@
 #include "platform/ui_services.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui_doubles.h"
+#include "tests/support/test_files.h"
 
 namespace vantor::panels_test {
 
@@ -30,8 +31,8 @@ struct Services {
 
 using TempDir = vantor::test::TempDir;
 
-Bytes readBytes(const std::string& path);
-void writeBytes(const std::string& path, const Bytes& bytes);
+using test::readBytes;
+using test::writeBytes;
 
 // Runs a shell command in `dir` (guard time-out 120 s); true when it exited with 0.
 bool runIn(const std::string& dir, const std::string& command);

@@ -24,34 +24,34 @@ std::vector<std::string> allCommands(const std::string& scratch) {
 }
 
 TEST(CliContract, EveryCommandAnswersHelpBothWaysAndRefusesAnUnknownOptionWithStatus2) {
-  TempFolder scratch;
-  const auto commands = allCommands(scratch.path());
+  TempDir scratch;
+  const auto commands = allCommands(scratch.path().string());
   ASSERT_GE(commands.size(), 9u);
   for (const std::string& name : commands) {
     SCOPED_TRACE(name);
-    const ProgramRun longHelp = runProgram(kVantor + " " + name + " --help", scratch.path());
-    const ProgramRun shortHelp = runProgram(kVantor + " " + name + " -h", scratch.path());
+    const ProgramRun longHelp = runProgram(kVantor + " " + name + " --help", scratch.path().string());
+    const ProgramRun shortHelp = runProgram(kVantor + " " + name + " -h", scratch.path().string());
     EXPECT_EQ(longHelp.status, 0);
     EXPECT_EQ(shortHelp.status, 0);
     EXPECT_EQ(shortHelp.out, longHelp.out);
     EXPECT_THAT(longHelp.out, HasSubstr("usage: vantor " + name));
-    const ProgramRun wrong = runProgram(kVantor + " " + name + " --no-such-option", scratch.path());
+    const ProgramRun wrong = runProgram(kVantor + " " + name + " --no-such-option", scratch.path().string());
     EXPECT_EQ(wrong.status, 2) << wrong.err;
   }
 }
 
 TEST(CliContract, InputsThatAreNoRegularFilesAreRefusedByNameWithoutWaiting) {
-  TempFolder scratch;
-  const std::string fifo = scratch.path() + "/pipe.hdr";
+  TempDir scratch;
+  const std::string fifo = scratch.path().string() + "/pipe.hdr";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string folder = scratch.path() + "/folder.hdr";
+  const std::string folder = scratch.path().string() + "/folder.hdr";
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   for (const std::string& input : {fifo, folder, std::string("/dev/zero")}) {
-    for (const std::string& command : {"inspect " + input, "codec encode " + input + " " + scratch.path() + "/out.enc",
+    for (const std::string& command : {"inspect " + input, "codec encode " + input + " " + scratch.path().string() + "/out.enc",
                                        "download --fw " + input}) {
       SCOPED_TRACE(command);
       const auto start = std::chrono::steady_clock::now();
-      const ProgramRun run = runProgram("RZ8USB_BACKEND=none timeout 20 " + kVantor + " " + command, scratch.path());
+      const ProgramRun run = runProgram("RZ8USB_BACKEND=none timeout 20 " + kVantor + " " + command, scratch.path().string());
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "guard: it waited";
       EXPECT_EQ(run.status, 1) << run.err;
       EXPECT_THAT(run.err, HasSubstr(input));
@@ -60,11 +60,11 @@ TEST(CliContract, InputsThatAreNoRegularFilesAreRefusedByNameWithoutWaiting) {
 }
 
 TEST(CliContract, AFailedWriteToStandardOutputFailsTheCommand) {
-  TempFolder scratch;
+  TempDir scratch;
   for (const std::string& command : {std::string("--help"), std::string("doctor --udev-rule"), std::string("hdrgen --help"),
                                      "inspect " + std::string(VANTOR_SOURCE_DIR) + "/README.md"}) {
     SCOPED_TRACE(command);
-    const ProgramRun run = runProgram(kVantor + " " + command + " >/dev/full", scratch.path());
+    const ProgramRun run = runProgram(kVantor + " " + command + " >/dev/full", scratch.path().string());
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("cannot write standard output: No space left on device"));
   }

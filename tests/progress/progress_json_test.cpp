@@ -101,17 +101,17 @@ class ProgressJson : public ::testing::Test {
  protected:
   // `vantor ARGUMENTS` in the test's folder (or the command line as it is, with vantor=false).
   ProgramRun run(const std::string& arguments, bool vantor = true) {
-    return runProgram("cd " + dir_.path() + " && " + (vantor ? kVantor + " " : "") + arguments, dir_.path());
+    return runProgram("cd " + dir_.path().string() + " && " + (vantor ? kVantor + " " : "") + arguments, dir_.path().string());
   }
   void write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                        static_cast<std::streamsize>(bytes.size()));
   }
-  TempFolder dir_;
+  TempDir dir_;
 };
 
 TEST(JsonLines, UnicodePassesThroughAndOtherBytesAreEscapedIntoOneValidLine) {
-  TempFolder scratch;
+  TempDir scratch;
   const struct {
     std::string text;
     std::string decoded;  // as a JSON parser reads it
@@ -123,7 +123,7 @@ TEST(JsonLines, UnicodePassesThroughAndOtherBytesAreEscapedIntoOneValidLine) {
   };
   std::string lines;
   for (const auto& c : cases) lines += "{\"text\":" + cli::jsonString(c.text) + "}\n";
-  const auto objects = decodeJsonLines(lines, scratch.path());
+  const auto objects = decodeJsonLines(lines, scratch.path().string());
   ASSERT_EQ(objects.size(), std::size(cases));
   for (std::size_t i = 0; i < objects.size(); ++i) {
     ASSERT_EQ(objects[i].count("text"), 1u) << lines;
@@ -144,7 +144,7 @@ TEST_F(ProgressJson, DownloadReportsEachChunkEachMessageAndEachSlotsResult) {
   EXPECT_EQ(json.status, plain.status);
   // The status lines stay on standard output; the two runs may fall in different seconds.
   EXPECT_EQ(withoutClock(json.out), withoutClock(plain.out));
-  const Events events = eventsOf(json, "download", dir_.path());
+  const Events events = eventsOf(json, "download", dir_.path().string());
   // 5056 bytes of payload: S = 50, chunks of 2048, 2048, 960.
   EXPECT_EQ(events.positions("F/W"), (std::vector<long>{40, 81, 101}));
   bool sawHeaderMessage = false;
@@ -167,14 +167,14 @@ TEST_F(ProgressJson, DownloadReportsEachChunkEachMessageAndEachSlotsResult) {
 
   const ProgramRun usage = run("download --progress=json");
   EXPECT_EQ(usage.status, 2);
-  EXPECT_TRUE(eventsOf(usage, "download", dir_.path()).hasMessage("nothing to download"));
+  EXPECT_TRUE(eventsOf(usage, "download", dir_.path().string()).hasMessage("nothing to download"));
   EXPECT_EQ(run("download --progress=xml --fw " + fw).status, 2);
 
   // What the USB library writes on standard error becomes a message too.
   sim.absent();
   const ProgramRun absent = run("env RZ8USB_DEBUG=1 " + kVantor + " download --progress=json --fw " + fw, false);
   EXPECT_EQ(absent.status, run("download --fw " + fw).status);
-  const Events gone = eventsOf(absent, "download", dir_.path());
+  const Events gone = eventsOf(absent, "download", dir_.path().string());
   EXPECT_TRUE(gone.hasMessage("USB disconnect!\n\nCheck USB!"));
   EXPECT_TRUE(gone.hasMessage("librz8usb: ")) << absent.err;
 }
@@ -187,7 +187,7 @@ TEST_F(ProgressJson, APositionIsWrittenOnlyWhenItChanges) {
   ASSERT_EQ(run("hdrgen -N big.bin").status, 0);
   const ProgramRun json = run("download --progress=json --fw big.hdr");
   ASSERT_EQ(json.status, 0) << json.err;
-  const std::vector<long> positions = eventsOf(json, "download", dir_.path()).positions("F/W");
+  const std::vector<long> positions = eventsOf(json, "download", dir_.path().string()).positions("F/W");
   ASSERT_FALSE(positions.empty());
   for (std::size_t i = 1; i < positions.size(); ++i) EXPECT_NE(positions[i], positions[i - 1]);
   EXPECT_EQ(positions.back(), 100);
@@ -215,14 +215,14 @@ TEST_F(ProgressJson, VoiceAndImageReportProgressToTheEndAndEachOutput) {
             0);
   ProgramRun r = run("voice --progress=json a.wav b.wav:3");
   ASSERT_EQ(r.status, 0) << r.err;
-  expectOutputResults(eventsOf(r, "voice", dir_.path()), {dir_ / "TAVO_DATA.HDR", dir_ / "TAVO_DATA.h"});
-  std::vector<long> positions = eventsOf(r, "voice", dir_.path()).positions();
+  expectOutputResults(eventsOf(r, "voice", dir_.path().string()), {dir_ / "TAVO_DATA.HDR", dir_ / "TAVO_DATA.h"});
+  std::vector<long> positions = eventsOf(r, "voice", dir_.path().string()).positions();
   ASSERT_FALSE(positions.empty());
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
   EXPECT_EQ(positions.back(), 100);
   r = run("voice --progress=json a.wav st.wav");
   EXPECT_EQ(r.status, run("voice a.wav st.wav").status);
-  EXPECT_EQ(eventsOf(r, "voice", dir_.path()).all.size(), 1u) << r.err;  // the stereo file's message
+  EXPECT_EQ(eventsOf(r, "voice", dir_.path().string()).all.size(), 1u) << r.err;  // the stereo file's message
 
   // A 2 x 2 BMP (24 bits, bottom-up rows padded to 4 bytes).
   std::vector<std::uint8_t> bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,
@@ -232,7 +232,7 @@ TEST_F(ProgressJson, VoiceAndImageReportProgressToTheEndAndEachOutput) {
   write("p.bmp", bmp);
   r = run("image --progress=json --output p.hdr p.bmp");
   ASSERT_EQ(r.status, 0) << r.err;
-  const Events events = eventsOf(r, "image", dir_.path());
+  const Events events = eventsOf(r, "image", dir_.path().string());
   positions = events.positions();
   ASSERT_FALSE(positions.empty());
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
@@ -241,10 +241,10 @@ TEST_F(ProgressJson, VoiceAndImageReportProgressToTheEndAndEachOutput) {
   expectOutputResults(events, {dir_ / "p.hdr", dir_ / "p.h"});
   r = run("image --progress=json --output p.hdr missing.bmp");
   EXPECT_EQ(r.status, run("image --output p.hdr missing.bmp").status);
-  eventsOf(r, "image", dir_.path());
+  eventsOf(r, "image", dir_.path().string());
   r = run("image --progress=json --flash tape p.bmp");
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(eventsOf(r, "image", dir_.path()).hasMessage("--flash takes serial or nand"));
+  EXPECT_TRUE(eventsOf(r, "image", dir_.path().string()).hasMessage("--flash takes serial or nand"));
 }
 
 }  // namespace

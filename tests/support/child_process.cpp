@@ -1,4 +1,5 @@
 #include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,14 +13,6 @@
 #include <thread>
 
 namespace vantor::test {
-namespace {
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options) {
   const std::string out = capture_.file("out");
@@ -88,8 +81,8 @@ bool ChildProcess::exitedWith(int code) const {
 
 bool ChildProcess::killedBy(int sig) const { return status_ != -1 && WIFSIGNALED(status_) && WTERMSIG(status_) == sig; }
 
-std::string ChildProcess::out() const { return readAll(capture_.file("out")); }
-std::string ChildProcess::err() const { return readAll(capture_.file("err")); }
+std::string ChildProcess::out() const { return readText(capture_.file("out")); }
+std::string ChildProcess::err() const { return readText(capture_.file("err")); }
 
 bool pollUntil(const std::function<bool()>& found, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;

@@ -16,6 +16,7 @@
 #include "voicegen/voice_panel_notify.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace vantor::voicegen::test {
 
@@ -23,22 +24,12 @@ using Bytes = std::vector<std::uint8_t>;
 using Post = std::pair<std::uint32_t, std::int32_t>;
 
 using TempDir = vantor::test::TempDir;
+using vantor::test::readBytes;
+using vantor::test::readText;
+using vantor::test::writeBytes;
 
-inline Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
-inline std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-inline void writeBytes(const std::string& path, const Bytes& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // n bytes whose value j is (seed + j) & 0xff.
 inline Bytes pattern(std::size_t n, int seed) {
