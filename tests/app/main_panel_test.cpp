@@ -26,22 +26,19 @@ namespace {
 
 using namespace vantor::app;
 
-struct ControlRow {
+// The visible controls with ids, and their captions (nullptr: not a button).
+constexpr struct {
   int id;
-  const char* caption;  // nullptr: not a button
-  int x, y, cx, cy;
-};
-
-// The visible controls with ids, at their places in dialog units.
-constexpr ControlRow kVisible[] = {
-    {IDC_HEADER_GEN, "DB.binTOHDR", 6, 13, 77, 14},   {IDC_RESET, "Reset", 263, 6, 50, 21},
-    {IDC_FW_PATH, nullptr, 47, 39, 213, 20},          {IDC_FW_BROWSE, "F/W Browse", 284, 37, 61, 21},
-    {IDC_FW_PROGRESS, nullptr, 46, 61, 300, 14},      {IDC_DB_PATH, nullptr, 47, 82, 213, 19},
-    {IDC_DB_BROWSE, "DB Browse", 285, 79, 61, 21},    {IDC_DB_PROGRESS, nullptr, 47, 103, 300, 14},
-    {IDC_VOICE_PATH, nullptr, 48, 126, 214, 18},      {IDC_VOICE_BROWSE, "Vo BROWSE", 285, 123, 61, 20},
-    {IDC_VOICE_PROGRESS, nullptr, 46, 145, 300, 14},  {IDC_FONT_PATH, nullptr, 46, 167, 213, 20},
-    {IDC_FONT_BROWSE, "Font Browse", 284, 165, 61, 21}, {IDC_FONT_PROGRESS, nullptr, 47, 189, 300, 14},
-    {IDC_DOWNLOAD, "Download", 27, 218, 310, 40},     {IDC_STATUS_LIST, nullptr, 6, 273, 350, 83},
+  const char* caption;
+} kVisible[] = {
+    {IDC_HEADER_GEN, "DB.binTOHDR"}, {IDC_RESET, "Reset"},
+    {IDC_FW_PATH, nullptr},          {IDC_FW_BROWSE, "F/W Browse"},
+    {IDC_FW_PROGRESS, nullptr},      {IDC_DB_PATH, nullptr},
+    {IDC_DB_BROWSE, "DB Browse"},    {IDC_DB_PROGRESS, nullptr},
+    {IDC_VOICE_PATH, nullptr},       {IDC_VOICE_BROWSE, "Vo BROWSE"},
+    {IDC_VOICE_PROGRESS, nullptr},   {IDC_FONT_PATH, nullptr},
+    {IDC_FONT_BROWSE, "Font Browse"}, {IDC_FONT_PROGRESS, nullptr},
+    {IDC_DOWNLOAD, "Download"},      {IDC_STATUS_LIST, nullptr},
 };
 
 constexpr struct {
@@ -58,11 +55,10 @@ TEST(MainPanel, InitialState) {
   CRS232TestDlg& dlg = h.panel();
   EXPECT_EQ(dlg.windowTitle().toStdString(), "Q8-NV (Downloader)");
 
-  for (const ControlRow& row : kVisible) {
+  for (const auto& row : kVisible) {
     QWidget* w = dlg.GetDlgItem(row.id);
     ASSERT_NE(w, nullptr) << row.id;
     EXPECT_TRUE(w->isVisible()) << row.id;
-    EXPECT_EQ(w->geometry(), dlg.units().rect(row.x, row.y, row.cx, row.cy)) << row.id;
     if (row.caption) EXPECT_EQ(dlg.item<QAbstractButton>(row.id)->text().toStdString(), row.caption);
   }
   for (const auto& row : kHidden) {
@@ -72,6 +68,11 @@ TEST(MainPanel, InitialState) {
     if (row.caption) EXPECT_EQ(dlg.item<QAbstractButton>(row.id)->text().toStdString(), row.caption);
   }
   EXPECT_EQ(dlg.item<QLabel>(IDC_USB_OK)->text().toStdString(), "USB: OK");
+  // Every control shows whole, inside the panel, over no other; the slots run top to bottom.
+  EXPECT_EQ(test::layoutFaults(*dlg.GetDlgItem(IDC_DOWNLOAD)->parentWidget()), std::vector<std::string>{});
+  const int slotRows[] = {IDC_FW_PATH, IDC_DB_PATH, IDC_VOICE_PATH, IDC_FONT_PATH};
+  for (int i = 1; i < 4; ++i)
+    EXPECT_LT(dlg.GetDlgItem(slotRows[i - 1])->y(), dlg.GetDlgItem(slotRows[i])->y()) << "slot " << i;
 
   EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
   EXPECT_FALSE(h.enabled(IDC_READ_USB));

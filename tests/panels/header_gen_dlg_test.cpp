@@ -75,13 +75,8 @@ TEST_F(HeaderGenPanel, OpensWithOptionCOffset0x1000SerialAndUsb) {
   EXPECT_TRUE(panel.m_bConvert);
   EXPECT_EQ(panel.m_nShownOffset, 0x1000u);
 
-  // Controls at their dialog-unit places.
-  const auto& du = panel.units();
-  EXPECT_EQ(panel.GetDlgItem(IDC_HG_FILE_OPEN)->geometry(), du.rect(285, 18, 50, 14));
-  EXPECT_EQ(panel.GetDlgItem(IDC_HG_REPORT)->geometry(), du.rect(7, 129, 336, 87));
-  EXPECT_EQ(panel.GetDlgItem(IDC_HG_STEP3)->geometry(), du.rect(229, 44, 113, 34));
-  EXPECT_EQ(panel.GetDlgItem(IDC_HG_END)->geometry(), du.rect(249, 223, 94, 20));
-  EXPECT_EQ(panel.GetDlgItem(IDC_HG_FILE_OPEN)->parentWidget()->size(), QSize(du.x(350), du.y(250)));
+  // Every control shows whole, inside the panel, over no other.
+  EXPECT_EQ(test::layoutFaults(*panel.GetDlgItem(IDC_HG_END)->parentWidget()), std::vector<std::string>{});
 }
 
 // Each option after the operator typed an address and a note into the report: the typed

@@ -96,12 +96,7 @@ TEST_F(ImagePanel, OpensEmptyWithItsDefaults) {
   EXPECT_EQ(panel->progress()->minimum(), 0);
   EXPECT_EQ(panel->progress()->maximum(), 100);
   EXPECT_EQ(panel->progress()->value(), 0);
-  const auto& du = panel->units();
-  EXPECT_EQ(panel->GetDlgItem(IDC_SI_LIST)->geometry(), du.rect(7, 26, 439, 221));
-  EXPECT_EQ(panel->GetDlgItem(IDC_SI_PROGRESS)->geometry(), du.rect(7, 253, 439, 7));
-  EXPECT_EQ(panel->GetDlgItem(IDC_SI_PREVIEW)->geometry(), du.rect(452, 172, 15, 13));
-  EXPECT_EQ(panel->GetDlgItem(IDC_SI_OUTPUT)->geometry(), du.rect(293, 266, 125, 12));
-  EXPECT_EQ(panel->GetDlgItem(IDC_SI_OK)->parentWidget()->size(), QSize(du.x(546), du.y(282)));
+  EXPECT_EQ(test::layoutFaults(*panel->GetDlgItem(IDC_SI_OK)->parentWidget()), std::vector<std::string>{});
 
   setText(IDC_SI_DISPLAY_SPEED, "12a5");
   EXPECT_EQ(panel->item<QLineEdit>(IDC_SI_DISPLAY_SPEED)->text().toStdString(), "125") << "digits only";

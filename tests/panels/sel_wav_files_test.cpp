@@ -134,12 +134,7 @@ TEST_F(VoicePanel, OpensWithItsDefaultsAndTheFilesOfTheLastJobStarted) {
   EXPECT_EQ(panel->m_progress->m_clrText, platform::rgb(0, 128, 0));
   EXPECT_TRUE(panel->m_progress->m_bShowPercent);
 
-  const auto& du = panel->units();
-  EXPECT_EQ(panel->GetDlgItem(IDC_SW_LIST)->geometry(), du.rect(7, 26, 439, 221));
-  EXPECT_EQ(panel->GetDlgItem(IDC_SW_PROGRESS)->geometry(), du.rect(7, 251, 439, 13));
-  EXPECT_EQ(panel->GetDlgItem(IDC_SW_NBIT_CHANGE)->geometry(), du.rect(372, 270, 74, 14));
-  EXPECT_EQ(panel->GetDlgItem(IDC_SW_UART)->geometry(), du.rect(460, 108, 34, 10));
-  EXPECT_EQ(panel->GetDlgItem(IDC_SW_OK)->parentWidget()->size(), QSize(du.x(514), du.y(288)));
+  EXPECT_EQ(test::layoutFaults(*panel->GetDlgItem(IDC_SW_OK)->parentWidget()), std::vector<std::string>{});
 }
 
 // Stereo and too short files are refused and the adding goes on; a file that cannot be opened

@@ -1,7 +1,11 @@
 #include "tests/support/ui_doubles.h"
 
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -53,6 +57,51 @@ bool pumpUntil(const std::function<bool()>& done, int ms) {
 }
 
 void pump(int ms) { pumpUntil([] { return false; }, ms); }
+
+namespace {
+
+std::string describe(const QWidget& w) {
+  std::string text;
+  if (const auto* button = dynamic_cast<const QAbstractButton*>(&w)) text = button->text().toStdString();
+  if (const auto* label = dynamic_cast<const QLabel*>(&w)) text = label->text().toStdString();
+  const QRect r = w.geometry();
+  return std::string(w.metaObject()->className()) + (text.empty() ? "" : " \"" + text + "\"") + " at (" +
+         std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height()) + ")";
+}
+
+// The room a caption needs: its text and, for a check or radio button, the indicator.
+int captionWidth(const QWidget& w, const QString& text, int extra) {
+  return QFontMetrics(w.font()).horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + extra;
+}
+
+}  // namespace
+
+std::vector<std::string> layoutFaults(const QWidget& client) {
+  std::vector<const QWidget*> shown;
+  for (const QWidget* w : client.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isVisibleTo(&client)) shown.push_back(w);
+  std::vector<std::string> faults;
+  const QRect area = client.rect();
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const QWidget& a = *shown[i];
+    if (!area.contains(a.geometry())) faults.push_back(describe(a) + " lies outside the panel");
+    for (std::size_t j = i + 1; j < shown.size(); ++j) {
+      const QRect ra = a.geometry(), rb = shown[j]->geometry();
+      if (ra.intersects(rb) && !ra.contains(rb) && !rb.contains(ra))
+        faults.push_back(describe(a) + " overlaps " + describe(*shown[j]));
+    }
+    int needed = 0;
+    if (const auto* label = dynamic_cast<const QLabel*>(&a); label && !label->wordWrap() && label->textFormat() != Qt::RichText)
+      needed = captionWidth(a, label->text(), 0);
+    else if (const auto* push = dynamic_cast<const QPushButton*>(&a); push && !push->text().isEmpty())
+      needed = captionWidth(a, push->text(), 4);  // the text and the frame around it
+    else if (const auto* button = dynamic_cast<const QAbstractButton*>(&a); button && !button->text().isEmpty())
+      needed = button->sizeHint().width();  // the indicator, the spacing and the text
+    if (needed > a.width()) faults.push_back(describe(a) + " cuts its caption short (" + std::to_string(needed) + " wanted)");
+  }
+  return faults;
+}
 
 std::string screenshotPath(const std::string& name) {
   const QString dir = QStringLiteral(VANTOR_BIN_DIR "/../screenshots");

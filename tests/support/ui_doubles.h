@@ -54,6 +54,11 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 10000);
 // Runs the event loop for `ms` milliseconds.
 void pump(int ms);
 
+// What an operator would see wrong in a panel's layout: a visible control that lies outside the
+// client area, two visible controls that overlap without one holding the other (a group frame
+// holds its buttons), a button or static text whose caption is cut short. Empty when none.
+std::vector<std::string> layoutFaults(const QWidget& client);
+
 // build*/screenshots/<name>.png (the folder is made when missing).
 std::string screenshotPath(const std::string& name);
 // Saves the widget or picture there; false when it could not be written.
