@@ -86,19 +86,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantor: %s\n", simulator.error().c_str());
     return 1;
   }
+  vantor::app::CRS232TestApp application;
   std::unique_ptr<QSocketNotifier> signalWatch;
   if (::pipe(g_signalPipe) == 0) {
     signalWatch = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(signalWatch.get(), &QSocketNotifier::activated, [] {
+    QObject::connect(signalWatch.get(), &QSocketNotifier::activated, [&application] {
       char c;
       (void)!::read(g_signalPipe[0], &c, 1);
-      if (vantor::app::CRS232TestDlg* panel = vantor::app::theApp.m_pMainWnd) panel->OnTerminate();
+      if (vantor::app::CRS232TestDlg* panel = application.m_pMainWnd) panel->OnTerminate();
       else QApplication::closeAllWindows();
     });
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
   }
-  vantor::app::theApp.InitInstance();
+  application.InitInstance();
   // A generator job still running (a voice job goes on after its panel closed) is stopped and
   // waited for, so it removes its temporaries before the program ends. Events are handled
   // meanwhile, so a message the job shows on its way out can still be shown and answered.

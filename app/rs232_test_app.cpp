@@ -2,8 +2,6 @@
 
 namespace vantor::app {
 
-CRS232TestApp theApp;
-
 bool CRS232TestApp::InitInstance(PanelOptions options) {
   CRS232TestDlg dlg(std::move(options));
   m_pMainWnd = &dlg;

@@ -1,5 +1,5 @@
-// CRS232TestApp: the application object. It builds the main panel without a parent, makes it
-// the main window and runs it modally; when the panel closes, the program ends.
+// CRS232TestApp: the application object, owned by main(). It builds the main panel without a
+// parent, makes it the main window and runs it modally; when the panel closes, the program ends.
 #pragma once
 
 #include "app/rs232_test_dlg.h"
@@ -12,7 +12,5 @@ class CRS232TestApp {
   bool InitInstance(PanelOptions options = PanelOptions());
   CRS232TestDlg* m_pMainWnd = nullptr;
 };
-
-extern CRS232TestApp theApp;
 
 }  // namespace vantor::app
