@@ -72,9 +72,10 @@ int runCodec(int argc, char** argv) {
     // the codec's to report).
     std::error_code ec;
     if (std::filesystem::exists(in, ec)) {
-      const int input = common::openInputFile(in, &error);
+      common::FileError problem;
+      const int input = common::openInputFile(in, &problem);
       if (input < 0) {
-        std::fprintf(stderr, "vantor codec: %s; %zu of %zu files done\n", common::inputFileMessage(in, error).c_str(), k, pairs);
+        std::fprintf(stderr, "vantor codec: %s; %zu of %zu files done\n", problem.message().c_str(), k, pairs);
         return kExitFailed;
       }
       ::close(input);

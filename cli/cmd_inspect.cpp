@@ -36,9 +36,9 @@ std::string tableBeside(const std::string& package) {
 bool inspectOne(const std::string& path, const std::string& givenTable, const std::string& extractTo) {
   std::printf("%s\n", path.c_str());
   std::vector<std::uint8_t> bytes;
-  std::string error;
+  common::FileError error;
   if (!common::readInputFile(path, bytes, &error)) {
-    std::fprintf(stderr, "vantor inspect: %s\n", common::inputFileMessage(path, error).c_str());
+    std::fprintf(stderr, "vantor inspect: %s\n", error.message().c_str());
     return false;
   }
   const std::string tablePath = givenTable.empty() ? tableBeside(path) : givenTable;

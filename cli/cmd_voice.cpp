@@ -133,9 +133,9 @@ JsonResult outputResult(const std::string& path) {
   JsonResult r;
   r.file = path;
   std::vector<std::uint8_t> bytes;
-  std::string reason;
-  r.ok = common::readInputFile(path, bytes, &reason);
-  r.reason = reason;
+  common::FileError error;
+  r.ok = common::readInputFile(path, bytes, &error);
+  r.reason = error.reason();
   if (r.ok) {
     r.bytes = static_cast<long long>(bytes.size());
     r.sha256 = common::Sha256::hex(bytes.data(), bytes.size());

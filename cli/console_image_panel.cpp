@@ -44,7 +44,9 @@ void ConsoleImagePanel::finished(bool ok) {
     JsonResult r;
     r.file = absolute(path);
     std::vector<std::uint8_t> bytes;
-    r.ok = common::readInputFile(path, bytes, &r.reason);
+    common::FileError error;
+    r.ok = common::readInputFile(path, bytes, &error);
+    r.reason = error.reason();
     if (r.ok) {
       r.bytes = static_cast<long long>(bytes.size());
       r.sha256 = common::Sha256::hex(bytes.data(), bytes.size());

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/file_error.h"
-
 namespace vantor::common {
 namespace {
 
@@ -23,37 +21,38 @@ std::string kindProblem(mode_t mode) {
 
 }  // namespace
 
-std::string inputFileProblem(const std::string& path) {
-  if (path.empty()) return "no file name";
+FileError inputFileProblem(const std::string& path) {
+  if (path.empty()) return FileError::because(path, "no file name");
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
-  return kindProblem(info.st_mode);
+  if (::stat(path.c_str(), &info) != 0) return FileError::ofErrno(path, errno);
+  return FileError::because(path, kindProblem(info.st_mode));
 }
 
-int openInputFile(const std::string& path, std::string* reason) {
-  std::string problem = inputFileProblem(path);
+int openInputFile(const std::string& path, FileError* error) {
+  FileError problem = inputFileProblem(path);
   int fd = -1;
-  if (problem.empty()) {
+  if (!problem.failed()) {
     // Not blocking, in case the path has become a FIFO since it was looked at.
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info {};
     if (fd < 0) {
-      problem = std::strerror(errno);
+      problem = FileError::ofErrno(path, errno);
     } else if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      problem = kindProblem(info.st_mode);
-      if (problem.empty()) problem = std::strerror(errno);
+      const int statError = errno;
+      problem = FileError::because(path, kindProblem(info.st_mode));
+      if (!problem.failed()) problem = FileError::ofErrno(path, statError);
       ::close(fd);
       fd = -1;
     } else {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
   }
-  if (reason != nullptr) *reason = problem;
+  if (error != nullptr) *error = problem;
   return fd;
 }
 
-bool readInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* reason) {
-  const int fd = openInputFile(path, reason);
+bool readInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, FileError* error) {
+  const int fd = openInputFile(path, error);
   if (fd < 0) return false;
   bytes.clear();
   std::uint8_t buffer[65536];
@@ -61,7 +60,7 @@ bool readInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      if (reason != nullptr) *reason = std::strerror(errno);
+      if (error != nullptr) *error = FileError::ofErrno(path, errno);
       ::close(fd);
       return false;
     }
@@ -70,10 +69,6 @@ bool readInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
   }
   ::close(fd);
   return true;
-}
-
-std::string inputFileMessage(const std::string& path, const std::string& reason) {
-  return FileError::because(path, reason).message();
 }
 
 }  // namespace vantor::common

@@ -7,22 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "common/file_error.h"
+
 namespace vantor::common {
 
-// Why `path` cannot be read as an input file, or empty when it is a regular file:
-// "No such file or directory", "it is a folder", "it is a named pipe (FIFO), not a regular
-// file", "it is a device, not a regular file", ...
-std::string inputFileProblem(const std::string& path);
+// Why `path` cannot be read as an input file (nothing failed when it is a regular file); its
+// reason() reads "No such file or directory", "it is a folder", "it is a named pipe (FIFO), not
+// a regular file", "it is a device, not a regular file", ...
+FileError inputFileProblem(const std::string& path);
 
 // Opens a regular file for reading (close-on-exec). -1 when the path is no regular file or
-// cannot be opened; `reason` then tells why in the words of inputFileProblem.
-int openInputFile(const std::string& path, std::string* reason = nullptr);
+// cannot be opened; `error` then says why as inputFileProblem does.
+int openInputFile(const std::string& path, FileError* error = nullptr);
 
-// Reads a whole regular file; false with `reason` set (as openInputFile gives it, or the read's
+// Reads a whole regular file; false with `error` set (as openInputFile gives it, or the read's
 // error) otherwise.
-bool readInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* reason = nullptr);
-
-// "PATH: REASON", the form in which messages name a file that cannot be read.
-std::string inputFileMessage(const std::string& path, const std::string& reason);
+bool readInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, FileError* error = nullptr);
 
 }  // namespace vantor::common

@@ -346,16 +346,29 @@ void OutputFile::discard() {
   temp_.remove();
 }
 
+namespace {
+
+// Why a temporary could not be made beside `path`: a folder or something else that is no
+// regular file under the name is said in words.
+FileError createFailure(const std::string& path, int error) {
+  if (error == EISDIR) return FileError::because(path, "it is a folder");
+  if (error == EEXIST) return FileError::because(path, "it is not a regular file");
+  return FileError::ofErrno(path, error != 0 ? error : EIO);
+}
+
+}  // namespace
+
 std::string createFailureText(const std::string& path, int error) {
-  const std::string what = "Could not create \"" + path + "\": ";
-  if (error == EISDIR) return what + "it is a folder";
-  if (error == EEXIST) return what + "it is not a regular file";
-  return what + std::strerror(error != 0 ? error : EIO);
+  return "Could not create \"" + path + "\": " + createFailure(path, error).reason();
+}
+
+FileError OutputFile::failure() const {
+  if (createFailed_) return createFailure(path_, error_);
+  return FileError::ofErrno(path_, error_ != 0 ? error_ : EIO);
 }
 
 std::string OutputFile::failureText() const {
-  if (createFailed_) return createFailureText(path_, error_);
-  return "Could not write \"" + path_ + "\": " + std::strerror(error_ != 0 ? error_ : EIO);
+  return std::string(createFailed_ ? "Could not create \"" : "Could not write \"") + path_ + "\": " + failure().reason();
 }
 
 bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* failure) {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "common/file_error.h"
+
 namespace vantor::common {
 
 // A name reserved for a temporary beside `finalPath`: an empty file, created exclusively, that
@@ -85,6 +87,8 @@ class OutputFile {
   std::uint64_t length() const { return length_; }  // bytes written so far
   const std::string& path() const { return path_; }  // the final name as given
   const std::string& tempPath() const { return temp_.path(); }
+  // After a failure: the final name and why.
+  FileError failure() const;
   // "Could not write "PATH": REASON" (or create, when the temporary could not be made).
   std::string failureText() const;
 

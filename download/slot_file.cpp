@@ -19,7 +19,10 @@ namespace {
 // as not openable, and is never waited for).
 int openRegular(const std::string& path, std::string* problem = nullptr) {
   if (path.empty()) return -1;
-  return common::openInputFile(path, problem);
+  common::FileError error;
+  const int fd = common::openInputFile(path, &error);
+  if (problem != nullptr) *problem = error.reason();
+  return fd;
 }
 
 // Reads up to `size` bytes; the count read, or -1 on a read failure.

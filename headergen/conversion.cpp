@@ -55,7 +55,9 @@ class Source {
   Source& operator=(const Source&) = delete;
 
   bool openFile(const std::string& path, std::string& reason) {
-    fd_ = common::openInputFile(path, &reason);
+    common::FileError error;
+    fd_ = common::openInputFile(path, &error);
+    reason = error.reason();
     struct stat info {};
     if (fd_ >= 0 && ::fstat(fd_, &info) != 0) reason = std::strerror(errno);
     length_ = fd_ >= 0 ? static_cast<std::uint64_t>(info.st_size) : 0;

@@ -45,8 +45,9 @@ std::string reasonLine(const std::string& path, const std::string& reason) {
 
 HexImageResult readHexImage(const std::string& hexPath) {
   HexImageResult result;
-  std::string reason;
-  const int fd = common::openInputFile(hexPath, &reason);
+  common::FileError error;
+  const int fd = common::openInputFile(hexPath, &error);
+  std::string reason = error.reason();
   std::FILE* hex = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
   if (hex == nullptr) {
     if (fd >= 0) {

@@ -254,8 +254,9 @@ Picture PictureFileReader::read(const std::string& path) {
   // A 255 x 255 picture at 32 bits is about 260 KB; a file far above that is read as a stream,
   // so that only its header is read when its picture is too large.
   constexpr off_t kWholeFileLimit = 4 << 20;
-  std::string reason;
-  const int fd = common::openInputFile(path, &reason);
+  common::FileError error;
+  const int fd = common::openInputFile(path, &error);
+  std::string reason = error.reason();
   if (fd < 0) return refused(PictureStatus::CannotOpen, reason);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && info.st_size <= kWholeFileLimit) {

@@ -88,8 +88,8 @@ class ConvertImagesJob {
   bool checkFiles() {
     std::vector<common::JobFile> inputs;
     for (const std::string& picture : in_.pictures) {
-      const std::string problem = common::inputFileProblem(picture);
-      if (!problem.empty()) return fail("Image file could not be opened: " + common::inputFileMessage(picture, problem));
+      const common::FileError problem = common::inputFileProblem(picture);
+      if (problem.failed()) return fail("Image file could not be opened: " + problem.message());
       inputs.push_back({picture, "picture"});
     }
     std::vector<common::JobFile> outputs = {{in_.outputFile, "image data file"},
@@ -138,7 +138,7 @@ class ConvertImagesJob {
         case PictureStatus::Ok:
           break;
         case PictureStatus::CannotOpen:
-          return fail("Image file could not be opened: " + common::inputFileMessage(path, picture.problem));
+          return fail("Image file could not be opened: " + common::FileError::because(path, picture.problem).message());
         case PictureStatus::CannotDecode:
           return fail("Image file is not a BMP picture that can be read: " + path);
         case PictureStatus::Incomplete:

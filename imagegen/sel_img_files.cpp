@@ -38,7 +38,9 @@ constexpr int kColDir = 2;
 // The length of a regular file that can be opened for reading, or -1 with the reason (a FIFO
 // or a device is not opened, so nothing waits on it).
 long long readableLength(const std::string& path, std::string& reason) {
-  const int fd = common::openInputFile(path, &reason);
+  common::FileError error;
+  const int fd = common::openInputFile(path, &error);
+  reason = error.reason();
   if (fd < 0) return -1;
   struct stat info {};
   const bool ok = ::fstat(fd, &info) == 0;

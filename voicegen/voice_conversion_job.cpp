@@ -70,8 +70,8 @@ std::vector<std::string> keptEncodedPaths(const std::vector<std::string>& wavPat
 std::string checkVoiceJobFiles(const VoiceJobSettings& settings) {
   std::vector<common::JobFile> inputs;
   for (const std::string& wav : settings.WavPaths) {
-    const std::string problem = common::inputFileProblem(wav);
-    if (!problem.empty()) return "The WAV file cannot be read: " + common::inputFileMessage(wav, problem);
+    const common::FileError problem = common::inputFileProblem(wav);
+    if (problem.failed()) return "The WAV file cannot be read: " + problem.message();
     inputs.push_back({wav, "WAV file"});
   }
   const VoiceOutputPaths paths = voiceOutputPaths(settings.WavPaths.back(), settings.OutputName);

@@ -41,7 +41,11 @@ std::string hex(std::uint64_t value) {
 // An encoded file opened for reading; closed when it goes away.
 class EncodedFile {
  public:
-  explicit EncodedFile(const std::string& path) : fd_(common::openInputFile(path, &reason_)) {}
+  explicit EncodedFile(const std::string& path) {
+    common::FileError error;
+    fd_ = common::openInputFile(path, &error);
+    reason_ = error.reason();
+  }
   ~EncodedFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -65,7 +69,7 @@ class EncodedFile {
 
  private:
   std::string reason_;
-  int fd_;
+  int fd_ = -1;
 };
 
 class PackageWriter {
@@ -121,7 +125,7 @@ class PackageWriter {
 
   bool failEncoded(std::size_t i, const std::string& reason) {
     return fail(std::string(kTmpFileMessage) + "The encoded file of " + s_.WavPaths[i] + " cannot be read: " +
-                common::inputFileMessage(enc_[i], reason));
+                common::FileError::because(enc_[i], reason).message());
   }
 
   bool measureStreams() {

@@ -18,7 +18,9 @@ void CWaveInfo::SetPathName(const std::string& path) {
 WaveFileLook LookAtWaveFile(const std::string& path) {
   WaveFileLook result;
   // A FIFO or a device is refused by name without being opened; nothing here waits.
-  const int fd = common::openInputFile(path, &result.reason);
+  common::FileError error;
+  const int fd = common::openInputFile(path, &error);
+  result.reason = error.reason();
   if (fd < 0) return result;
   struct stat info {};
   if (::fstat(fd, &info) != 0) {

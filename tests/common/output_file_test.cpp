@@ -138,17 +138,19 @@ TEST(InputFile, NoRegularFileIsRefusedByNameWithoutBlocking) {
   writeText(dir / "plain", "x");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
   fs::create_directories(dir.path() / "folder");
-  EXPECT_EQ(inputFileProblem(dir / "plain"), "");
-  EXPECT_EQ(inputFileProblem(dir / "fifo"), "it is a named pipe (FIFO), not a regular file");
-  EXPECT_EQ(inputFileProblem(dir / "folder"), "it is a folder");
-  EXPECT_EQ(inputFileProblem("/dev/null"), "it is a device, not a regular file");
-  EXPECT_EQ(inputFileProblem(dir / "none"), "No such file or directory");
-  std::string reason;
-  EXPECT_EQ(openInputFile(dir / "fifo", &reason), -1);  // returns at once: no writer is waited for
-  EXPECT_EQ(reason, "it is a named pipe (FIFO), not a regular file");
-  const int fd = openInputFile(dir / "plain", &reason);
+  EXPECT_FALSE(inputFileProblem(dir / "plain").failed());
+  EXPECT_EQ(inputFileProblem(dir / "fifo").reason(), "it is a named pipe (FIFO), not a regular file");
+  EXPECT_EQ(inputFileProblem(dir / "folder").reason(), "it is a folder");
+  EXPECT_EQ(inputFileProblem("/dev/null").reason(), "it is a device, not a regular file");
+  const FileError none = inputFileProblem(dir / "none");
+  EXPECT_EQ(none.error, ENOENT);
+  EXPECT_EQ(none.message(), dir / "none" + ": No such file or directory");
+  FileError error;
+  EXPECT_EQ(openInputFile(dir / "fifo", &error), -1);  // returns at once: no writer is waited for
+  EXPECT_EQ(error.message(), dir / "fifo" + ": it is a named pipe (FIFO), not a regular file");
+  const int fd = openInputFile(dir / "plain", &error);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(reason, "");
+  EXPECT_FALSE(error.failed());
   ::close(fd);
 }
 
