@@ -87,4 +87,9 @@ std::string readPortAndFlash(const Args& args, PortAndFlash& out) {
   return {};
 }
 
+std::string progressOptionError(const Args& args) {
+  if (args.has("--progress") && args.value("--progress") != "json") return "--progress takes json";
+  return {};
+}
+
 }  // namespace vantor::cli

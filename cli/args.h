@@ -43,4 +43,7 @@ struct PortAndFlash {
 // The usage error's text, or empty when both options are absent or valid.
 std::string readPortAndFlash(const Args& args, PortAndFlash& out);
 
+// The usage error for a --progress other than "json", or empty.
+std::string progressOptionError(const Args& args);
+
 }  // namespace vantor::cli

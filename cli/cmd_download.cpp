@@ -76,7 +76,7 @@ int runDownload(int argc, char** argv) {
   if (!args.ok() || !args.positional().empty()) {
     return usage(args.ok() ? "unexpected argument " + args.positional().front() : args.error(), true);
   }
-  if (args.has("--progress") && args.value("--progress") != "json") return usage("--progress takes json", true);
+  if (const std::string error = progressOptionError(args); !error.empty()) return usage(error, true);
   if (args.has("--device") && args.has("--all-devices")) return usage("--device and --all-devices exclude each other", false);
   if (args.has("--log") && args.value("--log")->empty()) return usage("--log needs a file", false);
   std::array<std::string, download::kSlotCount> paths;

@@ -158,7 +158,7 @@ int runVoice(int argc, char** argv) {
   TerminalProgress bar;
   auto boxes = std::make_shared<StderrBoxes>(json, bar);
   if (!args.ok()) return usage(args.error(), json);
-  if (args.has("--progress") && args.value("--progress") != "json") return usage("--progress takes json", json);
+  if (const std::string error = progressOptionError(args); !error.empty()) return usage(error, json);
   if (args.positional().empty()) return usage("no WAV file given", json);
 
   VoiceJobSettings settings;

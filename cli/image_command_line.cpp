@@ -26,7 +26,7 @@ ImageCommandLine parseImageCommandLine(int argc, char** argv) {
   if (const std::string error = readPortAndFlash(args, target); !error.empty()) line.error = error;
   in.nand = target.nand;
   in.uart = target.uart;
-  if (args.has("--progress") && args.value("--progress") != "json") line.error = "--progress takes json";
+  if (const std::string error = progressOptionError(args); !error.empty()) line.error = error;
   in.tempFileClean = !args.has("--keep-temp");
   if (const auto output = args.value("--output")) in.outputFile = *output;
   if (line.error.empty() && args.positional().empty()) line.error = "no BMP pictures given";
