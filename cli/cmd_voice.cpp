@@ -19,8 +19,6 @@
 #include "cli/json_output.h"
 #include "cli/terminal_progress.h"
 #include "common/archive_exception.h"
-#include "common/input_file.h"
-#include "common/sha256.h"
 #include "common/hex_text.h"
 #include "common/message_boxes.h"
 #include "common/path_helpers.h"
@@ -128,21 +126,6 @@ bool addWave(const std::string& arg, VoiceJobSettings& settings, StderrBoxes& sa
   return true;
 }
 
-// The result of one output file: its bytes and SHA-256, read back as they are on disk.
-JsonResult outputResult(const std::string& path) {
-  JsonResult r;
-  r.file = path;
-  std::vector<std::uint8_t> bytes;
-  common::FileError error;
-  r.ok = common::readInputFile(path, bytes, &error);
-  r.reason = error.reason();
-  if (r.ok) {
-    r.bytes = static_cast<long long>(bytes.size());
-    r.sha256 = common::Sha256::hex(bytes.data(), bytes.size());
-  }
-  return r;
-}
-
 }  // namespace
 
 int runVoice(int argc, char** argv) {
@@ -206,8 +189,8 @@ int runVoice(int argc, char** argv) {
   std::printf("%d file(s) converted\npackage: %s\ntable: %s\n", panel->finishedFiles.load(),
               absolute(out.package).c_str(), absolute(out.table).c_str());
   if (json != nullptr) {
-    json->result(outputResult(absolute(out.package)));
-    json->result(outputResult(absolute(out.table)));
+    json->result(writtenFileResult(out.package, absolute(out.package)));
+    json->result(writtenFileResult(out.table, absolute(out.table)));
   }
   if (settings.TempFileClean == 0) {
     for (const std::string& kept : voicegen::keptEncodedPaths(settings.WavPaths)) {

@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/input_file.h"
-#include "common/sha256.h"
 #include "imagegen/image_file_names.h"
 
 namespace vantor::cli {
@@ -41,17 +39,7 @@ void ConsoleImagePanel::finished(bool ok) {
     return json_->result(failed);
   }
   for (const std::string& path : {inputs_.outputFile, imagegen::sourceTablePath(inputs_.outputFile)}) {
-    JsonResult r;
-    r.file = absolute(path);
-    std::vector<std::uint8_t> bytes;
-    common::FileError error;
-    r.ok = common::readInputFile(path, bytes, &error);
-    r.reason = error.reason();
-    if (r.ok) {
-      r.bytes = static_cast<long long>(bytes.size());
-      r.sha256 = common::Sha256::hex(bytes.data(), bytes.size());
-    }
-    json_->result(r);
+    json_->result(writtenFileResult(path, absolute(path)));
   }
 }
 

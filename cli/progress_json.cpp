@@ -1,6 +1,10 @@
 #include "cli/progress_json.h"
 
 #include <cstring>
+#include <vector>
+
+#include "common/input_file.h"
+#include "common/sha256.h"
 
 namespace vantor::cli {
 namespace {
@@ -104,6 +108,20 @@ void JsonProgress::text(const std::string& text) {
 void JsonProgress::event(const std::string& name, const std::string& fields) {
   std::lock_guard<std::mutex> lock(mutex_);
   line("\"event\":" + jsonString(name) + (fields.empty() ? "" : "," + fields));
+}
+
+JsonResult writtenFileResult(const std::string& path, const std::string& shownAs) {
+  JsonResult r;
+  r.file = shownAs;
+  std::vector<std::uint8_t> bytes;
+  common::FileError error;
+  r.ok = common::readInputFile(path, bytes, &error);
+  r.reason = error.reason();
+  if (r.ok) {
+    r.bytes = static_cast<long long>(bytes.size());
+    r.sha256 = common::Sha256::hex(bytes.data(), bytes.size());
+  }
+  return r;
 }
 
 bool wantsJsonProgress(int argc, char** argv) {

@@ -32,6 +32,10 @@ struct JsonResult {
   std::string reason;  // why it failed
 };
 
+// The result of a file a command has written, read back as it is on disk (its bytes and
+// SHA-256, or why it cannot be read); `shownAs` is the name the event gives it.
+JsonResult writtenFileResult(const std::string& path, const std::string& shownAs);
+
 class JsonProgress {
  public:
   JsonProgress(std::FILE* out, std::string command) : out_(out), command_(std::move(command)) {}
