@@ -4,7 +4,7 @@
 
 namespace vantor::cli {
 
-Args::Args(int argc, char** argv, std::vector<OptionSpec> specs) {
+Args::Args(int argc, char** argv, std::vector<OptionRule> rules) {
   bool onlyPositional = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -25,8 +25,8 @@ Args::Args(int argc, char** argv, std::vector<OptionSpec> specs) {
         inlineValue = arg.substr(eq + 1);
       }
     }
-    const OptionSpec* option = nullptr;
-    for (const auto& s : specs) {
+    const OptionRule* option = nullptr;
+    for (const auto& s : rules) {
       if (name == s.name) option = &s;
     }
     if (option == nullptr) {

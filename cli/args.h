@@ -8,16 +8,16 @@
 
 namespace vantor::cli {
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;  // "--address" or "-C"
   bool takesValue;
 };
 
 class Args {
  public:
-  // Reads argv[1..argc-1] against the specs; on an unknown option or a missing value,
+  // Reads argv[1..argc-1] against the rules; on an unknown option or a missing value,
   // error() is set and the caller answers with a usage error.
-  Args(int argc, char** argv, std::vector<OptionSpec> specs);
+  Args(int argc, char** argv, std::vector<OptionRule> rules);
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }

@@ -23,7 +23,7 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
-struct SlotSpec {
+struct SlotPlan {
   std::size_t payload;
   std::uint8_t port, kind;
   std::uint32_t address;
@@ -39,10 +39,10 @@ class SimDownloadTest : public ::testing::Test {
   download::LibraryUsbTransport usb;
   TempDir dir;
 
-  std::vector<std::vector<std::uint8_t>> putFiles(const std::vector<SlotSpec>& specs) {
+  std::vector<std::vector<std::uint8_t>> putFiles(const std::vector<SlotPlan>& plans) {
     std::vector<std::vector<std::uint8_t>> files;
-    for (std::size_t slot = 0; slot < specs.size(); ++slot) {
-      const auto& s = specs[slot];
+    for (std::size_t slot = 0; slot < plans.size(); ++slot) {
+      const auto& s = plans[slot];
       files.push_back(makeDownloadFile(s.payload, s.port, s.kind, s.address,
                                        static_cast<unsigned>(slot + 1)));
       panel.paths[slot] = dir.file("slot" + std::to_string(slot) + ".hdr");
@@ -72,29 +72,29 @@ class SimDownloadTest : public ::testing::Test {
 };
 
 // Each slot's transfer: journalled in slot order, exactly bytes 0..19 and everything from 1024.
-void expectDelivered(const SimProcess& sim, const std::vector<SlotSpec>& specs,
+void expectDelivered(const SimProcess& sim, const std::vector<SlotPlan>& plans,
                      const std::vector<std::vector<std::uint8_t>>& files,
                      const std::vector<SimTransfer>& transfers) {
-  ASSERT_EQ(transfers.size(), specs.size());
-  for (std::size_t slot = 0; slot < specs.size(); ++slot) {
+  ASSERT_EQ(transfers.size(), plans.size());
+  for (std::size_t slot = 0; slot < plans.size(); ++slot) {
     SCOPED_TRACE("slot " + std::to_string(slot));
     const auto& file = files[slot];
     const auto& t = transfers[slot];
     EXPECT_EQ(t.kind, "download");
     EXPECT_EQ(t.end, "closed");
     EXPECT_EQ(t.preamble, std::vector<std::uint8_t>(file.begin(), file.begin() + 20));
-    EXPECT_EQ(t.writes, specs[slot].writes);
+    EXPECT_EQ(t.writes, plans[slot].writes);
     EXPECT_EQ(t.payloadLength, file.size() - 1024);
     EXPECT_EQ(t.sha256, sha256Hex(file.data() + 1024, file.size() - 1024));
-    EXPECT_EQ(t.store, specs[slot].store);
-    const auto flash = sim.readFlash(specs[slot].kind, specs[slot].address, file.size() - 1024);
+    EXPECT_EQ(t.store, plans[slot].store);
+    const auto flash = sim.readFlash(plans[slot].kind, plans[slot].address, file.size() - 1024);
     EXPECT_TRUE(std::equal(flash.begin(), flash.end(), file.begin() + 1024, file.end()))
         << "flash differs from the file's payload";
   }
 }
 
 TEST_F(SimDownloadTest, FourSlotsLandInFlashSlotAfterSlot) {
-  const std::vector<std::vector<SlotSpec>> runs = {
+  const std::vector<std::vector<SlotPlan>> runs = {
       // The small payloads: progress above 100, one write of 0 bytes, a UART port byte, NAND.
       {{0, 1, 1, 0x1000, {"send 2 0"}, {20, 0}, "eflash.bin@4096"},
        {150, 1, 2, 0x20000, {"send 3 150"}, {20, 150}, "serial.bin@131072"},
@@ -107,43 +107,43 @@ TEST_F(SimDownloadTest, FourSlotsLandInFlashSlotAfterSlot) {
        {65537, 0, 2, 0x100000, {}, {}, "serial.bin@1048576"},
        {10000, 1, 2, 0x200000, {}, {}, "serial.bin@2097152"}},
   };
-  for (auto specs : runs) {
+  for (auto plans : runs) {
     SimProcess sim;
     log.clear();
     panel.presence = {download::probeDevice(usb)};
     ASSERT_TRUE(panel.presence[0]);
-    for (auto& s : specs) {
+    for (auto& s : plans) {
       if (!s.writes.empty()) continue;
       s.writes = {20};
       for (std::size_t left = s.payload; left > 0; left -= std::min<std::size_t>(left, 2048)) {
         s.writes.push_back(std::min<std::size_t>(left, 2048));
       }
     }
-    const auto files = putFiles(specs);
+    const auto files = putFiles(plans);
     const auto result = runGuarded();
 
     EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::Sent, SlotOutcome::Sent, SlotOutcome::Sent,
                                           SlotOutcome::Sent));
     for (int slot = 0; slot < 4; ++slot) {
       const auto got = sends(download::progressCode(slot));
-      if (!specs[slot].progress.empty()) {
-        EXPECT_EQ(got, specs[slot].progress);
+      if (!plans[slot].progress.empty()) {
+        EXPECT_EQ(got, plans[slot].progress);
       }
       ASSERT_FALSE(got.empty());
-      if (specs[slot].payload >= 10000) {
+      if (plans[slot].payload >= 10000) {
         EXPECT_EQ(got.back(), "send " + std::to_string(slot + 2) + " 100");
       }
     }
-    expectDelivered(sim, specs, files, sim.waitForTransfers(4));
+    expectDelivered(sim, plans, files, sim.waitForTransfers(4));
   }
   EXPECT_THAT(log, ::testing::Contains("line -> start address: 0x00080000"));  // 0x400 pages
 }
 
 TEST_F(SimDownloadTest, UnplugInTheMiddleEndsThatSlotWithoutHanging) {
-  const std::vector<SlotSpec> specs = {{200000, 1, 2, 0x0, {}, {}, ""},
+  const std::vector<SlotPlan> plans = {{200000, 1, 2, 0x0, {}, {}, ""},
                                        {100, 1, 2, 0x8000, {}, {}, ""}};
   SimProcess sim;
-  const auto files = putFiles(specs);
+  const auto files = putFiles(plans);
   panel.presence = {download::probeDevice(usb)};
   panel.logPauses = false;
   panel.realPauses = true;
@@ -191,8 +191,8 @@ CliRun runVantor(const TempDir& dir, const std::string& args) {
 
 TEST_F(SimDownloadTest, CommandLineExitStatuses) {
   SimProcess sim;
-  std::vector<SlotSpec> specs = {{5000, 1, 1, 0x40, {}, {}, ""}, {0, 1, 2, 0, {}, {}, ""}};
-  const auto files = putFiles(specs);
+  std::vector<SlotPlan> plans = {{5000, 1, 1, 0x40, {}, {}, ""}, {0, 1, 2, 0, {}, {}, ""}};
+  const auto files = putFiles(plans);
   auto bad = files[0];
   bad[0] = 'X';
   writeBytes(dir.file("bad.hdr"), bad);

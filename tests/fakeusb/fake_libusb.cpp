@@ -39,7 +39,7 @@ int envInt(const char* name, int fallback) {
 }
 
 // One device on the fake bus.
-struct DeviceSpec {
+struct BusEntry {
   std::string path;  // "1-4.2": bus 1, ports 4 and 2
   std::string simDir;
   std::uint16_t vendor = 0xffff;
@@ -48,8 +48,8 @@ struct DeviceSpec {
 };
 
 // FAKEUSB_DEVICES="PATH=DIR[,VID:PID][,serial=S];..." or FAKEUSB_SIM_DIR=DIR (one device, 1-1).
-std::vector<DeviceSpec> readBus() {
-  std::vector<DeviceSpec> bus;
+std::vector<BusEntry> readBus() {
+  std::vector<BusEntry> bus;
   std::string list = env("FAKEUSB_DEVICES");
   if (list.empty() && !env("FAKEUSB_SIM_DIR").empty()) list = "1-1=" + env("FAKEUSB_SIM_DIR");
   std::size_t at = 0;
@@ -60,7 +60,7 @@ std::vector<DeviceSpec> readBus() {
     at = end + 1;
     const std::size_t eq = entry.find('=');
     if (eq == std::string::npos) continue;
-    DeviceSpec d;
+    BusEntry d;
     d.path = entry.substr(0, eq);
     std::vector<std::string> fields;
     std::size_t f = eq + 1;
@@ -169,7 +169,7 @@ struct libusb_context {
 
 struct libusb_device {
   libusb_context* context = nullptr;
-  DeviceSpec spec;
+  BusEntry entry;
   std::atomic<int> refs{1};
   std::atomic<bool> gone{false};     // a "nodev" fault fired
   std::atomic<int> outTransfers{0};  // OUT transfers of this process, counted from 1
@@ -205,7 +205,7 @@ int outTransfer(libusb_device_handle* h, const unsigned char* data, int length, 
   if (number == faults.failOut) {
     if (!faults.failGone) return LIBUSB_ERROR_IO;
     device->gone = true;
-    simControl(device->spec.simDir, "unplug");
+    simControl(device->entry.simDir, "unplug");
     return LIBUSB_ERROR_NO_DEVICE;
   }
   if (faults.stallFrom > 0 && number >= faults.stallFrom) {
@@ -233,7 +233,7 @@ int outTransfer(libusb_device_handle* h, const unsigned char* data, int length, 
 int inTransfer(libusb_device_handle* h, unsigned char* data, int length, int* transferred, unsigned timeoutMs) {
   libusb_device* device = h->device;
   std::unique_lock<std::mutex> lock(h->mutex);
-  if (h->in < 0) h->in = connectSim(device->spec.simDir, "PIPE01");
+  if (h->in < 0) h->in = connectSim(device->entry.simDir, "PIPE01");
   const int fd = h->in;
   lock.unlock();
   if (fd < 0) return LIBUSB_ERROR_NO_DEVICE;
@@ -246,7 +246,7 @@ int inTransfer(libusb_device_handle* h, unsigned char* data, int length, int* tr
     }
   }
   // Nothing came: a vanished device says so, as libusb does after an unplug.
-  return simPresent(device->spec.simDir) ? LIBUSB_ERROR_TIMEOUT : LIBUSB_ERROR_NO_DEVICE;
+  return simPresent(device->entry.simDir) ? LIBUSB_ERROR_TIMEOUT : LIBUSB_ERROR_NO_DEVICE;
 }
 
 }  // namespace
@@ -268,15 +268,15 @@ FAKE_EXPORT ssize_t libusb_get_device_list(libusb_context* ctx, libusb_device***
   if (c == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   std::vector<libusb_device*> found;
   if (!readFaults().absent) {
-    for (const DeviceSpec& spec : readBus()) {
+    for (const BusEntry& entry : readBus()) {
       std::lock_guard<std::mutex> lock(c->mutex);
-      libusb_device*& device = c->devices[spec.path + "=" + spec.simDir];
+      libusb_device*& device = c->devices[entry.path + "=" + entry.simDir];
       if (device == nullptr) {
         device = new libusb_device;
         device->context = c;
-        device->spec = spec;
+        device->entry = entry;
       }
-      if (device->gone || !simPresent(spec.simDir)) continue;
+      if (device->gone || !simPresent(entry.simDir)) continue;
       ++device->refs;
       found.push_back(device);
     }
@@ -308,19 +308,19 @@ FAKE_EXPORT int libusb_get_device_descriptor(libusb_device* dev, libusb_device_d
   desc->bDescriptorType = LIBUSB_DT_DEVICE;
   desc->bcdUSB = 0x0200;
   desc->bMaxPacketSize0 = 64;
-  desc->idVendor = dev->spec.vendor;
-  desc->idProduct = dev->spec.product;
-  desc->iSerialNumber = dev->spec.serial.empty() ? 0 : 3;
+  desc->idVendor = dev->entry.vendor;
+  desc->idProduct = dev->entry.product;
+  desc->iSerialNumber = dev->entry.serial.empty() ? 0 : 3;
   desc->bNumConfigurations = 1;
   return 0;
 }
 
 FAKE_EXPORT uint8_t libusb_get_bus_number(libusb_device* dev) {
-  return uint8_t(std::atoi(dev->spec.path.c_str()));
+  return uint8_t(std::atoi(dev->entry.path.c_str()));
 }
 
 FAKE_EXPORT int libusb_get_port_numbers(libusb_device* dev, uint8_t* ports, int length) {
-  const std::string& path = dev->spec.path;
+  const std::string& path = dev->entry.path;
   std::size_t at = path.find('-');
   int count = 0;
   while (at != std::string::npos && at + 1 < path.size()) {
@@ -332,7 +332,7 @@ FAKE_EXPORT int libusb_get_port_numbers(libusb_device* dev, uint8_t* ports, int 
 }
 
 FAKE_EXPORT uint8_t libusb_get_device_address(libusb_device* dev) {
-  return uint8_t(1 + std::hash<std::string>{}(dev->spec.path) % 120);
+  return uint8_t(1 + std::hash<std::string>{}(dev->entry.path) % 120);
 }
 
 FAKE_EXPORT int libusb_has_capability(uint32_t) { return 0; }
@@ -344,7 +344,7 @@ FAKE_EXPORT const libusb_version* libusb_get_version(void) {
 
 FAKE_EXPORT int libusb_open(libusb_device* dev, libusb_device_handle** handle) {
   if (readFaults().accessDenied) return LIBUSB_ERROR_ACCESS;
-  if (dev->gone || !simPresent(dev->spec.simDir)) return LIBUSB_ERROR_NO_DEVICE;
+  if (dev->gone || !simPresent(dev->entry.simDir)) return LIBUSB_ERROR_NO_DEVICE;
   auto* h = new libusb_device_handle;
   h->device = libusb_ref_device(dev);
   h->faults = readFaults();
@@ -363,8 +363,8 @@ FAKE_EXPORT int libusb_claim_interface(libusb_device_handle* handle, int interfa
   std::lock_guard<std::mutex> lock(handle->mutex);
   if (handle->claimed) return 0;
   if (handle->device->gone) return LIBUSB_ERROR_NO_DEVICE;
-  handle->out = connectSim(handle->device->spec.simDir, "PIPE00");
-  if (handle->out < 0) return simPresent(handle->device->spec.simDir) ? LIBUSB_ERROR_BUSY : LIBUSB_ERROR_NO_DEVICE;
+  handle->out = connectSim(handle->device->entry.simDir, "PIPE00");
+  if (handle->out < 0) return simPresent(handle->device->entry.simDir) ? LIBUSB_ERROR_BUSY : LIBUSB_ERROR_NO_DEVICE;
   handle->claimed = true;
   return 0;
 }
@@ -387,7 +387,7 @@ FAKE_EXPORT int libusb_clear_halt(libusb_device_handle*, unsigned char) { return
 
 FAKE_EXPORT int libusb_get_string_descriptor_ascii(libusb_device_handle* handle, uint8_t index, unsigned char* data,
                                                    int length) {
-  const std::string& serial = handle->device->spec.serial;
+  const std::string& serial = handle->device->entry.serial;
   if (index != 3 || serial.empty()) return LIBUSB_ERROR_INVALID_PARAM;
   const int n = std::min(length - 1, int(serial.size()));
   std::memcpy(data, serial.data(), std::size_t(n));
