@@ -39,7 +39,7 @@ std::string slotResultLine(int slot, const SlotReport& r, const std::string& pat
       if (withDigest) text += ", sha256 " + r.sha256;
       break;
     case SlotOutcome::NotOpened: text = notSent + ", " + (r.reason.empty() ? "it cannot be opened" : r.reason); break;
-    case SlotOutcome::FileReadError:
+    case SlotOutcome::FileReadError: text = notSent + ", it is shorter than a download header (15 bytes)"; break;
     case SlotOutcome::FileUnreadable: text = notSent + ", it cannot be read"; break;
     case SlotOutcome::NoHeader: text = notSent + ", it is not a download file"; break;
     case SlotOutcome::TooShort: text = notSent + ", it is shorter than its header area"; break;

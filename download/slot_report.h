@@ -9,7 +9,7 @@ namespace vantor::download {
 enum class SlotOutcome {
   Unused,          // empty path
   NotOpened,       // a path that could not be opened (no message)
-  FileReadError,   // "File read error!"
+  FileReadError,   // "File read error!": fewer than 15 bytes, no header record
   NoHeader,        // "No HDR file!"
   NoDevice,        // "USB disconnect!": this slot and those after it were not sent
   NotReached,      // the command ended at an earlier slot
