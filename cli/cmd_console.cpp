@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "cli/args.h"
 #include "cli/command.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr std::size_t kRead = 64;  // the device console is read 64 bytes at a time
 constexpr auto kPresencePoll = std::chrono::seconds(1);
+constexpr auto kReadRetryPause = std::chrono::milliseconds(50);  // after an empty or failed read
 
 // The console's text: as it comes on standard output, or a "text" event per line.
 class ConsoleOut {
@@ -88,6 +90,7 @@ class Console {
       std::uint8_t buffer[kRead];
       const long n = input.read(buffer, sizeof buffer);
       if (n > 0) out_.put(buffer, static_cast<std::size_t>(n));
+      else std::this_thread::sleep_for(kReadRetryPause);  // a pipe that has ended answers at once
       if (std::chrono::steady_clock::now() - lastPoll >= kPresencePoll) {
         lastPoll = std::chrono::steady_clock::now();
         if (!stopped() && !download::probeDevice(transport)) return fail("the device has gone");

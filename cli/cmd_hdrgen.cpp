@@ -73,11 +73,14 @@ int runHdrgen(int argc, char** argv) {
     inputs.imagePath = *image;
   }
   const bool force = args.has("--force");
-  inputs.replaceImage = [force](const std::string&) { return force; };
+  bool imageKept = false;  // an image file with other data was there and stays
+  inputs.replaceImage = [force, &imageKept](const std::string&) {
+    imageKept = !force;
+    return force;
+  };
 
   common::StopSignals stopSignals;
   inputs.stopRequested = [&stopSignals] { return stopSignals.stopped(); };
-  std::string failure;
   // The report's lines end in CR LF, as the panel shows them and a file keeps them; a terminal
   // gets plain LF.
   const bool terminalOut = ::isatty(STDOUT_FILENO) == 1;
@@ -92,11 +95,9 @@ int runHdrgen(int argc, char** argv) {
           text.erase(text.size() - 2, 1);
         }
         std::fwrite(text.data(), 1, text.size(), stream);
-        if (failed) failure = line;
       });
   if (status != hg::ConversionStatus::Done) stopSignals.exitIfStopped();
-  const std::string imagePath = inputs.imagePath.empty() ? hg::imagePathFor(inputs.inputPath) : inputs.imagePath;
-  if (failure == hg::keptImageLine(imagePath)) {
+  if (imageKept) {
     std::fprintf(stderr, "vantor hdrgen: --force replaces it; --image PATH writes the image elsewhere\n");
   }
   if (std::fflush(stdout) != 0) return kExitFailed;

@@ -168,6 +168,7 @@ int runVoice(int argc, char** argv) {
   stopSignals.onStop([&job] { job.requestStop(); });
   const bool started = job.startWithAddressText(settings, addressText);
   const int result = started ? job.wait() : 0;
+  stopSignals.onStop(nullptr);  // the job goes before the signal watch does
   bar.end();
   const voicegen::VoiceOutputPaths out = voicegen::voiceOutputPaths(settings.WavPaths.back(), settings.OutputName);
   const auto absolute = [](const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); };

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/progress_json.h"
+
 namespace vantor::cli {
 namespace {
 
@@ -29,7 +31,7 @@ DeviceRuns::DeviceRuns(std::vector<std::string> arguments, bool json)
     : arguments_(std::move(arguments)), json_(json) {}
 
 DeviceRuns::~DeviceRuns() {
-  signalAll(SIGTERM);
+  stopAll();
   while (!runs_.empty()) poll(1000);
 }
 
@@ -37,8 +39,11 @@ bool DeviceRuns::runningOn(const std::string& path) const {
   return std::any_of(runs_.begin(), runs_.end(), [&](const Run& r) { return r.path == path; });
 }
 
-void DeviceRuns::signalAll(int signal) {
-  for (const Run& r : runs_) ::kill(r.pid, signal);
+void DeviceRuns::stopAll() {
+  for (Run& r : runs_) {
+    if (!r.asked) ::kill(r.pid, SIGTERM);
+    r.asked = true;
+  }
 }
 
 bool DeviceRuns::start(const std::string& path, std::string& error) {
@@ -66,6 +71,9 @@ bool DeviceRuns::start(const std::string& path, std::string& error) {
     sigset_t none;  // the station blocks its stop signals; the download sets up its own
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // A group of its own: Ctrl-C at the terminal reaches only this process, which asks each run
+    // once, so no run takes it for a second signal and dies mid-chunk.
+    ::setpgid(0, 0);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     ::execv(program.c_str(), argv.data());
@@ -91,7 +99,7 @@ bool DeviceRuns::start(const std::string& path, std::string& error) {
 
 void DeviceRuns::emit(const Run& run, const Stream& stream, const std::string& line) {
   if (stream.err && json_ && line.rfind("{", 0) == 0) {
-    std::fprintf(stderr, "{\"device\":\"%s\",%s\n", run.path.c_str(), line.c_str() + 1);
+    std::fprintf(stderr, "{\"device\":%s,%s\n", jsonString(run.path).c_str(), line.c_str() + 1);
   } else {
     std::fprintf(stream.err ? stderr : stdout, "[%s] %s\n", run.path.c_str(), line.c_str());
   }

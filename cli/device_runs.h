@@ -33,8 +33,9 @@ class DeviceRuns {
 
   std::size_t running() const { return runs_.size(); }
   bool runningOn(const std::string& path) const;
-  // Sends a signal to every run (SIGTERM: each ends its transfer at a chunk boundary).
-  void signalAll(int signal);
+  // Asks every run to stop (SIGTERM: each ends its transfer at a chunk boundary). A run is asked
+  // once: a second signal would end it at once, in the middle of a chunk.
+  void stopAll();
 
  private:
   struct Stream {
@@ -45,6 +46,7 @@ class DeviceRuns {
   struct Run {
     std::string path;
     pid_t pid = -1;
+    bool asked = false;  // stopAll() has signalled it
     Stream out, err;
   };
   void passOn(Run& run, Stream& stream, bool atEnd);

@@ -51,6 +51,11 @@ void DownloadConsolePanel::note(const std::string& text) {
 }
 
 void DownloadConsolePanel::slotEnded(int slot, const download::SlotReport& report) {
+  sayResult(slot, report);
+  slot_ = -1;  // what is said from now on belongs to no slot
+}
+
+void DownloadConsolePanel::sayResult(int slot, const download::SlotReport& report) {
   const std::string line = download::slotResultLine(slot, report, slotPath(slot), true);
   if (line.empty()) return;
   const bool failed = download::isFailure(report.outcome);

@@ -53,6 +53,7 @@ class DownloadConsolePanel : public download::DownloadPanel {
   JsonProgress* json_;
   const std::atomic<int>* stop_;
   TerminalProgress bar_;
+  void sayResult(int slot, const download::SlotReport& report);
   int slot_ = -1;
   std::array<int, download::kSlotCount> upper_{100, 100, 100, 100};
 };

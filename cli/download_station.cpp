@@ -80,7 +80,7 @@ class Station {
     }
     for (const auto& d : devices) start(d);
     while (runs_.running() > 0) {
-      if (stopped()) runs_.signalAll(SIGTERM);
+      if (stopped()) runs_.stopAll();
       collect(kPollMs);
     }
     return summary();
@@ -106,7 +106,7 @@ class Station {
       }
       collect(kPollMs);
     }
-    runs_.signalAll(SIGTERM);
+    runs_.stopAll();
     while (runs_.running() > 0) collect(kPollMs);
     return summary();
   }

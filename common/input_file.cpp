@@ -38,9 +38,7 @@ int openInputFile(const std::string& path, FileError* error) {
     if (fd < 0) {
       problem = FileError::ofErrno(path, errno);
     } else if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      const int statError = errno;
-      problem = FileError::because(path, kindProblem(info.st_mode));
-      if (!problem.failed()) problem = FileError::ofErrno(path, statError);
+      problem = info.st_mode == 0 ? FileError::ofErrno(path, errno) : FileError::because(path, kindProblem(info.st_mode));
       ::close(fd);
       fd = -1;
     } else {

@@ -49,7 +49,13 @@ StopSignals::~StopSignals() {
 void StopSignals::onStop(std::function<void()> stop) {
   const std::lock_guard lock(mutex_);
   stop_ = std::move(stop);
-  if (signal_.load() != 0 && stop_) stop_();
+  if (signal_.load() != 0) callStopOnce();
+}
+
+void StopSignals::callStopOnce() {
+  if (!stop_ || stopCalled_) return;
+  stopCalled_ = true;
+  stop_();
 }
 
 void StopSignals::exitIfStopped() {
@@ -67,7 +73,7 @@ void StopSignals::waitForSignals() {
     if (signal_.load() != 0) dieBy(signal);  // the second one: at once
     signal_ = signal;
     const std::lock_guard lock(mutex_);
-    if (stop_) stop_();
+    callStopOnce();
   }
 }
 

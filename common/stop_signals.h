@@ -22,7 +22,8 @@ class StopSignals {
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  // Called once, on the waiting thread, when the first signal comes.
+  // Called once, when the first signal comes (at once when it came already). Set it to nothing
+  // before what it works on goes away.
   void onStop(std::function<void()> stop);
   bool stopped() const { return signal_.load() != 0; }
   const std::atomic<int>& signalFlag() const { return signal_; }
@@ -31,11 +32,13 @@ class StopSignals {
 
  private:
   void waitForSignals();
+  void callStopOnce();  // mutex_ held
 
   std::atomic<int> signal_{0};
   std::atomic<bool> quitting_{false};
   std::mutex mutex_;
   std::function<void()> stop_;
+  bool stopCalled_ = false;
   std::thread thread_;
 };
 

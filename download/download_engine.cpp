@@ -197,6 +197,7 @@ bool DownloadEngine::writeWithRetry(UsbPipe& pipe, const std::uint8_t* data, std
   if (pipe.write(data, size)) return true;
   int retries = 0;
   for (int round = 0; round < kRetryBudget + 1; ++round) {
+    if (pipe.dead()) return false;  // a cut or stalled transfer: every retry would fail at once
     panel_.pause(pauseMs);
     if (retries == kRetryBudget) return false;
     ++retries;

@@ -44,6 +44,11 @@ std::string textOf(const char* pattern, ...) {
   return text;
 }
 
+// The report text of an image file that was kept because it holds other bytes.
+std::string keptImageLine(const std::string& imagePath) {
+  return textOf(" >> Image file exists with other data, not replaced [%s] ..Exit.\r\n", imagePath.c_str());
+}
+
 // Where the payload comes from: the image in memory, or the input file.
 class Source {
  public:
@@ -112,12 +117,7 @@ class Conversion {
   }
   std::string writeFailure(const common::OutputFile& file) const {
     return textOf(" >> Cannot write output file [%s] ..Exit.\r\n", file.path().c_str()) +
-           reasonLine(file.path(), std::strerror(file.error() != 0 ? file.error() : EIO));
-  }
-  static std::string createReason(const common::OutputFile& file) {
-    const std::string text = file.failureText();
-    const std::size_t colon = text.find("\": ");
-    return colon == std::string::npos ? text : text.substr(colon + 3);
+           reasonLine(file.path(), file.failure().reason());
   }
   bool stopRequested() const { return in_.stopRequested && in_.stopRequested(); }
 
@@ -156,7 +156,7 @@ std::optional<ConversionStatus> Conversion::writeImage(const std::vector<std::ui
   }
   common::OutputFile image;
   if (!image.create(imagePath_)) {
-    return stop(" >> Cannot open output file.\r\n" + reasonLine(imagePath_, createReason(image)));
+    return stop(" >> Cannot open output file.\r\n" + reasonLine(imagePath_, image.failure().reason()));
   }
   image.write(bytes.data(), bytes.size());
   if (!image.commit()) return stop(writeFailure(image));
@@ -202,7 +202,7 @@ ConversionStatus Conversion::writeDownloadFile(Source& source) {
   // download file is reported first. Nothing appears under the name unless all goes well.
   common::OutputFile output;
   if (!output.create(outputPath_)) {
-    return fatal("Error opening output file.\n" + reasonLine(outputPath_, createReason(output)));
+    return fatal("Error opening output file.\n" + reasonLine(outputPath_, output.failure().reason()));
   }
   format::FlashKind kind = format::FlashKind::EFlash;
   std::uint64_t offset = 0;
@@ -258,10 +258,6 @@ ConversionStatus Conversion::writeDownloadFile(Source& source) {
 }
 
 }  // namespace
-
-std::string keptImageLine(const std::string& imagePath) {
-  return textOf(" >> Image file exists with other data, not replaced [%s] ..Exit.\r\n", imagePath.c_str());
-}
 
 ConversionStatus convert(const ConversionInputs& inputs, const ReportSink& report) {
   return Conversion(inputs, report).run();

@@ -57,9 +57,6 @@ enum class ConversionStatus {
   Fatal,    // the source or the download file could not be opened
 };
 
-// The report text of an image file that was kept because it holds other bytes.
-std::string keptImageLine(const std::string& imagePath);
-
 ConversionStatus convert(const ConversionInputs& inputs, const ReportSink& report);
 
 }  // namespace vantor::headergen

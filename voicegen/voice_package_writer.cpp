@@ -206,7 +206,7 @@ class PackageWriter {
                       "\nThe voice data package was not made.");
         }
         if (got == 0) break;
-        if (copied % (64 * 1024) == 0 && stopped()) return checkWrites();
+        if (stopped()) return checkWrites();
         copied += static_cast<std::uint64_t>(got);
         if (!package_.write(buffer.data(), static_cast<std::size_t>(got))) break;
       }

@@ -188,7 +188,9 @@ TEST_F(Conversion, OffsetAndSizeChecksOfTheCodeArea) {
       expectFailureLast();
       // No empty download file: the one of the run before stays as it was, or there is none.
       EXPECT_EQ(fileExists(output), hadOutput);
-      if (hadOutput) EXPECT_EQ(readBytes(output), before);
+      if (hadOutput) {
+        EXPECT_EQ(readBytes(output), before);
+      }
       EXPECT_EQ(vantor::test::temporariesIn(dir.path()), std::vector<std::string>{});
     }
   }
