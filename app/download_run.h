@@ -54,7 +54,6 @@ class DownloadRun final : public download::DownloadPanel {
   void start(download::UsbTransport& transport);
   // From the panel's thread: end at the next chunk boundary; later slots are not sent.
   void requestStop() { stop_ = true; }
-  bool stopping() const { return stop_.load(); }
   // Waits for the worker. Only where the worker can no longer need the panel's thread: after
   // RunEnded has arrived, or once the panel's window is gone.
   void join();

@@ -18,7 +18,6 @@ class TerminalProgress {
   void show(const std::string& label, long value, long upper = 100);
   // Ends a line in progress, so that other text starts on a line of its own.
   void end();
-  bool on() const { return on_; }
 
  private:
   std::FILE* out_;

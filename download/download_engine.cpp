@@ -186,8 +186,7 @@ void DownloadEngine::sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, Sl
     if (!writeWithRetry(pipe, chunk, n, kChunkPauseMs)) return end(SlotOutcome::PayloadFailed, pipe.lastFailure());
     digest.update(chunk, n);
     report.sent += static_cast<long long>(n);
-    report.position = static_cast<long>(report.sent / step);
-    panel_.sendPanelUpdate(code, report.position);
+    panel_.sendPanelUpdate(code, static_cast<long>(report.sent / step));
   } while (report.sent < payload);
   end(SlotOutcome::Sent);
 }
@@ -197,7 +196,6 @@ bool DownloadEngine::writeWithRetry(UsbPipe& pipe, const std::uint8_t* data, std
   if (pipe.write(data, size)) return true;
   int retries = 0;
   for (int round = 0; round < kRetryBudget + 1; ++round) {
-    if (pipe.dead()) return false;  // a cut or stalled transfer: every retry would fail at once
     panel_.pause(pauseMs);
     if (retries == kRetryBudget) return false;
     ++retries;

@@ -32,7 +32,6 @@ struct SlotReport {
   SlotOutcome outcome = SlotOutcome::Unused;
   long long payload = -1;  // payload bytes of the file (-1: the transfer did not begin)
   long long sent = 0;      // payload bytes the device took
-  long position = 0;       // the last progress value reported
   std::string reason;      // why it ended early, as the pipe or the file says
   std::string sha256;      // of the payload bytes the device took, lower-case hex
 };

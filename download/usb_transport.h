@@ -20,8 +20,6 @@ class UsbPipe {
   virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
   // Why the last write failed ("device unplugged", "timed out", ...); empty when not known.
   virtual std::string lastFailure() const { return {}; }
-  // True once a write has failed for good: no later write can succeed, so none is retried.
-  virtual bool dead() const { return false; }
   // One synchronous read of at most `size` bytes: the count read, 0 at the end, -1 on failure.
   virtual long read(std::uint8_t* buffer, std::size_t size) = 0;
   // Closes the descriptor now; later calls fail. Also done by the destructor.
@@ -59,7 +57,6 @@ class FdPipe final : public UsbPipe {
   long read(std::uint8_t* buffer, std::size_t size) override;
   void close() override;
   std::string lastFailure() const override { return failure_; }
-  bool dead() const override { return dead_; }
   int fd() const { return fd_; }
 
  private:

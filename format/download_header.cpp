@@ -75,30 +75,4 @@ std::int32_t generatorFill(std::int32_t packageLength, bool nand, bool uart) {
   return roundUp(packageLength, block) - packageLength;
 }
 
-bool writeHeaderGenFile(std::FILE* in, std::FILE* out, std::int32_t length,
-                        std::uint32_t startAddress, FlashKind kind, DownloadPort port) {
-  const std::int32_t block = blockSize(port);
-  DownloadHeader h;
-  h.port = static_cast<std::uint8_t>(port);
-  h.flashKind = static_cast<std::uint8_t>(kind);
-  h.startAddress = startAddress;
-  h.size = roundUp(length, block);
-  h.blockCount = h.size / block;
-  const HeaderArea area = serialize(h);
-  if (std::fwrite(area.data(), 1, area.size(), out) != area.size()) return false;
-
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(block));
-  std::int32_t remaining = length;
-  while (remaining > 0) {
-    const std::int32_t n = std::min(block, remaining);
-    std::fill(buffer.begin(), buffer.end(), 0);
-    if (in != nullptr) {
-      (void)std::fread(buffer.data(), 1, static_cast<std::size_t>(n), in);
-    }
-    if (std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size()) return false;
-    remaining -= n;
-  }
-  return std::fflush(out) == 0;
-}
-
 }  // namespace vantor::format

@@ -15,7 +15,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -72,12 +71,5 @@ DownloadHeader generatorHeader(std::int32_t packageLength, std::uint32_t startAd
 // Zero bytes that follow a generator's package on disk: up to a multiple of 1024 (UART) or
 // 64 (USB with Serial); none for USB with NAND.
 std::int32_t generatorFill(std::int32_t packageLength, bool nand, bool uart);
-
-// The Header Generation writer. Writes the header area for an image of `length` bytes, then the
-// image in blocks of the port's block size read from `in` (positioned at the first image byte),
-// zero-filling the last block. Bytes the input cannot supply are written as zeros.
-// Returns false when the output could not be written.
-bool writeHeaderGenFile(std::FILE* in, std::FILE* out, std::int32_t length,
-                        std::uint32_t startAddress, FlashKind kind, DownloadPort port);
 
 }  // namespace vantor::format

@@ -1,17 +1,11 @@
 #include "headergen/derived_paths.h"
 
-#include "common/job_paths.h"
-
 namespace vantor::headergen {
 
 std::string replaceLastThree(std::string_view path, std::string_view suffix) {
   std::string result(path.substr(0, path.size() < 3 ? 0 : path.size() - 3));
   result += suffix;
   return result;
-}
-
-bool sameFile(const std::string& input, const std::string& derived) {
-  return common::sameFilePath(input, derived);
 }
 
 }  // namespace vantor::headergen

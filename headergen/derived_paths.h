@@ -17,8 +17,4 @@ inline std::string imagePathFor(std::string_view input) { return replaceLastThre
 // The download file: "hdr" in place of the last three characters.
 inline std::string outputPathFor(std::string_view input) { return replaceLastThree(input, "hdr"); }
 
-// True when writing `derived` would overwrite `input`: the same name, or an existing file that
-// is the same file under another name (a link).
-bool sameFile(const std::string& input, const std::string& derived);
-
 }  // namespace vantor::headergen

@@ -246,8 +246,7 @@ void CHeaderGenDlg::OnConvert() {
   inputs.replaceImage = [this](const std::string& imagePath) {
     const std::string question = "The image file\n" + imagePath +
                                  "\nalready exists and holds other data.\n\nReplace it?";
-    return services().boxes->show(this, question, "Header Generation",
-                                  platform::kWarningQuestionBox) == platform::BoxAnswer::Yes;
+    return MessageBox(question, "Header Generation", platform::kWarningQuestionBox) == platform::BoxAnswer::Yes;
   };
   // A source or download file that cannot be opened ends the conversion like any other
   // failure: its line goes to the report and the panel stays open.

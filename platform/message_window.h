@@ -38,7 +38,6 @@ class MessageWindow : public QObject {
  private:
   friend bool PostMessage(WindowHandle, MessageCode, MessageParam, MessageValue, void (*)(MessageValue));
   friend MessageResult SendMessage(WindowHandle, MessageCode, MessageParam, MessageValue);
-  friend bool SendCall(WindowHandle, std::function<void()>);
   Handler handler_;
 };
 

@@ -106,7 +106,7 @@ void BM_CommandLineDownload(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
-      std::freopen("/dev/null", "w", stdout);
+      if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
       ::execl(vantor.c_str(), vantor.c_str(), "download", "--fw", s.file.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }

@@ -59,13 +59,17 @@ TEST(MainPanel, InitialState) {
     QWidget* w = dlg.GetDlgItem(row.id);
     ASSERT_NE(w, nullptr) << row.id;
     EXPECT_TRUE(w->isVisible()) << row.id;
-    if (row.caption) EXPECT_EQ(dlg.item<QAbstractButton>(row.id)->text().toStdString(), row.caption);
+    if (row.caption) {
+      EXPECT_EQ(dlg.item<QAbstractButton>(row.id)->text().toStdString(), row.caption);
+    }
   }
   for (const auto& row : kHidden) {
     QWidget* w = dlg.GetDlgItem(row.id);
     ASSERT_NE(w, nullptr) << row.id;
     EXPECT_FALSE(w->isVisible()) << row.id;
-    if (row.caption) EXPECT_EQ(dlg.item<QAbstractButton>(row.id)->text().toStdString(), row.caption);
+    if (row.caption) {
+      EXPECT_EQ(dlg.item<QAbstractButton>(row.id)->text().toStdString(), row.caption);
+    }
   }
   EXPECT_EQ(dlg.item<QLabel>(IDC_USB_OK)->text().toStdString(), "USB: OK");
   // Every control shows whole, inside the panel, over no other; the slots run top to bottom.

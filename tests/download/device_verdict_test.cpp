@@ -239,7 +239,9 @@ TEST(TwoHosts, OneDeviceNeverMixesTwoDownloads) {
     for (int i = 0; i < 2; ++i) {
       const std::string status = readText(dir.file("s" + std::to_string(i)));
       EXPECT_EQ(status == "0\n", complete[i] == 1) << "run " << i << ": " << status << readText(dir.file("e" + std::to_string(i)));
-      if (status != "0\n") EXPECT_THAT(readText(dir.file("e" + std::to_string(i))), HasSubstr("not sent, the device's pipe could not be opened"));
+      if (status != "0\n") {
+        EXPECT_THAT(readText(dir.file("e" + std::to_string(i))), HasSubstr("not sent, the device's pipe could not be opened"));
+      }
       sent += complete[i];
     }
     EXPECT_GE(sent, 1);

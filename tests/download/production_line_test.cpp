@@ -161,8 +161,10 @@ TEST(ProductionLine, AllDevicesAtOnceOneFailingDisturbsNoOther) {
       const std::uint64_t expected = i == 2 ? 10 * 2048 : payload;
       EXPECT_EQ(transfers[0].payloadLength, expected) << i;
       EXPECT_EQ(transfers[0].sha256, sha256Hex(file.data() + 1024, expected)) << i;
-      if (i != 2) EXPECT_THAT(r.out, HasSubstr("[" + bench.paths[static_cast<std::size_t>(i)] + "] F/W: 204800 bytes sent, sha256 " +
-                                               transfers[0].sha256));
+      if (i != 2) {
+        EXPECT_THAT(r.out, HasSubstr("[" + bench.paths[static_cast<std::size_t>(i)] + "] F/W: 204800 bytes sent, sha256 " +
+                                     transfers[0].sha256));
+      }
     }
     const std::string log = readText(dir.file("log.jsonl"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;

@@ -140,7 +140,6 @@ struct Faults {
   bool failGone = false;
   int stallFrom = 0;        // FAKEUSB_STALL_FROM=N: from OUT transfer N on, nothing is taken
   int delayMs = 0;          // FAKEUSB_DELAY_MS: every transfer takes this long
-  bool absent = false;      // FAKEUSB_ABSENT=1: the bus is empty
   bool accessDenied = false;  // FAKEUSB_ACCESS=denied: devices cannot be opened
 };
 
@@ -153,7 +152,6 @@ Faults readFaults() {
   }
   f.stallFrom = envInt("FAKEUSB_STALL_FROM", 0);
   f.delayMs = envInt("FAKEUSB_DELAY_MS", 0);
-  f.absent = env("FAKEUSB_ABSENT") == "1";
   f.accessDenied = env("FAKEUSB_ACCESS") == "denied";
   return f;
 }
@@ -168,9 +166,7 @@ struct libusb_context {
 };
 
 struct libusb_device {
-  libusb_context* context = nullptr;
   BusEntry entry;
-  std::atomic<int> refs{1};
   std::atomic<bool> gone{false};     // a "nodev" fault fired
   std::atomic<int> outTransfers{0};  // OUT transfers of this process, counted from 1
 };
@@ -185,10 +181,6 @@ struct libusb_device_handle {
 };
 
 namespace {
-
-libusb_context* g_default = nullptr;
-
-libusb_context* contextOf(libusb_context* ctx) { return ctx != nullptr ? ctx : g_default; }
 
 void dropConnections(libusb_device_handle* h) {
   if (h->out >= 0) close(h->out);
@@ -252,34 +244,24 @@ int inTransfer(libusb_device_handle* h, unsigned char* data, int length, int* tr
 }  // namespace
 
 FAKE_EXPORT int libusb_init(libusb_context** ctx) {
-  auto* made = new libusb_context;
-  if (ctx != nullptr) {
-    *ctx = made;
-  } else {
-    g_default = made;
-  }
+  if (ctx == nullptr) return LIBUSB_ERROR_INVALID_PARAM;  // the library always keeps a context of its own
+  *ctx = new libusb_context;
   return 0;
 }
 
-FAKE_EXPORT void libusb_exit(libusb_context* ctx) { (void)ctx; }  // devices may still be held
-
 FAKE_EXPORT ssize_t libusb_get_device_list(libusb_context* ctx, libusb_device*** list) {
-  libusb_context* c = contextOf(ctx);
+  libusb_context* c = ctx;
   if (c == nullptr) return LIBUSB_ERROR_INVALID_PARAM;
   std::vector<libusb_device*> found;
-  if (!readFaults().absent) {
-    for (const BusEntry& entry : readBus()) {
-      std::lock_guard<std::mutex> lock(c->mutex);
-      libusb_device*& device = c->devices[entry.path + "=" + entry.simDir];
-      if (device == nullptr) {
-        device = new libusb_device;
-        device->context = c;
-        device->entry = entry;
-      }
-      if (device->gone || !simPresent(entry.simDir)) continue;
-      ++device->refs;
-      found.push_back(device);
+  for (const BusEntry& entry : readBus()) {
+    std::lock_guard<std::mutex> lock(c->mutex);
+    libusb_device*& device = c->devices[entry.path + "=" + entry.simDir];
+    if (device == nullptr) {
+      device = new libusb_device;  // kept while the context lives
+      device->entry = entry;
     }
+    if (device->gone || !simPresent(entry.simDir)) continue;
+    found.push_back(device);
   }
   auto** out = static_cast<libusb_device**>(std::calloc(found.size() + 1, sizeof(libusb_device*)));
   for (std::size_t i = 0; i < found.size(); ++i) out[i] = found[i];
@@ -287,20 +269,12 @@ FAKE_EXPORT ssize_t libusb_get_device_list(libusb_context* ctx, libusb_device***
   return ssize_t(found.size());
 }
 
-FAKE_EXPORT void libusb_free_device_list(libusb_device** list, int unrefDevices) {
-  if (list == nullptr) return;
-  if (unrefDevices) {
-    for (libusb_device** d = list; *d != nullptr; ++d) --(*d)->refs;
-  }
-  std::free(list);
-}
+// Devices live as long as their context, so references are not counted.
+FAKE_EXPORT void libusb_free_device_list(libusb_device** list, int) { std::free(list); }
 
-FAKE_EXPORT libusb_device* libusb_ref_device(libusb_device* dev) {
-  ++dev->refs;
-  return dev;
-}
+FAKE_EXPORT libusb_device* libusb_ref_device(libusb_device* dev) { return dev; }
 
-FAKE_EXPORT void libusb_unref_device(libusb_device* dev) { --dev->refs; }
+FAKE_EXPORT void libusb_unref_device(libusb_device*) {}
 
 FAKE_EXPORT int libusb_get_device_descriptor(libusb_device* dev, libusb_device_descriptor* desc) {
   std::memset(desc, 0, sizeof *desc);
@@ -335,7 +309,6 @@ FAKE_EXPORT uint8_t libusb_get_device_address(libusb_device* dev) {
   return uint8_t(1 + std::hash<std::string>{}(dev->entry.path) % 120);
 }
 
-FAKE_EXPORT int libusb_has_capability(uint32_t) { return 0; }
 
 FAKE_EXPORT const libusb_version* libusb_get_version(void) {
   static const libusb_version version{1, 0, 0, 0, "", "libusb-1.0 stand-in for tests"};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/job_paths.h"
 #include "headergen/derived_paths.h"
 #include "headergen/options.h"
 
@@ -41,8 +42,8 @@ TEST(DerivedPaths, ReplaceTheLastThreeCharactersWhateverTheyAre) {
   EXPECT_EQ(hg::outputPathFor("fw.ihex"), "fw.ihdr");
   EXPECT_EQ(hg::outputPathFor("firmware"), "firmwhdr");
   EXPECT_EQ(hg::imagePathFor("ab"), "bin");
-  EXPECT_TRUE(hg::sameFile("fw.bin", hg::imagePathFor("fw.bin")));
-  EXPECT_FALSE(hg::sameFile("fw.BIN", hg::imagePathFor("fw.BIN")));
+  EXPECT_TRUE(vantor::common::sameFilePath("fw.bin", hg::imagePathFor("fw.bin")));
+  EXPECT_FALSE(vantor::common::sameFilePath("fw.BIN", hg::imagePathFor("fw.BIN")));
 }
 
 TEST(Options, TextConvertFlagAndDefaultAddress) {
