@@ -88,8 +88,9 @@ void CRS232TestDlg::beginQuit() {
   if (!busy.empty()) appendStatusLine("-> Closing: stopping " + joined(busy));
   if (m_download) m_download->requestStop();
   m_toolJobs.requestStop();
+  // The timer closes the panel once everything has ended, even when that is already so: this
+  // may run inside the panel's own close event, where a second close would be ignored.
   SetTimer(kQuitTimer, kQuitCheckMs);
-  checkQuit();
 }
 
 void CRS232TestDlg::checkQuit() {

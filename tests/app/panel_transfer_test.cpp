@@ -295,5 +295,30 @@ TEST(PanelClose, CloseDuringATransferEndsTheSlotCleanlyAndSaysWhatTheDeviceHolds
   }
 }
 
+// The download ends while the close question is open; Yes then ends the panel's run for good
+// (the close that follows the question runs inside the panel's own close event).
+TEST(PanelClose, YesAfterTheDownloadEndedMeanwhileEndsThePanel) {
+  SimProcess sim(withTimeout());
+  PanelHarness p;
+  const std::string fwPath = sim.dir() + "/Q8_smallRe.hdr";
+  makeDownloadFile(fwPath, 2, 0x40000, 40000, 5);
+  p.files.single = {fwPath};
+  p.click(IDC_FW_BROWSE);
+  ASSERT_TRUE(pumpUntil([&] { return p.panel().m_bUsbPresent.load(); }));
+  sim.command("slow 20");
+  bool finished = false;
+  QObject::connect(&p.panel(), &QDialog::finished, [&finished] { finished = true; });
+  p.click(IDC_DOWNLOAD);
+  p.boxes.onShow = [&](const RecordedBox&) {
+    sim.command("slow 0");
+    EXPECT_TRUE(pumpUntil([&] { return !p.panel().downloadRunning(); }, 15000)) << "the download ends meanwhile";
+  };
+  p.boxes.answers = {platform::BoxAnswer::Yes};
+  p.panel().close();
+  ASSERT_EQ(p.boxes.boxes.size(), 1u);
+  EXPECT_TRUE(pumpUntil([&] { return finished; }, 5000)) << "the panel's run has ended";
+  EXPECT_FALSE(p.panel().isVisible());
+}
+
 }  // namespace
 }  // namespace vantor::test
