@@ -145,7 +145,7 @@ int runConsole(int argc, char** argv) {
   if (!args.ok()) problem = args.error();
   else if (!args.positional().empty()) problem = "unexpected argument " + args.positional().front();
   else if (args.has("--usb") && args.has("--serial")) problem = "--usb and --serial exclude each other";
-  else if (!progressOptionError(args).empty()) problem = progressOptionError(args);
+  else if (const std::string error = progressOptionError(args); !error.empty()) problem = error;
   else if (args.has("--speed") && (args.value("--speed") != "115200" && args.value("--speed") != "57600"))
     problem = "--speed takes 115200 or 57600";
   else if (args.has("--speed") && !args.has("--serial")) problem = "--speed is for --serial";

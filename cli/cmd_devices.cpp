@@ -15,10 +15,10 @@ int runDevices(int argc, char** argv) {
   std::unique_ptr<JsonOutput> jsonOutput;
   if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("devices");
   JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
-  if (!args.ok() || !args.positional().empty() || !progressOptionError(args).empty()) {
-    const std::string problem = !args.ok() ? args.error()
-                                : !args.positional().empty() ? "unexpected argument " + args.positional().front()
-                                                             : "--progress takes json";
+  const std::string problem = !args.ok()                  ? args.error()
+                              : !args.positional().empty() ? "unexpected argument " + args.positional().front()
+                                                           : progressOptionError(args);
+  if (!problem.empty()) {
     if (json != nullptr) {
       json->message("vantor devices: " + problem, true);
     } else {

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
-#include <utility>
 
 namespace vantor::download {
 namespace {

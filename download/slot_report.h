@@ -14,8 +14,8 @@ enum class SlotOutcome {
   NoDevice,        // "USB disconnect!": this slot and those after it were not sent
   NotReached,      // the command ended at an earlier slot
   PipeNotOpened,   // "Can't open USB device."
-  FileUnreadable,  // the file could not be opened or read whole for the transfer
-  NoMemory,        // no buffer of the file's size
+  FileUnreadable,  // the file could not be opened or read for the transfer
+  NoMemory,        // no memory for the window the file is read through
   TooShort,        // shorter than the 1024-byte header area
   PreambleFailed,  // the payload went out but the 20-byte preamble did not
   PayloadFailed,   // a chunk failed every try; the transfer ended there
