@@ -1,6 +1,7 @@
 #include "common/c_text.h"
 
 #include <cstdio>
+#include <map>
 
 namespace vantor::common {
 
@@ -44,6 +45,24 @@ std::string TextModeBytes(const std::string& text) {
     bytes += c;
   }
   return bytes;
+}
+
+std::string cNameWarning(const std::vector<std::pair<std::string, std::string>>& names, bool sameInputClashes,
+                         const std::string& inputs) {
+  std::string warning;
+  std::map<std::string, std::string> firstWith;
+  for (const auto& [name, input] : names) {
+    if (!IsCIdentifier(name)) {
+      warning += "\n\"" + name + "\" (" + input + ") is not a valid C name.";
+    } else if (const auto it = firstWith.find(name);
+               it != firstWith.end() && (sameInputClashes || it->second != input)) {
+      warning += "\n\"" + name + "\" names both " + it->second + " and " + input + ".";
+    }
+    firstWith.emplace(name, input);
+  }
+  if (warning.empty()) return warning;
+  return "Warning: the C source table will not compile as it is:" + warning + "\nRename " + inputs +
+         " (letters, digits and '_', not starting with a digit) to make it compile.";
 }
 
 }  // namespace vantor::common

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantor::common {
 
@@ -12,6 +14,14 @@ std::string EscapeCString(const std::string& text);
 
 // True when the text is a C identifier: a letter or '_', then letters, digits and '_' (ASCII).
 bool IsCIdentifier(const std::string& text);
+
+// The warning for the names a generated C source table would not compile with, or empty when
+// it compiles. `names` pairs each table name with the input it comes from; a name that is no C
+// identifier, or that two inputs share, is named with its inputs. `sameInputClashes`: an input
+// given twice clashes with itself as well. `inputs` names the inputs in the advice ("the WAV
+// files").
+std::string cNameWarning(const std::vector<std::pair<std::string, std::string>>& names, bool sameInputClashes,
+                         const std::string& inputs);
 
 // Text with every "\n" as "\r\n", the way a text-mode file stores it.
 std::string TextModeBytes(const std::string& text);

@@ -1,5 +1,7 @@
 #include "common/hex_text.h"
 
+#include <cstdio>
+
 namespace vantor::common {
 namespace {
 
@@ -20,6 +22,12 @@ std::optional<std::uint32_t> parseHexAddress(std::string_view text) {
     if (value > 0xFFFFFFFFull) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
+}
+
+std::string hexText(std::uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  return text;
 }
 
 }  // namespace vantor::common

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vantor::common {
@@ -20,5 +21,8 @@ constexpr int hexDigit(char c) {
 // and nothing else, at most 32 bits ("1000" and "0x1000" give 0x1000). Nothing otherwise, so a
 // mistyped address ("10O0") is refused rather than read as far as it goes.
 std::optional<std::uint32_t> parseHexAddress(std::string_view text);
+
+// "0x" and lower-case hexadecimal digits, as messages show an address ("0x1000fe").
+std::string hexText(std::uint64_t value);
 
 }  // namespace vantor::common

@@ -1,7 +1,5 @@
 #include "imagegen/convert_images_job.h"
 
-#include "common/hex_text.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -10,6 +8,7 @@
 #include <system_error>
 
 #include "common/c_text.h"
+#include "common/hex_text.h"
 #include "common/input_file.h"
 #include "common/job_paths.h"
 #include "common/output_file.h"
@@ -29,12 +28,6 @@ constexpr const char* kTmpFileFailed = "Tmp File could not be opened !\n";
 
 int progressOf(double factor, std::size_t i, std::size_t n, double base) {
   return static_cast<int>(factor * static_cast<double>(i) / static_cast<double>(n) + base);
-}
-
-std::string hex(std::uint64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-  return text;
 }
 
 std::string absolutePath(const std::string& path) {
@@ -108,23 +101,12 @@ class ConvertImagesJob {
 
   // Names the C source table would not compile with are pointed out; the job goes on.
   void warnAboutNames() {
-    std::string warning;
-    std::map<std::string, std::string> firstWith;
-    for (const std::string& picture : in_.pictures) {
-      const std::string name = pictureName(picture);
-      if (!common::IsCIdentifier(name)) {
-        warning += "\n\"" + name + "\" (" + picture + ") is not a valid C name.";
-      } else if (const auto it = firstWith.find(name); it != firstWith.end()) {
-        warning += "\n\"" + name + "\" names both " + it->second + " and " + picture + ".";
-      }
-      firstWith.emplace(name, picture);
-    }
-    if (warning.empty()) return;
-    panel_.showMessage(MessageKind::Warning,
-                       "Warning: the C source table will not compile as it is:" + warning +
-                           "\nRename the pictures (letters, digits and '_', not starting with a digit) to make "
-                           "it compile.");
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const std::string& picture : in_.pictures) names.emplace_back(pictureName(picture), picture);
+    const std::string warning = common::cNameWarning(names, true, "the pictures");
+    if (!warning.empty()) panel_.showMessage(MessageKind::Warning, warning);
   }
+
 
   // Reads, shows and codes each picture into its record file (a temporary until the package is
   // in place). The pictures are decoded a little ahead on another thread.
@@ -187,8 +169,8 @@ class ConvertImagesJob {
     const std::size_t i = overflow->picture;
     return fail(std::string("The image data package does not fit the device's 3-byte addresses: ") +
                 in_.pictures[i] + " (picture " + std::to_string(i + 1) + " of " + std::to_string(n_) + ") would " +
-                (overflow->end ? "end at " : "start at ") + (in_.nand ? "page " : "address ") + hex(overflow->value) +
-                ", past the limit " + hex(kMaxImageAddress) +
+                (overflow->end ? "end at " : "start at ") + (in_.nand ? "page " : "address ") + common::hexText(overflow->value) +
+                ", past the limit " + common::hexText(kMaxImageAddress) +
                 ".\nNothing was written. Leave pictures out or choose a lower start address.");
   }
 

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <set>
 #include <vector>
 
@@ -85,20 +84,9 @@ std::string checkVoiceJobFiles(const VoiceJobSettings& settings) {
 }
 
 std::string voiceTitleWarning(const std::vector<std::string>& wavPaths) {
-  std::string warning;
-  std::map<std::string, std::string> firstWith;
-  for (const std::string& wav : wavPaths) {
-    const std::string title = common::GetPathTitle(wav, true);
-    if (!common::IsCIdentifier(title)) {
-      warning += "\n\"" + title + "\" (" + wav + ") is not a valid C name.";
-    } else if (const auto it = firstWith.find(title); it != firstWith.end() && it->second != wav) {
-      warning += "\n\"" + title + "\" names both " + it->second + " and " + wav + ".";
-    }
-    firstWith.emplace(title, wav);
-  }
-  if (warning.empty()) return warning;
-  return "Warning: the C source table will not compile as it is:" + warning +
-         "\nRename the WAV files (letters, digits and '_', not starting with a digit) to make it compile.";
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const std::string& wav : wavPaths) names.emplace_back(common::GetPathTitle(wav, true), wav);
+  return common::cNameWarning(names, false, "the WAV files");
 }
 
 int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/hex_text.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "common/path_helpers.h"
@@ -30,12 +31,6 @@ std::int64_t numberOf(const std::string& text) {
 const std::string& textAt(const std::vector<std::string>& list, std::size_t i) {
   static const std::string empty;
   return i < list.size() ? list[i] : empty;
-}
-
-std::string hex(std::uint64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-  return text;
 }
 
 // An encoded file opened for reading; closed when it goes away.
@@ -146,7 +141,7 @@ class PackageWriter {
     return fail("The voice data package does not fit the device's 3-byte addresses: " +
                 common::GetPathFileName(s_.WavPaths[i], false) + " (file " + std::to_string(i + 1) + " of " +
                 std::to_string(n_) + ", " + s_.WavPaths[i] + ") would " + (overflow->end ? "end at " : "start at ") +
-                unit + " " + hex(overflow->value) + ", past the limit " + hex(kMaxVoiceAddress) +
+                unit + " " + common::hexText(overflow->value) + ", past the limit " + common::hexText(kMaxVoiceAddress) +
                 ".\nNothing was written. Leave files out or choose a lower start address.");
   }
 

@@ -91,7 +91,7 @@ TEST(ImageCSourceTable, PathsBecomeStringLiteralsThatCompileToThemselves) {
   if (std::system("command -v gcc >/dev/null 2>&1") != 0) GTEST_SKIP() << "gcc is not installed";
   const std::vector<std::string> paths = {
       "/home/ann/pics/logo.bmp", "/p/it's (1) 50%.bmp", "/p/\"q\".bmp", "C:\\img\\a.bmp",
-      "/p/tab\there\n.bmp",     "/p/\x7f" "1.bmp",      "/p/what??=.bmp", "/p/caf\xc3\xa9.bmp",
+      "/p/tab\there\n.bmp",     "/p/\x7f" "1.bmp",      "/p/what?" "?=.bmp", "/p/caf\xc3\xa9.bmp",
       "/p/\x01\x1f" "7.bmp"};
   std::string program = "#include <stdio.h>\nstatic const char* const kPaths[] = {\n";
   for (const std::string& p : paths) program += "  \"" + vantor::common::EscapeCString(p) + "\",\n";
