@@ -49,14 +49,27 @@ int openInputFile(const std::string& path, FileError* error) {
   return fd;
 }
 
+long long readUpTo(int fd, void* buffer, std::size_t size, long long offset) {
+  auto* into = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = offset < 0 ? ::read(fd, into + done, size - done)
+                                 : ::pread(fd, into + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long long>(done);
+}
+
 bool readInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, FileError* error) {
   const int fd = openInputFile(path, error);
   if (fd < 0) return false;
   bytes.clear();
   std::uint8_t buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const long long n = readUpTo(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (error != nullptr) *error = FileError::ofErrno(path, errno);
       ::close(fd);

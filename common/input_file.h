@@ -20,6 +20,11 @@ FileError inputFileProblem(const std::string& path);
 // cannot be opened; `error` then says why as inputFileProblem does.
 int openInputFile(const std::string& path, FileError* error = nullptr);
 
+// Reads until `size` bytes are in or the file ends, from the descriptor's position or, when
+// `offset` is given, from that offset (the position unchanged). The count read, or -1 with
+// errno set on a read failure. Interrupted reads are resumed.
+long long readUpTo(int fd, void* buffer, std::size_t size, long long offset = -1);
+
 // Reads a whole regular file; false with `error` set (as openInputFile gives it, or the read's
 // error) otherwise.
 bool readInputFile(const std::string& path, std::vector<std::uint8_t>& bytes, FileError* error = nullptr);

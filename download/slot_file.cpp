@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace vantor::download {
 namespace {
@@ -23,21 +22,6 @@ int openRegular(const std::string& path, std::string* problem = nullptr) {
   return fd;
 }
 
-// Reads up to `size` bytes; the count read, or -1 on a read failure.
-long long readUpTo(int fd, std::uint8_t* buffer, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, buffer + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long long>(done);
-}
-
 }  // namespace
 
 RecordRead readRecord(const std::string& path) {
@@ -48,7 +32,7 @@ RecordRead readRecord(const std::string& path) {
   struct stat st{};
   if (::fstat(fd, &st) == 0) result.fileSize = static_cast<long long>(st.st_size);
   std::uint8_t record[format::kRecordSize] = {};
-  const long long n = readUpTo(fd, record, sizeof record);
+  const long long n = common::readUpTo(fd, record, sizeof record);
   ::close(fd);
   result.parsed = format::parseHeader(record, n < 0 ? 0 : static_cast<std::size_t>(n));
   return result;
@@ -94,18 +78,13 @@ const std::uint8_t* StreamedFile::bytesAt(long long offset, std::size_t length, 
                         offset + static_cast<long long>(length) <= bufferStart_ + static_cast<long long>(bufferLength_);
   if (!inWindow) {
     const auto want = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(window_), size_ - offset));
-    std::size_t done = 0;
-    while (done < want) {
-      const ssize_t n = ::pread(fd_, buffer_ + done, want - done, offset + static_cast<long long>(done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        bufferLength_ = 0;
-        status = Status::ReadError;
-        return nullptr;
-      }
-      if (n == 0) break;  // the file ends before it did at open
-      done += static_cast<std::size_t>(n);
+    const long long read = common::readUpTo(fd_, buffer_, want, offset);
+    if (read < 0) {
+      bufferLength_ = 0;
+      status = Status::ReadError;
+      return nullptr;
     }
+    const auto done = static_cast<std::size_t>(read);  // less: the file ends before it did at open
     bufferStart_ = offset;
     bufferLength_ = done;
     if (done < length) {

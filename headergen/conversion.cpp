@@ -75,17 +75,10 @@ class Source {
       std::memcpy(into, image_->data() + offset, size);
       return true;
     }
-    std::size_t got = 0;
-    while (got < size) {
-      const ssize_t n = ::pread(fd_, into + got, size - got, static_cast<off_t>(offset + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = n < 0 ? errno : ENODATA;
-        return false;
-      }
-      got += static_cast<std::size_t>(n);
-    }
-    return true;
+    const long long got = common::readUpTo(fd_, into, size, static_cast<long long>(offset));
+    if (got == static_cast<long long>(size)) return true;
+    error = got < 0 ? errno : ENODATA;
+    return false;
   }
 
  private:

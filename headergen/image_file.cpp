@@ -79,17 +79,11 @@ ExistingFile compareExistingFile(const std::string& path, const std::vector<std:
   const int fd = common::openInputFile(path);
   if (fd < 0) return ExistingFile::Different;
   std::vector<std::uint8_t> held(bytes.size() + 1);
-  std::size_t got = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-    if (got == held.size()) break;
-  }
+  const long long got = common::readUpTo(fd, held.data(), held.size());
   ::close(fd);
-  return got == bytes.size() && std::memcmp(held.data(), bytes.data(), got) == 0 ? ExistingFile::Same
-                                                                                : ExistingFile::Different;
+  return got == static_cast<long long>(bytes.size()) && std::memcmp(held.data(), bytes.data(), bytes.size()) == 0
+             ? ExistingFile::Same
+             : ExistingFile::Different;
 }
 
 }  // namespace vantor::headergen

@@ -262,20 +262,10 @@ Picture PictureFileReader::read(const std::string& path) {
   if (::fstat(fd, &info) == 0 && info.st_size <= kWholeFileLimit) {
     const auto size = static_cast<std::size_t>(info.st_size);
     if (bytes_.size() < size) bytes_.resize(size);
-    std::size_t got = 0;
-    bool failed = false;
-    while (got < size) {
-      const ssize_t n = ::read(fd, bytes_.data() + got, size - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        failed = true;
-        reason = std::strerror(errno);
-      }
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
+    const long long got = common::readUpTo(fd, bytes_.data(), size);
+    if (got < 0) reason = std::strerror(errno);
     ::close(fd);
-    if (failed) return refused(PictureStatus::CannotOpen, reason);
+    if (got < 0) return refused(PictureStatus::CannotOpen, reason);
     QByteArray data = QByteArray::fromRawData(bytes_.data(), static_cast<qsizetype>(got));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);

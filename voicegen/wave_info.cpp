@@ -29,13 +29,7 @@ WaveFileLook LookAtWaveFile(const std::string& path) {
   }
   // The RIFF header, the format chunk's first 24 bytes, then 8 more bytes.
   unsigned char head[12 + 24 + 8];
-  std::size_t got = 0;
-  while (got < sizeof head) {
-    const ssize_t n = ::read(fd, head + got, sizeof head - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const long long got = std::max(0LL, common::readUpTo(fd, head, sizeof head));
   ::close(fd);
   result.length = static_cast<std::uint64_t>(info.st_size);
   if (got < 24) {
