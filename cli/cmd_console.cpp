@@ -150,15 +150,7 @@ int runConsole(int argc, char** argv) {
     problem = "--speed takes 115200 or 57600";
   else if (args.has("--speed") && !args.has("--serial")) problem = "--speed is for --serial";
   else if (args.has("--device") && args.has("--serial")) problem = "--device is for --usb";
-  if (!problem.empty()) {
-    if (json != nullptr) {
-      json->message("vantor console: " + problem, true);
-    } else {
-      std::fprintf(stderr, "vantor console: %s\n", problem.c_str());
-      printCommandHelp(*findCommand("console"), true);
-    }
-    return kExitUsage;
-  }
+  if (!problem.empty()) return usageError("console", problem, json);
   if (args.has("--speed")) speed = static_cast<std::uint32_t>(std::stoul(*args.value("--speed")));
   applyDeviceChoice(args.value("--device"));
   Console console(json, signals);

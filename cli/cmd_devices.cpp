@@ -18,15 +18,7 @@ int runDevices(int argc, char** argv) {
   const std::string problem = !args.ok()                  ? args.error()
                               : !args.positional().empty() ? "unexpected argument " + args.positional().front()
                                                            : progressOptionError(args);
-  if (!problem.empty()) {
-    if (json != nullptr) {
-      json->message("vantor devices: " + problem, true);
-    } else {
-      std::fprintf(stderr, "vantor devices: %s\n", problem.c_str());
-      printCommandHelp(*findCommand("devices"), true);
-    }
-    return kExitUsage;
-  }
+  if (!problem.empty()) return usageError("devices", problem, json);
   const rz8usb::Config config = rz8usb::readConfig();
   const rz8usb::DeviceListing listing = rz8usb::listDevices(config, args.has("--all"));
   if (!listing.readable) {

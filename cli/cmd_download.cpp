@@ -57,22 +57,13 @@ int runDownload(int argc, char** argv) {
   const Args args(argc, argv,
                   {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}, {"--progress", true},
                    {"--device", true}, {"--all-devices", false}, {"--station", false}, {"--log", true}});
-  const Command& self = *findCommand("download");
   // Ctrl-C and SIGTERM end a transfer at its next chunk boundary (made before any thread).
   common::StopSignals stopSignals;
   std::unique_ptr<JsonOutput> jsonOutput;
   if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("download");
   JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
   // A usage error: as a JSON line with --progress=json, otherwise with the help text.
-  auto usage = [&](const std::string& message, bool help) {
-    if (json != nullptr) {
-      json->message("vantor download: " + message, true);
-    } else {
-      std::fprintf(stderr, "vantor download: %s\n", message.c_str());
-      if (help) printCommandHelp(self, true);
-    }
-    return kExitUsage;
-  };
+  auto usage = [&](const std::string& message, bool help) { return usageError("download", message, json, help); };
   if (!args.ok() || !args.positional().empty()) {
     return usage(args.ok() ? "unexpected argument " + args.positional().front() : args.error(), true);
   }

@@ -13,14 +13,9 @@ namespace vantor::cli {
 
 int runImage(int argc, char** argv) {
   const ImageCommandLine line = parseImageCommandLine(argc, argv);
-  if (!line.error.empty() && line.jsonProgress) {
-    JsonProgress(stderr, "image").message("vantor image: " + line.error, true);
-    return kExitUsage;
-  }
   if (!line.error.empty()) {
-    std::fprintf(stderr, "vantor image: %s\n", line.error.c_str());
-    printCommandHelp(*findCommand("image"), true);
-    return kExitUsage;
+    JsonProgress json(stderr, "image");
+    return usageError("image", line.error, line.jsonProgress ? &json : nullptr);
   }
   execSiblingProgram("vantor-image", argv);
   const std::string program = siblingProgramPath("vantor-image");

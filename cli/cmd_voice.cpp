@@ -76,15 +76,7 @@ class TerminalPanel : public voicegen::VoicePanelTarget {
   TerminalProgress& bar_;
 };
 
-int usage(const std::string& message, JsonProgress* json) {
-  if (json != nullptr) {
-    json->message("vantor voice: " + message, true);
-    return kExitUsage;
-  }
-  std::fprintf(stderr, "vantor voice: %s\n", message.c_str());
-  printCommandHelp(*findCommand("voice"), true);
-  return kExitUsage;
-}
+int usage(const std::string& message, JsonProgress* json) { return usageError("voice", message, json); }
 
 // "path", "path:4" or "path:3" into the path and its bits per code.
 void splitBits(const std::string& arg, std::string& path, std::string& nbit) {

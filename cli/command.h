@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 namespace vantor::cli {
 
@@ -21,5 +22,11 @@ const Command* findCommand(const char* name);
 
 // Prints "usage: vantor <usage>" and the help text of a command.
 void printCommandHelp(const Command& command, bool toStderr);
+
+class JsonProgress;
+// A usage error of the command `name`: "vantor NAME: PROBLEM" as a JSON message when `json` is
+// given, else on standard error followed by the command's help (unless `withHelp` is false).
+// Returns the usage status.
+int usageError(const char* name, const std::string& problem, JsonProgress* json, bool withHelp = true);
 
 }  // namespace vantor::cli

@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/commands_list.h"
 #include "cli/image_help.h"
+#include "cli/progress_json.h"
 
 namespace vantor::cli {
 namespace {
@@ -128,6 +129,17 @@ const Command* findCommand(const char* name) {
 void printCommandHelp(const Command& command, bool toStderr) {
   std::FILE* out = toStderr ? stderr : stdout;
   std::fprintf(out, "usage: vantor %s\n%s", command.usage, command.help);
+}
+
+int usageError(const char* name, const std::string& problem, JsonProgress* json, bool withHelp) {
+  const std::string text = std::string("vantor ") + name + ": " + problem;
+  if (json != nullptr) {
+    json->message(text, true);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (const Command* command = findCommand(name); command != nullptr && withHelp) printCommandHelp(*command, true);
+  }
+  return kExitUsage;
 }
 
 }  // namespace vantor::cli
