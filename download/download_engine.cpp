@@ -183,23 +183,32 @@ void DownloadEngine::sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, Sl
     StreamedFile::Status read = StreamedFile::Status::Ok;
     const std::uint8_t* chunk = file.bytesAt(static_cast<long long>(format::kHeaderAreaSize) + report.sent, n, read);
     if (chunk == nullptr) return end(outcomeOf(read));
-    if (!writeWithRetry(pipe, chunk, n, kChunkPauseMs)) return end(SlotOutcome::PayloadFailed, pipe.lastFailure());
-    digest.update(chunk, n);
+    // The chunk is hashed while the device takes it; the digest counts it only once it is taken.
+    common::Sha256 withChunk;
+    bool hashed = false;
+    const auto hash = [&] {
+      if (hashed) return;
+      withChunk = digest;
+      withChunk.update(chunk, n);
+      hashed = true;
+    };
+    if (!writeWithRetry(pipe, chunk, n, kChunkPauseMs, hash)) return end(SlotOutcome::PayloadFailed, pipe.lastFailure());
+    digest = withChunk;
     report.sent += static_cast<long long>(n);
     panel_.sendPanelUpdate(code, static_cast<long>(report.sent / step));
   } while (report.sent < payload);
   end(SlotOutcome::Sent);
 }
 
-bool DownloadEngine::writeWithRetry(UsbPipe& pipe, const std::uint8_t* data, std::size_t size,
-                                    int pauseMs) {
-  if (pipe.write(data, size)) return true;
+bool DownloadEngine::writeWithRetry(UsbPipe& pipe, const std::uint8_t* data, std::size_t size, int pauseMs,
+                                    const std::function<void()>& meanwhile) {
+  if (pipe.write(data, size, meanwhile)) return true;
   int retries = 0;
   for (int round = 0; round < kRetryBudget + 1; ++round) {
     panel_.pause(pauseMs);
     if (retries == kRetryBudget) return false;
     ++retries;
-    if (pipe.write(data, size)) return true;
+    if (pipe.write(data, size, meanwhile)) return true;
   }
   return false;
 }

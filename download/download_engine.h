@@ -32,6 +32,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "download/download_panel.h"
@@ -67,7 +68,9 @@ class DownloadEngine {
   // One write under the retry rule: after a failed try, up to 3002 times pause, then give up
   // if 3001 retries have been made, else try again. So at most 3002 tries and, when none
   // succeeds, 3002 pauses.
-  bool writeWithRetry(UsbPipe& pipe, const std::uint8_t* data, std::size_t size, int pauseMs);
+  // `meanwhile` runs during each try, while the device takes the bytes.
+  bool writeWithRetry(UsbPipe& pipe, const std::uint8_t* data, std::size_t size, int pauseMs,
+                      const std::function<void()>& meanwhile = [] {});
 
  private:
   // Header check and the five lines; false when the slot is skipped (outcome set).

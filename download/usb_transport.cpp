@@ -52,7 +52,15 @@ bool FdPipe::fail(std::string reason, bool dead) {
   return false;
 }
 
-bool FdPipe::write(const std::uint8_t* data, std::size_t size) {
+bool FdPipe::write(const std::uint8_t* data, std::size_t size) { return write(data, size, [] {}); }
+
+bool FdPipe::write(const std::uint8_t* data, std::size_t size, const std::function<void()>& meanwhile) {
+  const bool sent = send(data, size);
+  meanwhile();  // the device is taking the bytes (or they never went)
+  return sent && (kind_ != Kind::Output || awaitAnswer());
+}
+
+bool FdPipe::send(const std::uint8_t* data, std::size_t size) {
   if (dead_) return false;  // failure_ keeps the reason the pipe died of
   if (fd_ < 0) return fail("the pipe is closed", true);
   ssize_t n;
@@ -62,8 +70,10 @@ bool FdPipe::write(const std::uint8_t* data, std::size_t size) {
   if (n < 0) return fail(writeErrorReason(errno), kind_ == Kind::Output);
   // The library keeps each write one message: a short count would mean lost bytes.
   if (static_cast<std::size_t>(n) != size) return fail("the write was cut short", true);
-  if (kind_ != Kind::Output) return true;
+  return true;
+}
 
+bool FdPipe::awaitAnswer() {
   // The answer: the descriptor's receive time-out was set to the answer's wait (see the
   // constructor), so one blocking read serves.
   char answer[kStatusMaxSize];

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,13 @@ class UsbPipe {
   // One synchronous write of the whole buffer (a write of 0 bytes included): true only when the
   // device has taken every byte of it.
   virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+  // The same write, running `meanwhile` once, while the device takes the bytes: work that does
+  // not depend on the device's answer overlaps the device's time. By default it runs after.
+  virtual bool write(const std::uint8_t* data, std::size_t size, const std::function<void()>& meanwhile) {
+    const bool taken = write(data, size);
+    meanwhile();
+    return taken;
+  }
   // Why the last write failed ("device unplugged", "timed out", ...); empty when not known.
   virtual std::string lastFailure() const { return {}; }
   // One synchronous read of at most `size` bytes: the count read, 0 at the end, -1 on failure.
@@ -54,12 +62,15 @@ class FdPipe final : public UsbPipe {
   FdPipe& operator=(const FdPipe&) = delete;
 
   bool write(const std::uint8_t* data, std::size_t size) override;
+  bool write(const std::uint8_t* data, std::size_t size, const std::function<void()>& meanwhile) override;
   long read(std::uint8_t* buffer, std::size_t size) override;
   void close() override;
   std::string lastFailure() const override { return failure_; }
   int fd() const { return fd_; }
 
  private:
+  bool send(const std::uint8_t* data, std::size_t size);  // the bytes out, one message
+  bool awaitAnswer();                                     // the device's answer to them
   bool fail(std::string reason, bool dead);
   int fd_;
   Kind kind_;

@@ -22,6 +22,8 @@ constexpr std::size_t kMessageCapacity = 1 << 20;  // above any socket buffer: n
 constexpr std::size_t kConsoleChunk = 64;          // the host reads at most 64 bytes per read
 constexpr int kReadsPerTurn = 64;
 constexpr auto kRateBurst = std::chrono::milliseconds(2);  // what a rate-limited device takes at once
+// How long the device keeps watching PIPE00 for the host's next write after answering one.
+constexpr auto kKeepWatching = std::chrono::microseconds(100);
 const char kOpenAccepted = '+';
 // Answers to PIPE00 writes.
 const std::string kStatusOk = download::statusText(download::WriteVerdict::Taken);
@@ -257,10 +259,20 @@ void Simulator::answerWaitingOpens() {
   }
 }
 
+// A device's controller is ready for the next packet as soon as it has answered one: after an
+// answer the simulator keeps watching the pipe for a moment (kKeepWatching) before it goes back
+// to poll, so a host that writes again at once meets a device that is awake, as a real one is,
+// instead of the wake-up of a sleeping process. At most kReadsPerTurn messages are taken before
+// the other connections (control commands, other pipes) get their turn.
 void Simulator::readPipe00(Connection& c) {
-  for (int turn = 0; turn < kReadsPerTurn && c.fd >= 0 && !c.unplugged && !stalled_ && !c.holding; ++turn) {
+  std::optional<Clock::time_point> answeredAt;
+  for (int turn = 0; turn < kReadsPerTurn && c.fd >= 0 && !c.unplugged && !stalled_ && !c.holding;) {
     const Received r = receiveMessage(c.fd, buffer_.data(), buffer_.size());
-    if (r.kind == Received::WouldBlock) return;
+    if (r.kind == Received::WouldBlock) {
+      if (answeredAt && Clock::now() - *answeredAt < kKeepWatching) continue;
+      return;
+    }
+    ++turn;
     if (r.kind == Received::End) {
       endConnection(c, false);
       return;
@@ -269,8 +281,8 @@ void Simulator::readPipe00(Connection& c) {
       log("dropped a write the host got no answer for");
       continue;
     }
-    takeMessage(c, r.size);
-    return;  // the host writes again only once it has the answer
+    takeMessage(c, r.size);  // the host writes again only once it has the answer
+    answeredAt = Clock::now();
   }
 }
 

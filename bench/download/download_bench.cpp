@@ -8,9 +8,14 @@
 // Times run from the start until the simulator has journalled the transfer, so both count the
 // bytes as the device took them.
 //
+// The engine's own processor time (its thread's user and system time) is reported too: the rate
+// at which it could feed a device that answered at once, beyond what the simulator's round trip
+// allows on this machine.
+//
 // Then `vantor download` sends a 256 MiB file into the simulator, and its peak resident memory
 // is reported (target: at most 16 MiB).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +58,13 @@ class QuietPanel : public vantor::download::DownloadPanel {
   bool usbPresent() const override { return true; }
   long last = 0;
 };
+
+double threadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -118,14 +130,16 @@ int main(int argc, char** argv) {
     panel.path = path;
     download::LibraryUsbTransport transport;
     std::size_t transfers = 0;
-    std::vector<double> engineHost, engineDevice, plainHost, plainDevice;
+    std::vector<double> engineHost, engineDevice, plainHost, plainDevice, engineCpu;
 
     auto engineRound = [&] {
       // Through the engine.
       auto start = Clock::now();
       panel.firstReport = {};
+      const double cpuBefore = threadCpuSeconds();
       const auto result = download::DownloadEngine(panel, transport).run();
       auto hostDone = Clock::now();
+      engineCpu.push_back(threadCpuSeconds() - cpuBefore);
       if (result.slots[0] != download::SlotOutcome::Sent) throw std::runtime_error("engine failed");
       auto list = sim.waitForTransfers(++transfers, std::chrono::seconds(120));
       auto deviceDone = Clock::now();
@@ -170,6 +184,7 @@ int main(int argc, char** argv) {
     engineDevice.clear();
     plainHost.clear();
     plainDevice.clear();
+    engineCpu.clear();
     for (int round = 0; round < rounds; ++round) {
       if (round % 2 == 0) {
         engineRound();
@@ -190,6 +205,9 @@ int main(int argc, char** argv) {
                 pd / ed, ph / eh);
     std::printf("  engine into the device: %.1f MB/s (USB 2.0 high speed carries about 53 MB/s)\n",
                 static_cast<double>(kPayload) / ed / 1e6);
+    const double ec = median(engineCpu);
+    std::printf("  engine's own processor time: %.0f ms for 64 MiB, so it could feed %.0f MB/s\n", 1000 * ec,
+                static_cast<double>(kPayload) / ec / 1e6);
 
     // Peak memory of the command on a file four times as large.
     const std::string big = sim.dir() + "/big.hdr";

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "common/sha256.h"
 #include "download/download_engine.h"
 #include "tests/download/fakes.h"
 
@@ -96,6 +97,8 @@ TEST_F(RetryTest, ChunkThatNeverGoesEndsItsSlotOnly) {
   EXPECT_EQ(usb.writes, 2 + 3002 + 2);
   EXPECT_EQ(usb.sizes[0], (std::vector<std::size_t>{20, 2048}));
   EXPECT_EQ(usb.sizes[1], (std::vector<std::size_t>{20, 100}));
+  // The digest names what the device took: the first chunk, not the one that never went.
+  EXPECT_EQ(result.reports[0].sha256, common::Sha256::hex(usb.delivered[0].data() + 20, 2048));
   // One progress report for slot 0 (its first chunk), one for slot 1.
   std::vector<std::string> sends;
   for (const auto& e : log) {
@@ -128,6 +131,9 @@ TEST_F(RetryTest, EachChunkHasItsOwnBudget) {
   EXPECT_EQ(panel.pausesOf[download::kPreamblePauseMs], 3001);
   EXPECT_EQ(panel.pausesOf[download::kChunkPauseMs], 3 * 3001);
   EXPECT_EQ(usb.sizes[0], (std::vector<std::size_t>{20, 2048, 2048, 1}));
+  // Each chunk counts once in the digest, however many tries it took.
+  const auto file = makeDownloadFile(4097);
+  EXPECT_EQ(result.reports[0].sha256, common::Sha256::hex(file.data() + 1024, 4097));
 }
 
 }  // namespace
