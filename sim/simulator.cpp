@@ -1,6 +1,7 @@
 #include "sim/simulator.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -262,15 +263,17 @@ void Simulator::answerWaitingOpens() {
 // A device's controller is ready for the next packet as soon as it has answered one: after an
 // answer the simulator keeps watching the pipe for a moment (kKeepWatching) before it goes back
 // to poll, so a host that writes again at once meets a device that is awake, as a real one is,
-// instead of the wake-up of a sleeping process. At most kReadsPerTurn messages are taken before
-// the other connections (control commands, other pipes) get their turn.
+// instead of the wake-up of a sleeping process. Other processes with work go first meanwhile
+// (several simulators share a few cores in the tests and benchmarks). At most kReadsPerTurn
+// messages are taken before the other connections (control commands, other pipes) get a turn.
 void Simulator::readPipe00(Connection& c) {
   std::optional<Clock::time_point> answeredAt;
   for (int turn = 0; turn < kReadsPerTurn && c.fd >= 0 && !c.unplugged && !stalled_ && !c.holding;) {
     const Received r = receiveMessage(c.fd, buffer_.data(), buffer_.size());
     if (r.kind == Received::WouldBlock) {
-      if (answeredAt && Clock::now() - *answeredAt < kKeepWatching) continue;
-      return;
+      if (!answeredAt || Clock::now() - *answeredAt >= kKeepWatching) return;
+      sched_yield();  // awake, but any other process that has work goes first
+      continue;
     }
     ++turn;
     if (r.kind == Received::End) {
