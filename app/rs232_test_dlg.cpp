@@ -1,5 +1,6 @@
 #include "app/rs232_test_dlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -257,6 +258,7 @@ void CRS232TestDlg::OnBrowse(int slot) {
 
 void CRS232TestDlg::OnDownload() {
   if (m_download || m_bQuitting) return;  // one download at a time
+  m_focusBeforeDownload = QApplication::focusWidget();
   lockCommands(true);
   m_download = std::make_unique<DownloadRun>(
       GetSafeHwnd(), static_cast<DownloadRunPanel&>(*this),
@@ -276,6 +278,9 @@ void CRS232TestDlg::runEnded(const std::vector<std::string>& results) {
     return;
   }
   lockCommands(false);
+  // The locked controls lost the focus meanwhile: the keyboard goes on where the operator left
+  // it (the Download button, usually), not on whichever control took it.
+  if (m_focusBeforeDownload && m_focusBeforeDownload->isEnabled()) m_focusBeforeDownload->setFocus();
 }
 
 void CRS232TestDlg::lockCommands(bool locked) {

@@ -25,6 +25,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
+#include <QWidget>
 #include <array>
 #include <atomic>
 #include <string>
@@ -154,6 +156,7 @@ class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
   std::atomic<bool> m_bStopConsole{false};
   std::thread m_consoleThread;
   std::unique_ptr<DownloadRun> m_download;
+  QPointer<QWidget> m_focusBeforeDownload;  // where the keyboard goes on after the download
   ToolJobs m_toolJobs;
   int m_nToolPanelsOpen = 0;
   bool m_bQuitting = false;     // stopping what runs, then closing

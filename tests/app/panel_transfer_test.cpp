@@ -121,6 +121,8 @@ TEST_F(PanelTransfer, ThePanelPaintsAndLocksItsCommandsWhileASlowDeviceTakesTheF
   const Bytes payload = choose(0, "Q8_slowRe.hdr", 2, 0x10000, 60000);  // 30 chunks
   waitForDevice();
   PaintWatch watch(h.panel().m_progress[0], h.panel());
+  QWidget* download = h.panel().GetDlgItem(IDC_DOWNLOAD);
+  download->setFocus();  // the operator pressed Space on Download
   startDownload();
   for (int id : {IDC_DOWNLOAD, IDC_RESET, IDC_FW_BROWSE, IDC_HEADER_GEN}) EXPECT_FALSE(h.enabled(id)) << id;
   EXPECT_FALSE(h.panel().menuBar()->isEnabled());
@@ -134,6 +136,7 @@ TEST_F(PanelTransfer, ThePanelPaintsAndLocksItsCommandsWhileASlowDeviceTakesTheF
   EXPECT_EQ(h.statusLines().back(), "-> F/W: 60000 bytes sent");
   for (int id : {IDC_DOWNLOAD, IDC_RESET, IDC_FW_BROWSE, IDC_HEADER_GEN}) EXPECT_TRUE(h.enabled(id)) << id;
   EXPECT_TRUE(h.panel().menuBar()->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), download) << "the keyboard goes on at Download, not at another control";
   EXPECT_EQ(sim.waitForTransfers(1).at(0).sha256, sha256Hex(payload.data(), payload.size()));
 }
 
