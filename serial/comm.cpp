@@ -27,7 +27,6 @@ CComm::~CComm() {
   for (std::thread& t : threads_)
     if (t.joinable()) t.join();
   if (m_readEvent >= 0) ::close(m_readEvent);
-  if (m_writeEvent >= 0) ::close(m_writeEvent);
 }
 
 void CComm::SetParams(std::uint8_t port, std::uint32_t speed, std::uint8_t byteSize,
@@ -39,18 +38,12 @@ void CComm::SetParams(std::uint8_t port, std::uint32_t speed, std::uint8_t byteS
   m_nParity = parity;
 }
 
+// Writes are synchronous, so only the reader has an event to wait on.
 bool CComm::CreateEvents() {
-  if (m_readEvent >= 0 && m_writeEvent >= 0) return true;  // kept from an earlier connect
+  if (m_readEvent >= 0) return true;  // kept from an earlier connect
   m_readEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (m_readEvent < 0) {
     lastError_ = common::FileError::ofErrno("eventfd", errno, "the link's events");
-    return false;
-  }
-  m_writeEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (m_writeEvent < 0) {
-    lastError_ = common::FileError::ofErrno("eventfd", errno, "the link's events");
-    ::close(m_readEvent);
-    m_readEvent = -1;
     return false;
   }
   return true;

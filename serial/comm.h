@@ -2,7 +2,7 @@
 // characters and hands them to the owner window as lines (WM_COMM_TEXT).
 //
 //   SetParams      port number, speed, data bits, stop bits (0: one), parity (0: none)
-//   CreateEvents   the read and write wake-up events (eventfd), read event first
+//   CreateEvents   the reader's wake-up event (eventfd); writes are synchronous and need none
 //   OpenPort       opens PortFileName() through the COM map, exclusive, raw, and starts
 //                  CommThread; false when the port cannot be opened or configured
 //   ReadData       at most `max` of the bytes waiting in the input queue (0 when none)
@@ -72,7 +72,6 @@ class CComm {
   std::uint8_t m_nParity = 0;
   std::uint8_t m_nStopBits = 0;
   std::uint32_t m_nSpeed = 0;
-  int m_writeEvent = -1;
   int m_readEvent = -1;
   std::uint32_t m_nReadCount = 0;
   int m_nLineLength = 0;
