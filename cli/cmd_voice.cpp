@@ -92,7 +92,7 @@ void splitBits(const std::string& arg, std::string& path, std::string& nbit) {
 bool addWave(const std::string& arg, VoiceJobSettings& settings, StderrBoxes& say) {
   std::string path, nbit;
   splitBits(arg, path, nbit);
-  path = std::filesystem::absolute(path).lexically_normal().string();
+  path = common::AbsolutePath(path);
   const voicegen::WaveFileLook look = voicegen::LookAtWaveFile(path);
   switch (look.look) {
     case voicegen::WaveLook::CannotOpen:
@@ -163,7 +163,7 @@ int runVoice(int argc, char** argv) {
   stopSignals.onStop(nullptr);  // the job goes before the signal watch does
   bar.end();
   const voicegen::VoiceOutputPaths out = voicegen::voiceOutputPaths(settings.WavPaths.back(), settings.OutputName);
-  const auto absolute = [](const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); };
+  const auto absolute = common::AbsolutePath;
   if (stopSignals.stopped() && result != 1) {
     boxes->showMessage("vantor voice: stopped; nothing was written");
     jsonOutput.reset();

@@ -1,8 +1,8 @@
 #include "cli/console_image_panel.h"
 
-#include <filesystem>
 #include <vector>
 
+#include "common/path_helpers.h"
 #include "imagegen/image_file_names.h"
 
 namespace vantor::cli {
@@ -31,7 +31,7 @@ void ConsoleImagePanel::showMessage(imagegen::MessageKind kind, const std::strin
 void ConsoleImagePanel::finished(bool ok) {
   bar_.end();
   if (json_ == nullptr) return;
-  const auto absolute = [](const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); };
+  const auto absolute = common::AbsolutePath;
   if (!ok) {
     JsonResult failed;
     failed.file = absolute(inputs_.outputFile);

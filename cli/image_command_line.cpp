@@ -28,7 +28,10 @@ ImageCommandLine parseImageCommandLine(int argc, char** argv) {
   in.uart = target.uart;
   if (const std::string error = progressOptionError(args); !error.empty()) line.error = error;
   in.tempFileClean = !args.has("--keep-temp");
-  if (const auto output = args.value("--output")) in.outputFile = *output;
+  if (const auto output = args.value("--output")) {
+    if (output->empty()) line.error = "--output needs a file name";
+    in.outputFile = *output;
+  }
   if (line.error.empty() && args.positional().empty()) line.error = "no BMP pictures given";
   in.pictures = args.positional();
   return line;

@@ -161,6 +161,10 @@ bool TemporaryFile::create(const std::string& finalPath, int* fd) {
   target_ = resolveOutputTarget(finalPath);
   error_ = 0;
   if (fd != nullptr) *fd = -1;
+  if (nameOf(target_).empty()) {  // "" or a folder's path: no file name to write under
+    error_ = target_.empty() ? ENOENT : EISDIR;
+    return false;
+  }
   struct stat info {};
   if (::stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     error_ = S_ISDIR(info.st_mode) ? EISDIR : EEXIST;

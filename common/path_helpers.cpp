@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace vantor::common {
 namespace {
@@ -122,6 +124,12 @@ bool FileExists(std::string path) {
   if (path.find('\\') == std::string::npos) return false;
   std::replace(path.begin(), path.end(), '\\', '/');
   return entryExists(path);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error || path.empty() ? path : full.lexically_normal().string();
 }
 
 }  // namespace vantor::common

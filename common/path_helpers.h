@@ -38,4 +38,8 @@ std::string ReplaceExtension(std::string path, std::string ext);
 // counts as "does not exist".
 bool FileExists(std::string path);
 
+// The path made absolute against the current folder and normalised, as messages and results
+// name an output; the path as given when that cannot be done (an empty path, say).
+std::string AbsolutePath(const std::string& path);
+
 }  // namespace vantor::common

@@ -1,17 +1,16 @@
 #include "imagegen/convert_images_job.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "common/c_text.h"
 #include "common/hex_text.h"
 #include "common/input_file.h"
 #include "common/job_paths.h"
 #include "common/output_file.h"
+#include "common/path_helpers.h"
 #include "imagegen/bmp_picture.h"
 #include "imagegen/image_file_names.h"
 #include "imagegen/image_package.h"
@@ -28,12 +27,6 @@ constexpr const char* kTmpFileFailed = "Tmp File could not be opened !\n";
 
 int progressOf(double factor, std::size_t i, std::size_t n, double base) {
   return static_cast<int>(factor * static_cast<double>(i) / static_cast<double>(n) + base);
-}
-
-std::string absolutePath(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(path, error);
-  return error ? path : full.lexically_normal().string();
 }
 
 class ConvertImagesJob {
@@ -215,8 +208,8 @@ class ConvertImagesJob {
     panel_.setProgress(100);
     panel_.showMessage(MessageKind::Info, "Finish up converting!!\n\n" + std::to_string(n_) +
                                               " file(s) has been converted to \"" + in_.outputFile + "\"" +
-                                              "\n\nImage data file: " + absolutePath(in_.outputFile) +
-                                              "\nC source table: " + absolutePath(tablePath) + kept);
+                                              "\n\nImage data file: " + common::AbsolutePath(in_.outputFile) +
+                                              "\nC source table: " + common::AbsolutePath(tablePath) + kept);
     return true;
   }
 

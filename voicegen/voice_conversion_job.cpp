@@ -57,8 +57,9 @@ std::vector<std::string> keptEncodedPaths(const std::vector<std::string>& wavPat
   std::set<std::string> taken;
   for (std::size_t i = 0; i < wavPaths.size(); ++i) {
     std::string name = encodedPathOf(wavPaths[i]);
-    if (taken.count(name) != 0) {
-      name = common::ReplaceExtension(wavPaths[i], std::to_string(i + 1) + ".enc");
+    // A name already taken gets the row's number, or the next number that is still free.
+    for (std::size_t k = i + 1; taken.count(name) != 0; ++k) {
+      name = common::ReplaceExtension(wavPaths[i], std::to_string(k) + ".enc");
     }
     taken.insert(name);
     kept.push_back(name);

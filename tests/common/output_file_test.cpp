@@ -98,6 +98,10 @@ TEST(OutputFile, FailuresNameTheFileAndTheReason) {
   EXPECT_EQ(file.failureText(), "Could not create \"" + (dir / "folder") + "\": it is a folder");
   EXPECT_FALSE(file.create(dir / "missing/out"));
   EXPECT_EQ(file.failureText(), "Could not create \"" + (dir / "missing/out") + "\": No such file or directory");
+  // No file name at all: refused before a temporary is made.
+  EXPECT_FALSE(file.create(""));
+  EXPECT_EQ(file.failureText(), "Could not create \"\": No such file or directory");
+  EXPECT_FALSE(file.create(dir.path().string() + "/"));
   EXPECT_FALSE(file.write("x", 1));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"folder"});
 }

@@ -87,6 +87,9 @@ TEST_F(VoiceJobFiles, RowsWhoseEncodedNamesClashKeepTheirOwnStreams) {
   }
   EXPECT_EQ(keptEncodedPaths({"/a/Ding.wav", "/a/Ding.WAV", "/a/x.wav", "/a/x.wav"}),
             (std::vector<std::string>{"/a/Ding.enc", "/a/Ding.2.enc", "/a/x.enc", "/a/x.4.enc"}));
+  // The numbered name may itself be taken by an earlier row: the next free number serves.
+  EXPECT_EQ(keptEncodedPaths({"/a/A.3.wav", "/a/A.wav", "/a/A.WAV"}),
+            (std::vector<std::string>{"/a/A.3.enc", "/a/A.enc", "/a/A.4.enc"}));
 }
 
 // Duplicate enumeration names and names that are no C identifiers are a warning naming the
