@@ -24,17 +24,13 @@ void printReport(char* text, int) {
   std::free(text);
 }
 
-int usage(const char* problem) {
-  std::fprintf(stderr, "vantor codec: %s\n", problem);
-  printCommandHelp(*findCommand("codec"), true);
-  return kExitUsage;
-}
+int usage(const std::string& problem) { return usageError("codec", problem, nullptr); }
 
 }  // namespace
 
 int runCodec(int argc, char** argv) {
   Args args(argc, argv, {{"-4", false}, {"-3", false}, {"-2", false}});
-  if (!args.ok()) return usage(args.error().c_str());
+  if (!args.ok()) return usage(args.error());
   const auto& words = args.positional();
   if (words.empty() || (words[0] != "encode" && words[0] != "decode")) {
     return usage("say encode or decode");
@@ -48,7 +44,7 @@ int runCodec(int argc, char** argv) {
     // Creating OUT would empty IN before it is read.
     std::error_code ec;
     if (std::filesystem::equivalent(words[k], words[k + 1], ec)) {
-      return usage(("input and output are the same file: " + words[k]).c_str());
+      return usage("input and output are the same file: " + words[k]);
     }
   }
 

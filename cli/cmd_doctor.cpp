@@ -15,10 +15,7 @@ namespace vantor::cli {
 int runDoctor(int argc, char** argv) {
   const Args args(argc, argv, {{"--udev-rule", false}, {"--device", true}});
   if (!args.ok() || !args.positional().empty()) {
-    std::fprintf(stderr, "vantor doctor: %s\n",
-                 args.ok() ? ("unexpected argument " + args.positional().front()).c_str() : args.error().c_str());
-    printCommandHelp(*findCommand("doctor"), true);
-    return kExitUsage;
+    return usageError("doctor", args.ok() ? "unexpected argument " + args.positional().front() : args.error(), nullptr);
   }
   applyDeviceChoice(args.value("--device"));
   const doctor::DoctorSettings settings = doctor::settingsFromEnvironment();

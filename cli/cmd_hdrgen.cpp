@@ -20,10 +20,16 @@ namespace {
 
 namespace hg = vantor::headergen;
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "vantor hdrgen: %s\n", message.c_str());
-  if (const Command* command = findCommand("hdrgen")) printCommandHelp(*command, true);
-  return kExitUsage;
+int usageError(const std::string& message) { return cli::usageError("hdrgen", message, nullptr); }
+
+// The report's lines end in CR LF, as the panel shows them and a file keeps them; a terminal
+// gets plain LF.
+void writeReportLine(std::string_view line, std::FILE* stream) {
+  std::string text(line);
+  if (::isatty(::fileno(stream)) == 1 && text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
+    text.erase(text.size() - 2, 1);
+  }
+  std::fwrite(text.data(), 1, text.size(), stream);
 }
 
 }  // namespace
@@ -56,8 +62,7 @@ int runHdrgen(int argc, char** argv) {
     }
     // The address must be "0x" and hexadecimal digits: a usage error, in the report's words.
     if (!hg::hasHexPrefix(*address)) {
-      const std::string line(hg::kNoHexPrefixLine);
-      std::fputs(::isatty(STDERR_FILENO) == 1 ? (line.substr(0, line.size() - 2) + "\n").c_str() : line.c_str(), stderr);
+      writeReportLine(hg::kNoHexPrefixLine, stderr);
       return kExitUsage;
     }
     inputs.addressText = *address;
@@ -81,20 +86,11 @@ int runHdrgen(int argc, char** argv) {
 
   common::StopSignals stopSignals;
   inputs.stopRequested = [&stopSignals] { return stopSignals.stopped(); };
-  // The report's lines end in CR LF, as the panel shows them and a file keeps them; a terminal
-  // gets plain LF.
-  const bool terminalOut = ::isatty(STDOUT_FILENO) == 1;
-  const bool terminalErr = ::isatty(STDERR_FILENO) == 1;
   const hg::ConversionStatus status =
       hg::convert(inputs, [&](std::string_view line, hg::ReportKind kind) {
         const bool failed = kind == hg::ReportKind::Failure;
-        std::FILE* stream = failed ? stderr : stdout;
         if (failed) std::fflush(stdout);
-        std::string text(line);
-        if ((failed ? terminalErr : terminalOut) && text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
-          text.erase(text.size() - 2, 1);
-        }
-        std::fwrite(text.data(), 1, text.size(), stream);
+        writeReportLine(line, failed ? stderr : stdout);
       });
   if (status != hg::ConversionStatus::Done) stopSignals.exitIfStopped();
   if (imageKept) {

@@ -18,11 +18,7 @@
 namespace vantor::cli {
 namespace {
 
-int usage(const std::string& message) {
-  std::fprintf(stderr, "vantor inspect: %s\n", message.c_str());
-  printCommandHelp(*findCommand("inspect"), true);
-  return kExitUsage;
-}
+int usage(const std::string& message) { return usageError("inspect", message, nullptr); }
 
 
 // The table the generators write beside a package: its path up to and including the last '.',

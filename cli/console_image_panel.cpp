@@ -1,6 +1,5 @@
 #include "cli/console_image_panel.h"
 
-#include <vector>
 
 #include "common/path_helpers.h"
 #include "imagegen/image_file_names.h"

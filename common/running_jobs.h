@@ -9,6 +9,7 @@
 
 namespace vantor::common {
 
+// Registered before the job's thread starts, so the program's end cannot miss it.
 class RunningJob {
  public:
   // `stop` asks the job to end early; it is called from another thread.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common/sha256.h"
 #include "download/status_lines.h"
@@ -184,16 +185,14 @@ void DownloadEngine::sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, Sl
     const std::uint8_t* chunk = file.bytesAt(static_cast<long long>(format::kHeaderAreaSize) + report.sent, n, read);
     if (chunk == nullptr) return end(outcomeOf(read));
     // The chunk is hashed while the device takes it; the digest counts it only once it is taken.
-    common::Sha256 withChunk;
-    bool hashed = false;
+    std::optional<common::Sha256> withChunk;
     const auto hash = [&] {
-      if (hashed) return;
+      if (withChunk) return;  // once, however many tries the chunk takes
       withChunk = digest;
-      withChunk.update(chunk, n);
-      hashed = true;
+      withChunk->update(chunk, n);
     };
     if (!writeWithRetry(pipe, chunk, n, kChunkPauseMs, hash)) return end(SlotOutcome::PayloadFailed, pipe.lastFailure());
-    digest = withChunk;
+    digest = *withChunk;
     report.sent += static_cast<long long>(n);
     panel_.sendPanelUpdate(code, static_cast<long>(report.sent / step));
   } while (report.sent < payload);

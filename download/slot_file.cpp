@@ -2,7 +2,6 @@
 
 #include "common/input_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>

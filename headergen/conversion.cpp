@@ -64,7 +64,11 @@ class Source {
     fd_ = common::openInputFile(path, &error);
     reason = error.reason();
     struct stat info {};
-    if (fd_ >= 0 && ::fstat(fd_, &info) != 0) reason = std::strerror(errno);
+    if (fd_ >= 0 && ::fstat(fd_, &info) != 0) {  // its length unknown: not converted as empty
+      reason = std::strerror(errno);
+      ::close(fd_);
+      fd_ = -1;
+    }
     length_ = fd_ >= 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     return fd_ >= 0;
   }
@@ -229,20 +233,24 @@ ConversionStatus Conversion::writeDownloadFile(Source& source) {
   header.blockCount = header.size / block;
   output.write(format::serialize(header));
 
-  // The payload in blocks of the port's block size, the last one filled up with zeros.
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(block));
+  // The payload in whole blocks of the port's block size, the last one filled up with zeros;
+  // read and written a piece of many blocks at a time.
+  constexpr std::size_t kPiece = 64 * 1024;
+  static_assert(kPiece % 1024 == 0 && kPiece % 64 == 0, "a piece holds whole blocks of either port");
+  std::vector<std::uint8_t> buffer(kPiece);
   std::uint64_t done = 0;
   while (done < length && !output.failed()) {
-    if (stopRequested()) return stop(" >> Conversion stopped; nothing was written ..Exit.\r\n");
+    if (stopRequested()) return stop(" >> Conversion stopped; the download file was not written ..Exit.\r\n");
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - done));
-    std::fill(buffer.begin(), buffer.end(), 0);
     int error = 0;
     if (!source.read(offset + done, buffer.data(), n, error)) {
       return stop(textOf(" >> Cannot read input file [%s] ..Exit.\r\n", in_.inputPath.c_str()) +
                   reasonLine(in_.inputPath, error == ENODATA ? "the file became shorter while it was read"
                                                              : std::strerror(error)));
     }
-    output.write(buffer.data(), buffer.size());
+    const std::size_t whole = static_cast<std::size_t>(format::roundUp(static_cast<std::int32_t>(n), block));
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.begin() + static_cast<std::ptrdiff_t>(whole), 0);
+    output.write(buffer.data(), whole);
     done += n;
   }
   if (!output.commit()) return stop(writeFailure(output));

@@ -39,7 +39,8 @@ struct ConversionInputs {
   std::string imagePath;              // the image file; empty: the derived name
   // Asked when the image file exists with other bytes: true replaces it. Unset: never.
   std::function<bool(const std::string& imagePath)> replaceImage;
-  // Polled while the download file is written: true stops the conversion (nothing is left).
+  // Polled while the download file is written: true stops the conversion; no download file
+  // is left (an image file of -C or -I is complete by then and stays).
   std::function<bool()> stopRequested;
 };
 

@@ -1,6 +1,5 @@
 #include "headergen/image_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
 #include "imagegen/convert_images_job.h"
 
 #include <cstdio>
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "common/c_text.h"
@@ -82,10 +82,10 @@ class ConvertImagesJob {
                                             {sourceTablePath(in_.outputFile), "C source table"}};
     if (!in_.tempFileClean) {
       // A picture listed twice gives the same record twice; that one is written twice.
-      std::map<std::string, bool> seen;
+      std::set<std::string> seen;
       for (const std::string& picture : in_.pictures) {
         const std::string record = recordFilePath(picture);
-        if (seen.emplace(record, true).second) outputs.push_back({record, "record file of " + picture});
+        if (seen.insert(record).second) outputs.push_back({record, "record file of " + picture});
       }
     }
     const std::string clash = common::checkJobPaths(inputs, outputs);
@@ -144,14 +144,9 @@ class ConvertImagesJob {
     return true;
   }
 
-  // Lengths of all record files, reporting progress after each.
-  std::vector<std::uint32_t> recordLengths(double base) {
-    std::vector<std::uint32_t> lengths;
-    for (std::size_t i = 0; i < n_; ++i) {
-      lengths.push_back(lengths_[i]);
-      panel_.setProgress(progressOf(5, i, n_, base));
-    }
-    return lengths;
+  // The progress of a step that goes over every record, from `base` to `base` + 5.
+  void stepProgress(double base) {
+    for (std::size_t i = 0; i < n_; ++i) panel_.setProgress(progressOf(5, i, n_, base));
   }
 
   // The package's addresses must fit the table before any package file is made.
@@ -175,19 +170,19 @@ class ConvertImagesJob {
 
   bool packAll() {
     const std::string tablePath = sourceTablePath(in_.outputFile);
-    const auto enumLengths = recordLengths(45);
+    stepProgress(45);  // the record lengths, kept since pass 1
     const ImagePackageLayout layout({address_, in_.nand, in_.uart}, lengths_);
     if (!checkLayout(layout)) return false;
     if (!data_.create(in_.outputFile)) return fail(std::string(kTmpFileFailed) + data_.failureText());
     if (!table_.create(tablePath)) return fail(std::string(kTmpFileFailed) + table_.failureText());
 
     std::vector<TablePicture> named;
-    for (std::size_t i = 0; i < n_; ++i) named.push_back({in_.pictures[i], enumLengths[i]});
+    for (std::size_t i = 0; i < n_; ++i) named.push_back({in_.pictures[i], lengths_[i]});
     table_.writeText(enumText(named));
-    for (std::size_t i = 0; i < n_; ++i) panel_.setProgress(progressOf(5, i, n_, 50));
+    stepProgress(50);
     table_.writeText(fileInfoText(in_.pictures));
     table_.writeText(filePosOpening());
-    (void)recordLengths(55);
+    stepProgress(55);
     data_.write(format::serialize(layout.header()));
     data_.write(layout.positionTable());
 

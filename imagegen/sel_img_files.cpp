@@ -202,13 +202,12 @@ void CSelImgFiles::OnOK() {
   inputs.uart = m_btnUart->GetCheck();
   if (m_worker.joinable()) m_worker.join();  // the job before has ended
   m_link = std::make_shared<SelImgJobLink>(GetSafeHwnd(), static_cast<ImageJobView*>(this), std::move(inputs), m_preview->background());
-  m_worker = std::thread([link = m_link] {
-    int result = 0;
-    {
-      // The end of the program stops the job and waits for it, so it removes its temporaries.
-      const common::RunningJob registration([link] { link->requestStop(); });
-      result = ConvertImagesThread(*link);
-    }
+  // The end of the program stops the job and waits for it, so it removes its temporaries; the
+  // job counts from before its thread starts, so an end that comes first still waits for it.
+  auto registration = std::make_unique<common::RunningJob>([link = m_link] { link->requestStop(); });
+  m_worker = std::thread([link = m_link, registration = std::move(registration)]() mutable {
+    const int result = ConvertImagesThread(*link);
+    registration.reset();
     link->markFinished(result);
   });
 }

@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace vantor::inspect {

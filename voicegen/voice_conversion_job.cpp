@@ -181,12 +181,13 @@ bool VoiceConversionJob::start(const VoiceJobSettings& settings, std::uint32_t s
   }
   if (worker_.joinable()) worker_.join();  // the job before has ended already
   run_ = std::make_shared<Run>();
-  worker_ = std::thread([settings, start, boxes = boxes_, panel = panel_, library = codecLibrary_, run = run_] {
-    {
-      // The end of the program stops the job and waits for it, so it removes its temporaries.
-      const common::RunningJob registration([run] { run->stop.store(true); });
-      run->result = RunVoiceConversion(settings, start, *boxes, panel.get(), library, &run->stop);
-    }
+  // The end of the program stops the job and waits for it, so it removes its temporaries; the
+  // job counts from before its thread starts, so an end that comes first still waits for it.
+  auto registration = std::make_unique<common::RunningJob>([run = run_] { run->stop.store(true); });
+  worker_ = std::thread([settings, start, boxes = boxes_, panel = panel_, library = codecLibrary_, run = run_,
+                         registration = std::move(registration)]() mutable {
+    run->result = RunVoiceConversion(settings, start, *boxes, panel.get(), library, &run->stop);
+    registration.reset();
     run->done = true;
   });
   return true;

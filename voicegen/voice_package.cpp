@@ -68,7 +68,7 @@ format::DownloadHeader voicePackageHeader(const VoicePackageOptions& options,
 
 std::optional<VoiceOverflow> findVoiceOverflow(const std::vector<std::uint64_t>& lengths,
                                                const VoicePackageOptions& options) {
-  constexpr std::uint64_t kMax = 0xFFFFFF;
+  constexpr std::uint64_t kMax = kMaxVoiceAddress;
   const std::uint64_t table = positionTableLength(lengths.size(), options);
   std::uint64_t cursor = options.nand ? (options.start + table) >> 9 : options.start + table;
   for (std::size_t i = 0; i < lengths.size(); ++i) {

@@ -87,8 +87,12 @@ format::DownloadHeader voicePackageHeader(const VoicePackageOptions& options,
                                           std::uint32_t tableLength, std::uint64_t streamTotal,
                                           std::uint32_t endCursor);
 
+// The largest device address (or sector number, with NAND) the package's 3-byte fields hold.
+inline constexpr std::uint32_t kMaxVoiceAddress = 0xFFFFFF;
+
 // The first file whose data the 3-byte fields cannot place: the device address (Serial: bytes;
-// NAND: sectors) of its first or last unit, or its size, above 0xFFFFFF. Nothing when all fit.
+// NAND: sectors) of its first or last unit, or its size, above kMaxVoiceAddress. Nothing when
+// all fit.
 struct VoiceOverflow {
   std::size_t file = 0;      // index in list order
   std::uint64_t value = 0;   // the number that does not fit

@@ -1,6 +1,5 @@
 #include "voicegen/voice_package_writer.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,14 +51,11 @@ class EncodedFile {
     struct stat info {};
     return ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   }
-  // Bytes read, 0 at the end, -1 on an error.
-  ssize_t read(void* buffer, std::size_t size) {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) reason_ = std::strerror(errno);
-      return n;
-    }
+  // Bytes read (fewer than `size` only at the end), -1 on an error.
+  long long read(void* buffer, std::size_t size) {
+    const long long n = common::readUpTo(fd_, buffer, size);
+    if (n < 0) reason_ = std::strerror(errno);
+    return n;
   }
 
  private:
@@ -195,7 +191,7 @@ class PackageWriter {
       // Exactly the length the table counts on; a file that changed meanwhile is an error.
       std::uint64_t copied = 0;
       for (;;) {
-        const ssize_t got = file.read(buffer.data(), chunk);
+        const long long got = file.read(buffer.data(), chunk);
         if (got < 0) {
           return fail("Could not read \"" + enc_[i] + "\": " + file.reason() +
                       "\nThe voice data package was not made.");

@@ -26,9 +26,6 @@ VoiceOutputPaths voiceOutputPaths(const std::string& lastEncodedPath, const std:
 // The first line of the message of every file that cannot be created or opened.
 inline constexpr const char* kTmpFileMessage = "Tmp File could not be opened !\n";
 
-// The largest device address (or sector number, with NAND) the package's 3-byte fields hold.
-inline constexpr std::uint32_t kMaxVoiceAddress = 0xFFFFFF;
-
 // Writes both files for `encodedPaths` (one per WAV file of `settings`, in list order). The
 // encoded files are left as they are. A package whose entries do not fit the 3-byte fields is
 // refused before anything is written, naming the first file that does not fit. Failures are
