@@ -158,7 +158,8 @@ TEST(InspectDownloadFile, TheBlockSizeFollowsThePort) {
     std::vector<std::uint8_t> file(area.begin(), area.end());
     file.resize(1024 + (port != 0 ? 64 : 1024), 0);
     const std::vector<std::string> lines = reportLines(inspectDownloadFile(file, nullptr), "", {});
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(block) != std::string::npos; }))
+    const std::string wanted = block;  // a structured binding is not captured by every compiler
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(wanted) != std::string::npos; }))
         << block;
   }
 }
