@@ -1,5 +1,6 @@
 // vantor inspect [--table TABLE] [--extract DIR] FILE ...: what a download file holds, checked
-// against what its header and, for a voice or image data package, its C source table claim.
+// against what its header and, for a voice or image data package, its C source table claim;
+// for a release bundle, its manifest and each of its download files.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "bundle/bundle_reader.h"
+#include "bundle/bundle_report.h"
 #include "cli/args.h"
 #include "cli/command.h"
 #include "common/input_file.h"
 #include "cli/commands_list.h"
 #include "common/path_helpers.h"
+#include "download/slot_report.h"
 #include "inspect/extraction.h"
 #include "inspect/report_text.h"
 
@@ -28,9 +32,30 @@ std::string tableBeside(const std::string& package) {
   return dot == std::string::npos ? "h" : package.substr(0, dot + 1) + "h";
 }
 
+// A release bundle: its manifest, then each of its download files inspected as a loose one is.
+bool inspectBundle(const std::string& path) {
+  bundle::BundleCheck check;
+  const bool sound = bundle::openBundle(path, &check) != nullptr;
+  for (const std::string& line : bundle::manifestLines(check)) std::printf("%s\n", line.c_str());
+  for (const bundle::MemberCheck& m : check.members) {
+    std::printf("\n%s: %s %s\n", path.c_str(), download::slotLabel(m.slot), m.file.c_str());
+    if (!m.sha256.empty()) {
+      for (const std::string& line : inspect::reportLines(m.inspection, "", {})) std::printf("%s\n", line.c_str());
+    }
+    for (const std::string& line : m.mismatches) std::printf("problem: %s\n", line.c_str());
+  }
+  if (!sound) std::fprintf(stderr, "vantor inspect: %s\n", check.failure().message().c_str());
+  std::fflush(stdout);
+  return sound;
+}
+
 // Inspects one file; true when it holds what it claims (and extraction, if asked, succeeded).
 bool inspectOne(const std::string& path, const std::string& givenTable, const std::string& extractTo) {
   std::printf("%s\n", path.c_str());
+  if (bundle::looksLikeArchive(path)) {
+    if (!givenTable.empty() || !extractTo.empty()) std::printf("   a release bundle: --table and --extract do not apply\n");
+    return inspectBundle(path);
+  }
   std::vector<std::uint8_t> bytes;
   common::FileError error;
   if (!common::readInputFile(path, bytes, &error)) {

@@ -79,12 +79,37 @@ const Command kCommands[] = {
      "size field and block count checked against the payload on disk and, for a voice or image\n"
      "data package, each entry with its address and size, read with the package's C source\n"
      "table. A file that does not hold what it claims is reported with the offset where it\n"
-     "stops making sense (exit status 1).\n"
+     "stops making sense (exit status 1). A release bundle (vantor bundle) shows its manifest,\n"
+     "then each of its download files as above, after the bundle's own checks.\n"
      "  --table TABLE  the package's C source table (one FILE only); default: the table the\n"
      "                 generators write beside it (FILE up to its last '.', then \"h\")\n"
      "  --extract DIR  write each voice stream decoded into a WAV file and each picture into a\n"
      "                 PNG file in DIR (with several FILEs, in a folder per FILE inside DIR)\n",
      runInspect},
+    {"bundle",
+     "bundle create --label TEXT -o OUT [--fw F] [--db F] [--voice F] [--font F] | bundle check FILE | "
+     "bundle extract FILE -C DIR  [--progress=json]",
+     "Release bundles: one file per release, a zip archive (unzip -l lists it) that holds the\n"
+     "release's download files unchanged and stored (not compressed), and manifest.json with\n"
+     "the label, the creation time and, per slot, the file's name, size, SHA-256, port, flash\n"
+     "kind and start address. vantor inspect shows a bundle's manifest and each of its files.\n"
+     "  create          write the bundle OUT from the download files given (any of the four\n"
+     "                  slots), each refused unless it is a sound download file; OUT appears\n"
+     "                  only once it is complete and checked, and is none of the files\n"
+     "    --fw F        the F/W slot\n"
+     "    --db F        the GPS DB slot\n"
+     "    --voice F     the Voice slot\n"
+     "    --font F      the Font slot\n"
+     "    --label TEXT  the release's name, one line of text\n"
+     "    -o OUT        the bundle's file (also --output OUT)\n"
+     "  check FILE      check the bundle: every file against the manifest (size, SHA-256,\n"
+     "                  header fields) and as a download file; a bad bundle is refused with\n"
+     "                  the reason (exit status 1)\n"
+     "  extract FILE -C DIR  check the bundle, then write its files and manifest.json into DIR\n"
+     "                  (made when missing); nothing is written outside DIR, no link followed\n"
+     "  --progress=json  progress, the manifest and each file's result as one JSON object per\n"
+     "                   line on standard error, and nothing else there\n",
+     runBundle},
     {"doctor", "doctor [--device D] [--udev-rule]",
      "Tells what stands between this program and the device: the USB library backend in use,\n"
      "which devices with the configured ids are on the bus, whether this user may open each\n"

@@ -8,6 +8,7 @@ int runVoice(int argc, char** argv);
 int runImage(int argc, char** argv);
 int runCodec(int argc, char** argv);
 int runInspect(int argc, char** argv);
+int runBundle(int argc, char** argv);
 int runDoctor(int argc, char** argv);
 int runDevices(int argc, char** argv);
 int runConsole(int argc, char** argv);

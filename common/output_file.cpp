@@ -284,6 +284,28 @@ bool OutputFile::writeText(const std::string& text) {
   return write(bytes.data(), bytes.size());
 }
 
+bool OutputFile::overwrite(std::uint64_t offset, const void* data, std::size_t size) {
+  if (fd_ < 0 || error_ != 0 || finished_) return false;
+  if (offset > length_ || size > length_ - offset) {
+    fail(EINVAL);
+    return false;
+  }
+  if (!flushBuffer()) return false;
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      fail(n < 0 ? errno : EIO);
+      return false;
+    }
+    bytes += n;
+    offset += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool OutputFile::finish(bool sync) {
   if (finished_) return error_ == 0;
   if (fd_ < 0) return false;

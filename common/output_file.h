@@ -70,6 +70,9 @@ class OutputFile {
   bool write(std::span<const std::uint8_t> bytes) { return write(bytes.data(), bytes.size()); }
   bool writeZeros(std::size_t count);
   bool writeText(const std::string& text);  // "\n" written as "\r\n"
+  // Writes over bytes already written, from `offset` (offset + size <= length()): a record
+  // whose fields are known only once what follows it is written (an archive's entry header).
+  bool overwrite(std::uint64_t offset, const void* data, std::size_t size);
 
   // Writes out the buffer, syncs (unless `sync` is false) and closes the temporary; false when
   // this or any earlier write failed. The temporary stays until commit() or discard(); commit()

@@ -1,4 +1,5 @@
 // The header record and the sizes it claims, checked against the file on disk.
+#include <algorithm>
 #include <cstdio>
 
 #include "download/status_lines.h"
@@ -17,12 +18,16 @@ std::string text(const char* pattern, auto... args) {
 }  // namespace
 
 void checkHeader(std::span<const std::uint8_t> bytes, Inspection& out) {
+  checkHeaderArea(bytes.first(std::min(bytes.size(), format::kHeaderAreaSize)), bytes.size(), out);
+}
+
+void checkHeaderArea(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, Inspection& out) {
   const ByteView file(bytes);
-  out.fileSize = file.size();
+  out.fileSize = fileSize;
   const format::ParseResult parsed = format::parseHeader(bytes.data(), bytes.size());
   if (parsed.status == format::ParseStatus::TooShort) {
-    out.findings.problem(file.size(), text("the file holds %llu bytes; a header record needs %zu",
-                                           static_cast<unsigned long long>(file.size()), format::kRecordSize));
+    out.findings.problem(fileSize, text("the file holds %llu bytes; a header record needs %zu",
+                                        static_cast<unsigned long long>(fileSize), format::kRecordSize));
     return;
   }
   if (parsed.status == format::ParseStatus::NotDownloadFile) {
@@ -35,12 +40,11 @@ void checkHeader(std::span<const std::uint8_t> bytes, Inspection& out) {
   out.headerLines.assign(lines.begin(), lines.begin() + 4);
 
   const format::DownloadHeader& h = out.header;
-  if (file.size() < format::kHeaderAreaSize) {
-    out.findings.problem(file.size(), text("the file ends inside the %zu-byte header area",
-                                           format::kHeaderAreaSize));
+  if (fileSize < format::kHeaderAreaSize) {
+    out.findings.problem(fileSize, text("the file ends inside the %zu-byte header area", format::kHeaderAreaSize));
     return;
   }
-  out.payloadOnDisk = file.size() - format::kHeaderAreaSize;
+  out.payloadOnDisk = fileSize - format::kHeaderAreaSize;
   if (const auto at = file.firstNonZero(format::kRecordSize, format::kHeaderAreaSize - format::kRecordSize)) {
     out.findings.note(*at, "the header area is not zero after the record (the writers leave bytes "
                            "15 to 1023 zero)");
@@ -69,7 +73,7 @@ void checkHeader(std::span<const std::uint8_t> bytes, Inspection& out) {
   if (nand) return;  // counts whole pages from the start page: checked against a package's entries
   const auto size = static_cast<std::uint64_t>(h.size);
   if (out.payloadOnDisk < size) {
-    out.findings.problem(file.size(),
+    out.findings.problem(fileSize,
                          text("the size field says %llu bytes, but the payload on disk ends after %llu",
                               static_cast<unsigned long long>(size),
                               static_cast<unsigned long long>(out.payloadOnDisk)));

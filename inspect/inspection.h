@@ -64,6 +64,9 @@ Inspection inspectDownloadFile(std::span<const std::uint8_t> file, const CTable*
 
 // The steps of inspectDownloadFile.
 void checkHeader(std::span<const std::uint8_t> file, Inspection& out);
+// The same checks from the file's first bytes (its header area, or all of a shorter file) and
+// its size, for a file that is not held in memory whole.
+void checkHeaderArea(std::span<const std::uint8_t> head, std::uint64_t fileSize, Inspection& out);
 void readVoicePackage(std::span<const std::uint8_t> file, const CTable& table, Inspection& out);
 void readImagePackage(std::span<const std::uint8_t> file, const CTable& table, Inspection& out);
 

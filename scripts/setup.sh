@@ -11,6 +11,7 @@ PACKAGES=(
   cmake g++ make pkg-config ninja-build
   qt6-base-dev libgl-dev
   libusb-1.0-0-dev zlib1g-dev dpkg-dev
+  libzip-dev nlohmann-json3-dev unzip time
   libgtest-dev libgmock-dev libbenchmark-dev
   socat srecord sox espeak-ng imagemagick python3
   libspandsp-dev clang libclang-rt-14-dev

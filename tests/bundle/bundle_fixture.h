@@ -1,0 +1,31 @@
+// Download files for the bundle tests, made as the writers make them: a header record for the
+// port, flash kind and start address, and a payload of the given length with bytes that differ
+// from file to file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "format/download_header.h"
+#include "tests/support/test_files.h"
+
+namespace vantor::bundle::testing {
+
+struct DownloadFileSpec {
+  format::DownloadPort port = format::DownloadPort::Usb;
+  format::FlashKind flash = format::FlashKind::EFlash;
+  std::uint32_t startAddress = 0x1000;
+  std::size_t payload = 4096;  // bytes after the header area, a multiple of the port's block size
+  std::uint32_t seed = 1;
+};
+
+test::Bytes downloadFileBytes(const DownloadFileSpec& spec);
+
+// Writes the file and returns its path.
+std::string writeDownloadFile(const std::string& path, const DownloadFileSpec& spec);
+
+// Runs tests/bundle/make_bundle.py: a one-slot bundle around `file` with the fault `fault`
+// ("good" for none). Its exit status.
+int makeBundle(const std::string& fault, const std::string& out, const std::string& file);
+
+}  // namespace vantor::bundle::testing
