@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <set>
 
 #include "bundle/archive_file.h"
 #include "bundle/member_check.h"
@@ -21,6 +20,9 @@ namespace {
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 constexpr char kLocalHeader[] = {'P', 'K', 3, 4};
 constexpr const char* kStopped = "stopped";
+// A member that declares more than this many times the archive's size is an archive bomb (one
+// slightly larger than the archive is merely compressed, refused as such).
+constexpr std::uint64_t kBombFactor = 4;
 
 struct Entry {
   std::string name;
@@ -43,10 +45,9 @@ std::string kindProblem(zip_t* zip, std::uint64_t index, const std::string& name
 }
 
 // Names, kinds, declared sizes and storage of every entry; the problem with the first that
-// fails, or "".
+// fails, or "". (Two entries of one name libzip refuses already.)
 std::string checkEntries(zip_t* zip, std::uint64_t archiveSize, std::vector<Entry>& entries) {
   const zip_int64_t count = zip_get_num_entries(zip, 0);
-  std::set<std::string> names;
   std::uint64_t declared = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<std::uint64_t>(i);
@@ -59,16 +60,16 @@ std::string checkEntries(zip_t* zip, std::uint64_t archiveSize, std::vector<Entr
     if (const std::string problem = memberNameProblem(name); !problem.empty()) {
       return "the member " + quoted(name) + " is refused: " + problem;
     }
-    if (!names.insert(name).second) return "two members are named " + quoted(name);
     if (const std::string problem = kindProblem(zip, index, name); !problem.empty()) return problem;
-    if (st.size > archiveSize) {
-      return "the member " + quoted(name) + " declares " + std::to_string(st.size) +
-             " bytes, more than the whole archive holds (" + std::to_string(archiveSize) + "): an archive bomb";
+    const std::uint64_t far = archiveSize * kBombFactor;
+    if (st.size > far) {
+      return "the member " + quoted(name) + " declares " + std::to_string(st.size) + " bytes, far more than the " +
+             std::to_string(archiveSize) + " of the whole archive: an archive bomb";
     }
     declared += st.size;
-    if (declared > archiveSize) {
-      return "the members declare " + std::to_string(declared) + " bytes or more together, more than the whole archive holds (" +
-             std::to_string(archiveSize) + "): an archive bomb";
+    if (declared > far) {
+      return "the members declare " + std::to_string(declared) + " bytes or more together, far more than the " +
+             std::to_string(archiveSize) + " of the whole archive: an archive bomb";
     }
     if (st.encryption_method != ZIP_EM_NONE) return "the member " + quoted(name) + " is encrypted";
     if (st.comp_method != ZIP_CM_STORE) {
@@ -215,6 +216,7 @@ bool startsAsArchive(int fd) {
 
 // Why libzip does not take the file as an archive.
 std::string openProblem(const detail::ArchiveFile& file, zip_error_t* error) {
+  if (zip_error_code_zip(error) == ZIP_ER_EXISTS) return "two members share a name";
   if (zip_error_code_zip(error) != ZIP_ER_NOZIP) return "the archive is damaged: " + detail::errorText(error);
   return startsAsArchive(file.fd()) ? "the archive is cut short: the end of its central directory is missing"
                                     : "it is not a zip archive";

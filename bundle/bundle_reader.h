@@ -11,8 +11,8 @@
 //   - a member's name is no plain file name: it lies in a folder ("fw/a.hdr", "fw/"), climbs
 //     out with "..", is an absolute path, has a backslash; or two members share a name;
 //   - a member is a symbolic link, or anything else but a regular file, by its Unix attributes;
-//   - a member declares more bytes than the whole archive holds, alone or with the others (an
-//     archive bomb);
+//   - a member declares far more bytes than the whole archive holds (over four times as many),
+//     alone or with the others (an archive bomb);
 //   - a member is compressed or encrypted;
 //   - manifest.json is missing, longer than 1 MiB, not valid JSON, of an unknown format
 //     version, or lacks a field;

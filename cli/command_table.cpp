@@ -87,8 +87,8 @@ const Command kCommands[] = {
      "                 PNG file in DIR (with several FILEs, in a folder per FILE inside DIR)\n",
      runInspect},
     {"bundle",
-     "bundle create --label TEXT -o OUT [--fw F] [--db F] [--voice F] [--font F] | bundle check FILE | "
-     "bundle extract FILE -C DIR  [--progress=json]",
+     "bundle create --label TEXT -o OUT [--fw F] [--db F] [--voice F] [--font F] [--progress=json] | "
+     "bundle check [--progress=json] FILE | bundle extract [--progress=json] FILE -C DIR",
      "Release bundles: one file per release, a zip archive (unzip -l lists it) that holds the\n"
      "release's download files unchanged and stored (not compressed), and manifest.json with\n"
      "the label, the creation time and, per slot, the file's name, size, SHA-256, port, flash\n"

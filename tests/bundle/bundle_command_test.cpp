@@ -66,7 +66,7 @@ TEST_F(BundleCommand, CreateCheckInspectAndExtractARelease) {
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_THAT(made.out, HasSubstr("bundle \"Release 7\", created "));
 
-  const test::ProgramRun listed = run("unzip -l rel.zip");
+  const test::ProgramRun listed = test::runProgram("unzip -l '" + (dir_ / "rel.zip") + "'", scratch_.path().string());
   ASSERT_EQ(listed.status, 0);
   for (const char* name : {"manifest.json", "fw.hdr", "db.hdr"}) EXPECT_THAT(listed.out, HasSubstr(name));
 

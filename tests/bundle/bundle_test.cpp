@@ -148,52 +148,52 @@ TEST_F(BundleFiles, AnySubsetOfSlotsMakesABundle) {
 TEST_F(BundleFiles, InputsThatCannotGoIntoABundleAreRefusedByNameWithNothingWritten) {
   struct Case {
     const char* what;
-    std::function<void(BundleFiles&, BundleRequest&)> prepare;
+    std::function<void(BundleRequest&)> prepare;
     std::string path;  // the file the failure names; "" for the output
     const char* reason;
   };
   const std::string sub = dir_ / "sub";
   const std::vector<Case> cases = {
       {"not a download file",
-       [](BundleFiles& t, BundleRequest&) { test::writeBytes(t.file(0), test::Bytes(2048, 'A')); }, file(0),
+       [&](BundleRequest&) { test::writeBytes(file(0), test::Bytes(2048, 'A')); }, file(0),
        "it is no sound download file: at offset 0: byte 0 is 0x41, not '$'"},
-      {"shorter than a record", [](BundleFiles& t, BundleRequest&) { test::writeBytes(t.file(1), {'$', 1, 2}); },
+      {"shorter than a record", [&](BundleRequest&) { test::writeBytes(file(1), {'$', 1, 2}); },
        file(1), "a header record needs 15"},
       {"size field against payload",
-       [](BundleFiles& t, BundleRequest&) {
-         test::Bytes bytes = test::readBytes(t.file(0));
+       [&](BundleRequest&) {
+         test::Bytes bytes = test::readBytes(file(0));
          bytes.resize(bytes.size() - 64);
-         test::writeBytes(t.file(0), bytes);
+         test::writeBytes(file(0), bytes);
        },
        file(0), "the size field says 8192 bytes, but the payload on disk ends after 8128"},
-      {"missing", [](BundleFiles& t, BundleRequest& r) { r.files[3] = t.dir_ / "gone.hdr"; }, dir_ / "gone.hdr",
+      {"missing", [&](BundleRequest& r) { r.files[3] = dir_ / "gone.hdr"; }, dir_ / "gone.hdr",
        "No such file or directory"},
-      {"a folder", [](BundleFiles& t, BundleRequest& r) { r.files[3] = t.dir_.path().string(); }, dir_.path().string(),
+      {"a folder", [&](BundleRequest& r) { r.files[3] = dir_.path().string(); }, dir_.path().string(),
        "it is a folder"},
-      {"the output is an input", [](BundleFiles& t, BundleRequest& r) { r.output = t.file(1); }, file(1),
+      {"the output is an input", [&](BundleRequest& r) { r.output = file(1); }, file(1),
        "it is the GPS DB slot's file; the bundle would replace it"},
       {"two files of one name",
-       [&sub](BundleFiles& t, BundleRequest& r) {
-         test::writeBytes(sub + "/fw.hdr", test::readBytes(t.file(1)));
+       [&](BundleRequest& r) {
+         test::writeBytes(sub + "/fw.hdr", test::readBytes(file(1)));
          r.files[1] = sub + "/fw.hdr";
        },
        sub + "/fw.hdr", "its name is that of the F/W slot's file"},
       {"named as the manifest",
-       [&sub](BundleFiles& t, BundleRequest& r) {
-         test::writeBytes(sub + "/manifest.json", test::readBytes(t.file(1)));
+       [&](BundleRequest& r) {
+         test::writeBytes(sub + "/manifest.json", test::readBytes(file(1)));
          r.files[1] = sub + "/manifest.json";
        },
        sub + "/manifest.json", "its name is that of the bundle's own manifest.json"},
-      {"a label of two lines", [](BundleFiles&, BundleRequest& r) { r.label = "4.2\nEU"; }, "",
+      {"a label of two lines", [&](BundleRequest& r) { r.label = "4.2\nEU"; }, "",
        "the label is not one line of text"},
-      {"no slot", [](BundleFiles&, BundleRequest& r) { r.files = {}; }, "", "no file to bundle"},
+      {"no slot", [&](BundleRequest& r) { r.files = {}; }, "", "no file to bundle"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();  // fresh inputs
     std::filesystem::remove_all(sub);
     BundleRequest request = everySlot();
-    c.prepare(*this, request);
+    c.prepare(request);
     const test::Bytes before = test::readBytes(request.output);
     const common::FileError error = createBundle(request);
     ASSERT_TRUE(error.failed());
