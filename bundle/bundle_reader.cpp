@@ -113,7 +113,7 @@ std::string readManifest(zip_t* zip, const std::vector<Entry>& entries, std::opt
   if (it->size > kManifestLimit) return std::string(kManifestName) + " is longer than 1 MiB";
   const std::string problem = readMember(zip, *it, [&](const std::uint8_t* bytes, std::size_t n, std::uint64_t) {
     text.append(reinterpret_cast<const char*>(bytes), n);
-    return text.size() <= kManifestLimit;
+    return true;
   });
   if (!problem.empty()) return std::string(kManifestName) + ": " + problem;
   std::string parseProblem;

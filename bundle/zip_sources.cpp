@@ -10,6 +10,41 @@
 namespace vantor::bundle::detail {
 namespace {
 
+// A source's stat: its size and time.
+zip_int64_t statAnswer(void* data, zip_uint64_t len, zip_error_t* error, std::uint64_t size, std::time_t mtime) {
+  auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error);
+  if (st == nullptr) return -1;
+  zip_stat_init(st);
+  st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+  st->size = size;
+  st->mtime = mtime;
+  return sizeof(zip_stat_t);
+}
+
+// Moves `position` within `length` as the seek arguments say.
+zip_int64_t seekAnswer(std::uint64_t& position, std::uint64_t length, void* data, zip_uint64_t len, zip_error_t* error) {
+  const zip_int64_t to = zip_source_seek_compute_offset(position, length, data, len, error);
+  if (to < 0) return -1;
+  position = static_cast<std::uint64_t>(to);
+  return 0;
+}
+
+// What both sources answer alike: their error, their end, and a command neither serves.
+template <typename State>
+zip_int64_t sharedAnswer(State* s, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  switch (cmd) {
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&s->error, data, len);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&s->error);
+      delete s;
+      return 0;
+    default:
+      zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
 struct DescriptorState {
   int fd = -1;
   std::uint64_t length = 0;
@@ -43,32 +78,14 @@ zip_int64_t descriptorCallback(void* userdata, void* data, zip_uint64_t len, zip
     }
     case ZIP_SOURCE_CLOSE:
       return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
-      if (st == nullptr) return -1;
-      zip_stat_init(st);
-      st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-      st->size = s->length;
-      st->mtime = s->mtime;
-      return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_SEEK: {
-      const zip_int64_t to = zip_source_seek_compute_offset(s->position, s->length, data, len, &s->error);
-      if (to < 0) return -1;
-      s->position = static_cast<std::uint64_t>(to);
-      return 0;
-    }
+    case ZIP_SOURCE_STAT:
+      return statAnswer(data, len, &s->error, s->length, s->mtime);
+    case ZIP_SOURCE_SEEK:
+      return seekAnswer(s->position, s->length, data, len, &s->error);
     case ZIP_SOURCE_TELL:
       return static_cast<zip_int64_t>(s->position);
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&s->error, data, len);
-    case ZIP_SOURCE_FREE:
-      zip_error_fini(&s->error);
-      delete s;
-      return 0;
     default:
-      zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+      return sharedAnswer(s, data, len, cmd);
   }
 }
 
@@ -106,14 +123,8 @@ zip_int64_t outputCallback(void* userdata, void* data, zip_uint64_t len, zip_sou
       return 0;
     case ZIP_SOURCE_READ:  // a new archive: nothing to read
       return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
-      if (st == nullptr) return -1;
-      zip_stat_init(st);
-      st->valid = ZIP_STAT_SIZE;
-      st->size = 0;
-      return sizeof(zip_stat_t);
-    }
+    case ZIP_SOURCE_STAT:
+      return statAnswer(data, len, &s->error, 0, 0);
     case ZIP_SOURCE_SEEK:
     case ZIP_SOURCE_TELL:
       return 0;
@@ -127,12 +138,8 @@ zip_int64_t outputCallback(void* userdata, void* data, zip_uint64_t len, zip_sou
     case ZIP_SOURCE_WRITE:
       if (!s->write(static_cast<const std::uint8_t*>(data), len)) return -1;
       return static_cast<zip_int64_t>(len);
-    case ZIP_SOURCE_SEEK_WRITE: {
-      const zip_int64_t to = zip_source_seek_compute_offset(s->position, s->file->length(), data, len, &s->error);
-      if (to < 0) return -1;
-      s->position = static_cast<std::uint64_t>(to);
-      return 0;
-    }
+    case ZIP_SOURCE_SEEK_WRITE:
+      return seekAnswer(s->position, s->file->length(), data, len, &s->error);
     case ZIP_SOURCE_TELL_WRITE:
       return static_cast<zip_int64_t>(s->position);
     case ZIP_SOURCE_COMMIT_WRITE:  // the caller finishes and commits the file
@@ -143,15 +150,8 @@ zip_int64_t outputCallback(void* userdata, void* data, zip_uint64_t len, zip_sou
     case ZIP_SOURCE_REMOVE:
       s->file->discard();
       return 0;
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&s->error, data, len);
-    case ZIP_SOURCE_FREE:
-      zip_error_fini(&s->error);
-      delete s;
-      return 0;
     default:
-      zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+      return sharedAnswer(s, data, len, cmd);
   }
 }
 

@@ -27,6 +27,7 @@ const BadBundle kBadBundles[] = {
     {"not_zip", "it is not a zip archive"},
     {"empty", "it is empty: not a zip archive"},
     {"hash", "F/W fw.hdr: its SHA-256 is "},
+    {"corrupt", "F/W fw.hdr: it cannot be read: CRC error"},
     {"size", "F/W fw.hdr: it holds 5120 bytes; the manifest says 5184"},
     {"missing", "the F/W slot's file \"fw.hdr\" is missing from the archive"},
     {"extra", "the archive holds \"notes.txt\", which no slot of the manifest names"},

@@ -7,6 +7,7 @@ CASE "good" writes a sound bundle: manifest.json, then FILE as the F/W slot's "f
 stored. Every other case changes one thing (see CASES)."""
 import hashlib
 import json
+import struct
 import sys
 import zipfile
 
@@ -79,6 +80,8 @@ elif case == "port":
     entry["port"] = data[1] ^ 1
 elif case == "no_manifest":
     manifest = None
+elif case == "corrupt":
+    pass  # one byte of the member's data turned over below
 else:
     sys.exit("unknown case " + case)
 
@@ -92,3 +95,15 @@ with zipfile.ZipFile(out, "w") as archive:
         info.create_system = 3
         info.external_attr = m["mode"] << 16
         archive.writestr(info, m["data"])
+
+if case == "corrupt":
+    with zipfile.ZipFile(out) as archive:
+        start = archive.getinfo("fw.hdr").header_offset
+    with open(out, "r+b") as f:
+        f.seek(start + 26)
+        name_length, extra_length = struct.unpack("<HH", f.read(4))
+        at = start + 30 + name_length + extra_length + 2000
+        f.seek(at)
+        byte = f.read(1)[0]
+        f.seek(at)
+        f.write(bytes([byte ^ 0xFF]))
