@@ -106,7 +106,6 @@ int create(const Args& args, JsonProgress* json, BundleProgress& progress) {
   if (json == nullptr) {
     std::printf("%s\n", request.output.c_str());
     bundle::BundleCheck shown;  // what was written, as a check shows it
-
     shown.manifest = written.manifest;
     shown.size = written.size;
     shown.sha256 = written.sha256;
