@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,6 +16,7 @@
 #include "common/sha256.h"
 #include "tests/bundle/bundle_fixture.h"
 #include "tests/install/run_program.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantor::bundle::testing {
@@ -169,23 +171,26 @@ long peakKiB(const test::ProgramRun& run) {
   return at == std::string::npos ? -1 : std::stol(run.err.substr(at + 5));
 }
 
-TEST_F(BundleCommand, ALargeFirmwareGoesInAndOutWithFlatMemory) {
-  // 64 MiB of payload: a job that held a file whole would need more than twice the bound.
+// A download file with 64 MiB of payload: a job that held it whole would need more than twice
+// the memory bound below, and its reading takes long enough to be stopped midway.
+void writeLargeFirmware(const std::string& path) {
   constexpr std::size_t kPayload = std::size_t{64} << 20;
-  {
-    format::DownloadHeader header;
-    header.size = static_cast<std::int32_t>(kPayload);
-    header.blockCount = header.size / 64;
-    const format::HeaderArea area = format::serialize(header);
-    std::ofstream out(dir_ / "big.hdr", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(area.data()), area.size());
-    std::mt19937 random(9);
-    std::vector<char> piece(1 << 20);
-    for (std::size_t done = 0; done < kPayload; done += piece.size()) {
-      for (char& c : piece) c = static_cast<char>(random());
-      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    }
+  format::DownloadHeader header;
+  header.size = static_cast<std::int32_t>(kPayload);
+  header.blockCount = header.size / 64;
+  const format::HeaderArea area = format::serialize(header);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(area.data()), area.size());
+  std::mt19937 random(9);
+  std::vector<char> piece(1 << 20);
+  for (std::size_t done = 0; done < kPayload; done += piece.size()) {
+    for (char& c : piece) c = static_cast<char>(random());
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   }
+}
+
+TEST_F(BundleCommand, ALargeFirmwareGoesInAndOutWithFlatMemory) {
+  writeLargeFirmware(dir_ / "big.hdr");
   constexpr long kBoundKiB = 32 * 1024;
   const std::string time = "/usr/bin/time -f 'peak %M' ";
   for (const std::string& job : {std::string("bundle create --fw big.hdr --label Big -o big.zip"),
@@ -200,6 +205,20 @@ TEST_F(BundleCommand, ALargeFirmwareGoesInAndOutWithFlatMemory) {
     std::printf("%s: peak resident %ld KiB\n", job.c_str(), peak);
   }
   EXPECT_EQ(test::runProgram("cmp '" + (dir_ / "big.hdr") + "' '" + (dir_ / "out/big.hdr") + "'", scratch_.path().string()).status, 0);
+}
+
+TEST_F(BundleCommand, ACtrlCWhileTheBundleIsWrittenLeavesNothing) {
+  writeLargeFirmware(dir_ / "big.hdr");
+  test::ChildOptions options;
+  options.folder = dir_.path().string();
+  test::ChildProcess child({kVantor, "bundle", "create", "--fw", "big.hdr", "--label", "Big", "-o", "big.zip"}, options);
+  // Once the archive's temporary is there, the job is past its first reading.
+  ASSERT_TRUE(test::pollUntil([&] { return !test::temporariesIn(dir_.path()).empty(); }, std::chrono::seconds(60)));
+  child.signal(SIGINT);
+  ASSERT_TRUE(child.wait());
+  EXPECT_TRUE(child.killedBy(SIGINT)) << child.err();
+  EXPECT_THAT(child.err(), HasSubstr("big.zip: stopped; nothing was written"));
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"big.hdr", "db.bin", "db.hdr", "fw.bin", "fw.hdr"}));
 }
 
 }  // namespace
