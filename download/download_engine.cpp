@@ -203,7 +203,7 @@ bool DownloadEngine::writeWithRetry(UsbPipe& pipe, const std::uint8_t* data, std
                                     const std::function<void()>& meanwhile) {
   if (pipe.write(data, size, meanwhile)) return true;
   int retries = 0;
-  for (int round = 0; round < kRetryBudget + 1; ++round) {
+  for (int round = 0; round < kRetryBudget + 1 && !pipe.dead(); ++round) {
     panel_.pause(pauseMs);
     if (retries == kRetryBudget) return false;
     ++retries;

@@ -67,7 +67,8 @@ class DownloadEngine {
 
   // One write under the retry rule: after a failed try, up to 3002 times pause, then give up
   // if 3001 retries have been made, else try again. So at most 3002 tries and, when none
-  // succeeds, 3002 pauses.
+  // succeeds, 3002 pauses. A pipe that has died has nothing to retry: the write fails at once,
+  // without a pause.
   // `meanwhile` runs during each try, while the device takes the bytes.
   bool writeWithRetry(UsbPipe& pipe, const std::uint8_t* data, std::size_t size, int pauseMs,
                       const std::function<void()>& meanwhile = [] {});

@@ -28,6 +28,9 @@ class UsbPipe {
   }
   // Why the last write failed ("device unplugged", "timed out", ...); empty when not known.
   virtual std::string lastFailure() const { return {}; }
+  // Whether the pipe has died (a "fail" answer, no answer in time, a vanished device): every
+  // later write fails at once, so trying again gains nothing.
+  virtual bool dead() const { return false; }
   // One synchronous read of at most `size` bytes: the count read, 0 at the end, -1 on failure.
   virtual long read(std::uint8_t* buffer, std::size_t size) = 0;
   // Closes the descriptor now; later calls fail. Also done by the destructor.
@@ -66,6 +69,7 @@ class FdPipe final : public UsbPipe {
   long read(std::uint8_t* buffer, std::size_t size) override;
   void close() override;
   std::string lastFailure() const override { return failure_; }
+  bool dead() const override { return dead_; }
   int fd() const { return fd_; }
 
  private:

@@ -99,6 +99,7 @@ class FakeTransport : public download::UsbTransport {
   int refuseOpens = 0;        // this many openFile calls give -1
   std::string refusal;        // and openFailure() then says this
   WritePolicy policy = [](int, std::size_t) { return true; };
+  bool failureKills = false;  // a failed write leaves its pipe dead, as a "fail" answer does
   bool logWrites = true;
   std::function<void()> onOpenFile;  // called at each openFile
   int writes = 0;             // every write tried
@@ -120,7 +121,7 @@ class FakePipe : public download::UsbPipe {
   ~FakePipe() override { close(); }
   bool write(const std::uint8_t* data, std::size_t size) override {
     const int index = owner_.writes++;
-    const bool ok = !closed_ && owner_.policy(index, size);
+    const bool ok = !closed_ && !dead_ && owner_.policy(index, size);
     if (owner_.logWrites) {
       owner_.log_.push_back("write " + std::to_string(size) + (ok ? "" : " failed"));
     }
@@ -128,8 +129,10 @@ class FakePipe : public download::UsbPipe {
       owner_.delivered[transfer_].insert(owner_.delivered[transfer_].end(), data, data + size);
       owner_.sizes[transfer_].push_back(size);
     }
+    dead_ = dead_ || (!ok && owner_.failureKills);
     return ok;
   }
+  bool dead() const override { return dead_; }
   long read(std::uint8_t*, std::size_t) override { return -1; }
   void close() override {
     if (!closed_) owner_.log_.push_back("close");
@@ -140,6 +143,7 @@ class FakePipe : public download::UsbPipe {
   FakeTransport& owner_;
   std::size_t transfer_;
   bool closed_ = false;
+  bool dead_ = false;
 };
 
 inline std::unique_ptr<download::UsbPipe> FakeTransport::openDev() {

@@ -62,6 +62,41 @@ TEST_F(RetryTest, WriteSucceedsWithinTheBudgetAndGivesUpAfterIt) {
   }
 }
 
+// A pipe that died (a "fail" answer, no answer in time, a vanished device) takes nothing more:
+// its write fails at once, without the pauses that a "retry" answer earns.
+TEST_F(RetryTest, ADeadPipeEndsItsSlotAtOnceWithoutPauses) {
+  writeBytes(dir.file("a.hdr"), makeDownloadFile(4097));
+  writeBytes(dir.file("b.hdr"), makeDownloadFile(100));
+  panel.paths[0] = dir.file("a.hdr");
+  panel.paths[1] = dir.file("b.hdr");
+  usb.failureKills = true;
+  const struct {
+    const char* what;
+    int failingWrite;  // index of slot 0's write that kills its pipe
+    std::vector<std::size_t> taken;
+    SlotOutcome outcome;
+  } cases[] = {
+      {"preamble", 0, {}, SlotOutcome::PayloadFailed},
+      {"second chunk", 2, {20, 2048}, SlotOutcome::PayloadFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    usb.writes = 0;
+    usb.delivered.clear();
+    usb.sizes.clear();
+    panel.pausesOf.clear();
+    usb.policy = [&](int index, std::size_t) { return index != c.failingWrite; };
+    const auto result = DownloadEngine(panel, usb).run();
+    EXPECT_EQ(result.slots[0], c.outcome);
+    EXPECT_EQ(panel.pausesOf[download::kPreamblePauseMs], 0);
+    EXPECT_EQ(panel.pausesOf[download::kChunkPauseMs], 0);
+    EXPECT_EQ(usb.sizes[0], c.taken);
+    // The next slot has a pipe of its own and goes.
+    EXPECT_EQ(result.slots[1], SlotOutcome::Sent);
+    EXPECT_EQ(usb.sizes[1], (std::vector<std::size_t>{20, 100}));
+  }
+}
+
 TEST_F(RetryTest, PreambleThatNeverGoesStillLetsThePayloadGo) {
   const auto file = makeDownloadFile(300);
   writeBytes(dir.file("a.hdr"), file);

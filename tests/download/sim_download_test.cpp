@@ -156,8 +156,8 @@ TEST_F(SimDownloadTest, UnplugInTheMiddleEndsThatSlotWithoutHanging) {
                                         SlotOutcome::Unused, SlotOutcome::Unused));
   EXPECT_THAT(log, ::testing::Contains("error-box Can't open USB device.\n"));
   EXPECT_EQ(log.back(), "post 0 1");
-  // One chunk's retries (3002 pauses of 1 ms) and no more.
-  EXPECT_EQ(panel.pauses, 3002);
+  // The device answered "fail device unplugged": a dead pipe is not retried.
+  EXPECT_EQ(panel.pauses, 0);
   EXPECT_LT(took, 60s);
 
   const auto transfers = sim.waitForTransfers(1);
