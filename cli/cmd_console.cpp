@@ -18,7 +18,6 @@
 #include "cli/device_choice.h"
 #include "cli/json_output.h"
 #include "common/stop_signals.h"
-#include "download/status_lines.h"
 #include "download/usb_library.h"
 #include "download/usb_transport.h"
 #include "serial/com_port_map.h"
@@ -76,7 +75,10 @@ class Console {
     char name[download::kPipeNameSize] = {};
     std::strcpy(name, download::kOutputPipeName);
     std::unique_ptr<download::UsbPipe> request = transport.openFile(name);
-    if (!request) return fail(download::kMsgCannotOpenUsb);
+    if (!request) {
+      const std::string why = transport.openFailure();  // another transfer, say
+      return fail(why.empty() ? "Can't open USB device." : "Can't open USB device: " + why);
+    }
     const std::uint8_t byte = 0x40;
     if (!request->write(&byte, 1)) return fail("the device did not take the console request: " + request->lastFailure());
     request.reset();
@@ -84,7 +86,7 @@ class Console {
     const auto library = download::UsbLibrary::load();
     std::strcpy(name, download::kInputPipeName);
     download::FdPipe input(library ? library->openFile(name) : -1, download::FdPipe::Kind::Input);
-    if (input.fd() < 0) return fail(download::kMsgCannotOpenUsb);
+    if (input.fd() < 0) return fail("Can't open USB device.");
     auto lastPoll = std::chrono::steady_clock::now();
     while (!stopped()) {
       std::uint8_t buffer[kRead];

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace vantor::cli {
 namespace {
@@ -57,20 +58,40 @@ std::string deviceFields(const rz8usb::DeviceEntry& d, const char* backend) {
          ",\"match\":" + (d.matches ? "true" : "false");
 }
 
-bool oneDeviceChosen(const char* command, JsonProgress* json) {
+bool oneDeviceChosen(const char* command, JsonProgress* json, bool allDevicesHint) {
   const rz8usb::Config config = rz8usb::readConfig();
-  if (!config.select.empty()) return true;
   const rz8usb::DeviceListing listing = rz8usb::listDevices(config);
   std::string error;
-  if (listing.devices.size() < 2 || rz8usb::chooseDevice(config, listing, error)) return true;
-  const std::string text = "several devices match; choose one with --device PATH|SERIAL:";
+  if (rz8usb::chooseDevice(config, listing, error)) return true;
+  std::vector<rz8usb::DeviceEntry> shown;  // the devices the refusal lists
+  std::string text;
+  const std::string orAll = allDevicesHint ? ", or download to every one with --all-devices" : "";
+  if (!listing.readable) {
+    text = error;
+  } else if (config.select.empty()) {
+    if (listing.devices.size() < 2) return true;  // none there: the command says so
+    shown = listing.devices;
+    text = "several devices match; choose one with --device PATH|SERIAL" + orAll + ":";
+  } else {
+    shown = rz8usb::selectedDevices(config.select, listing);
+    if (!shown.empty()) {
+      text = "several devices match " + config.select + "; choose one with --device path:PATH or serial:SERIAL" +
+             orAll + ":";
+    } else if (listing.devices.empty()) {
+      text = "no attached device has " + rz8usb::selectionText(config.select) + ", and no device is attached";
+    } else {
+      shown = listing.devices;
+      text = "no attached device has " + rz8usb::selectionText(config.select) + "; attached:";
+    }
+  }
   if (json != nullptr) {
     json->message(std::string("vantor ") + command + ": " + text, true);
-    for (const auto& d : listing.devices) json->event("device", deviceFields(d, backendName(config)));
+    for (const auto& d : shown) json->event("device", deviceFields(d, backendName(config)));
     return false;
   }
-  std::fprintf(stderr, "vantor %s: %s\n  %s\n", command, text.c_str(), deviceHeading().c_str());
-  for (const auto& d : listing.devices) std::fprintf(stderr, "  %s\n", deviceLine(d, backendName(config)).c_str());
+  std::fprintf(stderr, "vantor %s: %s\n", command, text.c_str());
+  if (!shown.empty()) std::fprintf(stderr, "  %s\n", deviceHeading().c_str());
+  for (const auto& d : shown) std::fprintf(stderr, "  %s\n", deviceLine(d, backendName(config)).c_str());
   return false;
 }
 

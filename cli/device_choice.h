@@ -13,9 +13,11 @@ namespace vantor::cli {
 // Sets RZ8USB_SELECT when a device was chosen.
 void applyDeviceChoice(const std::optional<std::string>& device);
 
-// Before a command that talks to one device: when several devices match and none is chosen,
-// says so, lists them, and returns false. (A missing device is left to the command.)
-bool oneDeviceChosen(const char* command, JsonProgress* json);
+// Before a command that talks to one device: when the choice (--device) names no attached
+// device, or several devices match it, or several are attached and none is chosen, says so,
+// lists the devices, and returns false. (No device attached and none chosen is left to the
+// command.) `allDevicesHint`: the refusal of several also points to --all-devices.
+bool oneDeviceChosen(const char* command, JsonProgress* json, bool allDevicesHint = false);
 
 // One line of a device list: path, ids, serial, whether this user may open it, backend.
 std::string deviceLine(const rz8usb::DeviceEntry& device, const char* backend);

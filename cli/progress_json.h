@@ -20,6 +20,8 @@
 #include <mutex>
 #include <string>
 
+#include "common/json_text.h"
+
 namespace vantor::cli {
 
 // What ended a slot or a file.
@@ -57,7 +59,7 @@ class JsonProgress {
 };
 
 // The text as a JSON string literal, quotes included.
-std::string jsonString(const std::string& text);
+using common::jsonString;
 
 // Whether argv[1..] asks for --progress=json (or "--progress json"); a usage error (before the
 // command's own parse) can then be written as JSON too.

@@ -93,7 +93,11 @@ bool deviceLines(const DoctorSettings& settings, const rz8usb::DeviceListing& li
   std::string error;
   const auto chosen = rz8usb::chooseDevice(config, listing, error);
   if (!chosen) {
-    if (error.rfind("several", 0) == 0) error = error.substr(0, error.find(';')) + "; choose one with --device (RZ8USB_SELECT)";
+    if (error.rfind("several", 0) == 0) {
+      error = error.substr(0, error.find(';')) +
+              (settings.select.empty() ? "; choose one with --device (RZ8USB_SELECT)"
+                                       : "; choose one with --device path:PATH or serial:SERIAL");
+    }
     lines.push_back("Choice: " + error);
     return false;
   }

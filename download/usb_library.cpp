@@ -1,5 +1,7 @@
 #include "download/usb_library.h"
 
+#include <cerrno>
+
 #include "platform/dynamic_library.h"
 
 namespace vantor::download {
@@ -35,8 +37,11 @@ int UsbLibrary::openFile(char* name, std::string* error) const {
     if (error != nullptr) *error = std::string(kUsbLibraryName) + " has no open_file";
     return -1;
   }
+  errno = 0;
   const int fd = fn(name);
-  return fd < 0 ? -1 : fd;
+  if (fd >= 0) return fd;
+  if (errno == EBUSY && error != nullptr) *error = kAnotherTransferRunning;
+  return -1;
 }
 
 int usbOpenDev() {

@@ -28,6 +28,9 @@ inline constexpr const char* kOutputPipeName = "PIPE00";  // host to device
 inline constexpr const char* kInputPipeName = "PIPE01";   // device to host
 inline constexpr int kPipeNameSize = 32;
 
+// Why an open of the output pipe was refused, when another transfer holds the device.
+inline constexpr const char* kAnotherTransferRunning = "another transfer is running";
+
 // One load of the library, held until the object goes away.
 class UsbLibrary {
  public:
@@ -38,7 +41,9 @@ class UsbLibrary {
   UsbLibrary& operator=(const UsbLibrary&) = delete;
 
   int openDev() const;              // -1 when the export is missing or no device answers
-  // -1 when the export is missing (`error` says so) or the pipe cannot be opened.
+  // -1 when the export is missing (`error` says so) or the pipe cannot be opened (`error` says
+  // "another transfer is running" when the library answers EBUSY: only one output pipe feeds
+  // the device at a time).
   int openFile(char* name, std::string* error = nullptr) const;
 
  private:

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace vantor::sim {
 
 FlashModel::FlashModel(std::string folder) : folder_(std::move(folder)) {
@@ -36,13 +39,22 @@ int FlashModel::fileFor(std::uint8_t kind) {
   return fd;
 }
 
-bool FlashModel::write(std::uint8_t kind, std::uint64_t offset, const void* data, std::size_t size) {
+bool FlashModel::write(std::uint8_t kind, std::uint64_t offset, const void* data, std::size_t size,
+                       std::string& problem) {
   const int fd = fileFor(kind);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    problem = fileName(kind) + ": " + std::strerror(errno);
+    return false;
+  }
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = pwrite(fd, p, size, static_cast<off_t>(offset));
-    if (n <= 0) return false;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A short write that cannot go on says why with the next one.
+      problem = fileName(kind) + ": " + std::strerror(n < 0 ? errno : EIO);
+      return false;
+    }
     p += n;
     offset += std::uint64_t(n);
     size -= std::size_t(n);

@@ -20,8 +20,9 @@ class FlashModel {
   static std::string fileName(std::uint8_t kind);
   static std::uint64_t byteOffset(std::uint8_t kind, std::uint32_t address);
 
-  // Stores bytes at a byte offset of a kind's file; false when the file cannot be written.
-  bool write(std::uint8_t kind, std::uint64_t offset, const void* data, std::size_t size);
+  // Stores bytes at a byte offset of a kind's file; false, with `problem` saying why ("No
+  // space left on device"), when the file cannot be written.
+  bool write(std::uint8_t kind, std::uint64_t offset, const void* data, std::size_t size, std::string& problem);
 
  private:
   int fileFor(std::uint8_t kind);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/control_client.h"
+#include "sim/folder_lock.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -98,6 +99,12 @@ int main(int argc, char** argv) {
     options.dir = pattern;
   } else if (mkdir(options.dir.c_str(), 0755) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "q8nv-sim: cannot make %s: %s\n", options.dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  // Before anything in the folder is made or emptied: a folder in use is left as it is.
+  const vantor::sim::FolderLock lock(options.dir);
+  if (!lock.held()) {
+    std::fprintf(stderr, "q8nv-sim: %s\n", lock.problem().c_str());
     return 1;
   }
   vantor::sim::Simulator simulator(options);

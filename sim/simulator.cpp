@@ -26,6 +26,7 @@ constexpr auto kRateBurst = std::chrono::milliseconds(2);  // what a rate-limite
 // How long the device keeps watching PIPE00 for the host's next write after answering one.
 constexpr auto kKeepWatching = std::chrono::microseconds(100);
 const char kOpenAccepted = '+';
+const char kOpenBusy = '-';  // an open of PIPE00 refused while another transfer is in progress
 // Answers to PIPE00 writes.
 const std::string kStatusOk = download::statusText(download::WriteVerdict::Taken);
 const std::string kStatusRetryIo = download::statusText(download::WriteVerdict::Retry, download::kReasonIo);
@@ -58,7 +59,7 @@ Simulator::~Simulator() {
 
 bool Simulator::start() {
   if (!journal_.ok()) {
-    std::fprintf(stderr, "q8nv-sim: cannot write %s: %s\n", path("journal.log").c_str(), std::strerror(errno));
+    std::fprintf(stderr, "q8nv-sim: cannot write the journal: %s\n", journal_.problem().c_str());
     return false;
   }
   for (Endpoint e : {Endpoint::Control, Endpoint::Dev, Endpoint::Pipe00, Endpoint::Pipe01}) {
@@ -77,6 +78,7 @@ bool Simulator::start() {
   sigprocmask(SIG_BLOCK, &signals, nullptr);
   signalFd_ = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);  // a flash model past the file size limit fails its write (EFBIG)
 
   const std::string serialPath = path("serial");
   if (options_.serial.empty()) {
@@ -103,6 +105,11 @@ bool Simulator::start() {
   std::fflush(stdout);
   log(present_ ? "present" : "absent");
   return true;
+}
+
+void Simulator::journal(const std::string& line) {
+  // A full disk: the line is not there, and whoever watches the simulator is told.
+  if (!journal_.append(line)) std::fprintf(stderr, "q8nv-sim: cannot write the journal: %s\n", journal_.problem().c_str());
 }
 
 void Simulator::log(const std::string& text) const {
@@ -190,7 +197,19 @@ int Simulator::run() {
                        connections_.end());
     consoleTick();
   }
+  interruptTransfers();
   return 0;
+}
+
+// The simulator ends (a signal, "quit") between two messages: every message it answered is in
+// the flash model, and each transfer still open is journalled as interrupted.
+void Simulator::interruptTransfers() {
+  for (auto& c : connections_) {
+    if (c.fd < 0 || !c.transfer) continue;
+    journal(c.transfer->journalLine(++transfers_, Transfer::End::Interrupted));
+    log("transfer " + std::to_string(transfers_) + " interrupted");
+    c.transfer.reset();
+  }
 }
 
 bool Simulator::openAllowed(Endpoint endpoint) {
@@ -253,7 +272,10 @@ void Simulator::answerWaitingOpens() {
       c.transfer = std::make_unique<Transfer>(flash_);
       log("opened PIPE00 after waiting");
     } else if (!present_ || now >= c.openDeadline) {
-      log("refused an open of PIPE00: another transfer is in progress");
+      if (present_) {
+        log("refused an open of PIPE00: another transfer is in progress");
+        sendMessage(c.fd, &kOpenBusy, 1);  // the host learns why
+      }
       close(c.fd);
       c.fd = -1;
     }
@@ -332,7 +354,16 @@ void Simulator::takeMessage(Connection& c, std::size_t size) {
 
 void Simulator::accept(Connection& c, const std::uint8_t* data, std::size_t size) {
   const bool wasEmpty = c.transfer->kind() == Transfer::Kind::Empty;
-  c.transfer->onMessage(data, size);
+  const bool failedBefore = c.transfer->failed();
+  if (!c.transfer->onMessage(data, size)) {
+    // What the flash cannot keep is not acknowledged: the transfer has failed, and the pipe
+    // answers every later message so too.
+    if (!failedBefore) log("the flash model cannot keep a write: " + c.transfer->storeFailure());
+    answer(c, download::statusText(download::WriteVerdict::Dead, std::string(download::kReasonIo) +
+                                                                     " (the flash cannot keep it: " +
+                                                                     c.transfer->storeFailure() + ")"));
+    return;
+  }
   if (wasEmpty && c.transfer->kind() == Transfer::Kind::Console) consoleOn();
   answer(c, kStatusOk);
 }
@@ -363,7 +394,7 @@ void Simulator::drain(Connection& c) {
 
 void Simulator::endConnection(Connection& c, bool unplugged) {
   if (c.transfer) {
-    journal_.append(c.transfer->journalLine(++transfers_, unplugged));
+    journal(c.transfer->journalLine(++transfers_, unplugged ? Transfer::End::Unplugged : Transfer::End::Closed));
     log("transfer " + std::to_string(transfers_) + (unplugged ? " cut by unplug" : " closed"));
   } else if (c.endpoint != Endpoint::Control && !c.unplugged) {
     log(std::string("closed ") + endpointName(int(c.endpoint)));
@@ -393,7 +424,7 @@ void Simulator::unplug() {
 // until the host closes it, so the host never reads an end of stream.
 void Simulator::cut(Connection& c) {
   if (c.transfer) {
-    journal_.append(c.transfer->journalLine(++transfers_, true));
+    journal(c.transfer->journalLine(++transfers_, Transfer::End::Unplugged));
     log("transfer " + std::to_string(transfers_) + " cut by unplug");
     c.transfer.reset();
     // A host waiting for the answer to its last write learns that the device has gone; a

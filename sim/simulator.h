@@ -72,6 +72,7 @@ class Simulator {
   void drain(Connection& c);
   std::string apply(const ControlCommand& command);
   void unplug();
+  void interruptTransfers();
   void endConnection(Connection& c, bool unplugged);
   void cut(Connection& c);
   void consoleOn();
@@ -79,6 +80,7 @@ class Simulator {
   void sendTo(int fd, const std::string& text);
   void consoleTick();
   void log(const std::string& text) const;
+  void journal(const std::string& line);
   std::string path(const char* name) const { return options_.dir + "/" + name; }
 
   SimOptions options_;

@@ -5,8 +5,6 @@
 namespace vantor::sim {
 namespace {
 
-constexpr std::size_t kFlushSize = 256 * 1024;
-
 std::uint32_t le32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
          std::uint32_t(p[3]) << 24;
@@ -20,6 +18,15 @@ std::string hexText(const std::vector<std::uint8_t>& bytes) {
     text += kDigits[b & 15];
   }
   return text;
+}
+
+const char* endName(Transfer::End end) {
+  switch (end) {
+    case Transfer::End::Closed: return "closed";
+    case Transfer::End::Unplugged: return "unplugged";
+    case Transfer::End::Interrupted: break;
+  }
+  return "interrupted";
 }
 
 }  // namespace
@@ -41,7 +48,16 @@ Transfer::Kind Transfer::kind() const {
   return Kind::Other;
 }
 
-void Transfer::onMessage(const std::uint8_t* data, std::size_t size) {
+bool Transfer::onMessage(const std::uint8_t* data, std::size_t size) {
+  if (storeFailed_) return false;
+  if (havePreamble_ && kind() == Kind::Download) {
+    const std::uint8_t flashKind = preamble_[2];
+    const std::uint64_t offset = FlashModel::byteOffset(flashKind, le32(&preamble_[3])) + payloadLength_;
+    if (!flash_.write(flashKind, offset, data, size, storeFailure_)) {
+      storeFailed_ = true;
+      return false;
+    }
+  }
   if (!writes_.empty() && writes_.back().first == size) {
     ++writes_.back().second;
   } else {
@@ -50,27 +66,14 @@ void Transfer::onMessage(const std::uint8_t* data, std::size_t size) {
   if (!havePreamble_) {
     preamble_.assign(data, data + size);
     havePreamble_ = true;
-    return;
+    return true;
   }
   hash_.update(data, size);
   payloadLength_ += size;
-  if (kind() == Kind::Download) {
-    pending_.insert(pending_.end(), data, data + size);
-    if (pending_.size() >= kFlushSize) flush();
-  }
+  return true;
 }
 
-void Transfer::flush() {
-  if (pending_.empty()) return;
-  const std::uint8_t flashKind = preamble_[2];
-  const std::uint64_t start = payloadLength_ - pending_.size();
-  const std::uint64_t offset = FlashModel::byteOffset(flashKind, le32(&preamble_[3])) + start;
-  if (!flash_.write(flashKind, offset, pending_.data(), pending_.size())) storeFailed_ = true;
-  pending_.clear();
-}
-
-std::string Transfer::journalLine(int number, bool unplugged) {
-  flush();
+std::string Transfer::journalLine(int number, End end) const {
   std::string writes;
   for (const auto& [size, count] : writes_) {
     if (!writes.empty()) writes += ',';
@@ -87,8 +90,8 @@ std::string Transfer::journalLine(int number, bool unplugged) {
   return "transfer=" + std::to_string(number) + " kind=" + kindName(kind()) +
          " preamble=" + (preamble_.empty() ? std::string("-") : hexText(preamble_)) +
          " writes=" + (writes.empty() ? std::string("-") : writes) +
-         " payload=" + std::to_string(payloadLength_) + " sha256=" + hash_.finishHex() +
-         " store=" + store + " end=" + (unplugged ? "unplugged" : "closed");
+         " payload=" + std::to_string(payloadLength_) + " sha256=" + common::Sha256(hash_).finishHex() +
+         " store=" + store + " end=" + endName(end);
 }
 
 }  // namespace vantor::sim

@@ -1,6 +1,7 @@
 // One transfer on PIPE00, from the open to the close: the first message is the preamble, every
-// later one payload. A download's payload goes into the flash model in large pieces as it
-// arrives, all of it by the time the transfer gives its journal line.
+// later one payload. A download's payload goes into the flash model message by message, before
+// the message is answered: a message the flash model cannot keep is not taken, and the transfer
+// fails there (the device never acknowledges what it does not hold).
 #pragma once
 
 #include <cstddef>
@@ -20,13 +21,18 @@ class Transfer {
 
   enum class Kind { Empty, Download, Console, Other };
 
-  // Takes one message of the host, a message of 0 bytes included.
-  void onMessage(const std::uint8_t* data, std::size_t size);
+  // Takes one message of the host, a message of 0 bytes included, into the flash model; false
+  // (the message not taken, storeFailure() saying why) when the flash model cannot keep it. A
+  // transfer that failed so takes no later message.
+  bool onMessage(const std::uint8_t* data, std::size_t size);
+  bool failed() const { return storeFailed_; }
+  const std::string& storeFailure() const { return storeFailure_; }
 
   Kind kind() const;
-  // The journal line (without line end), after the payload is all in the flash model; the
-  // transfer must not take messages afterwards.
-  std::string journalLine(int number, bool unplugged);
+  // How a transfer ended, in its journal line.
+  enum class End { Closed, Unplugged, Interrupted };
+  // The journal line (without line end); the transfer must not take messages afterwards.
+  std::string journalLine(int number, End end) const;
 
   static constexpr std::size_t kPreambleSize = 20;
   static constexpr std::uint8_t kConsoleRequest = 0x40;
@@ -39,8 +45,7 @@ class Transfer {
   std::uint64_t payloadLength_ = 0;
   common::Sha256 hash_;
   bool storeFailed_ = false;
-  std::vector<std::uint8_t> pending_;  // payload not yet written to the flash model
-  void flush();
+  std::string storeFailure_;
 };
 
 const char* kindName(Transfer::Kind kind);

@@ -1,6 +1,9 @@
 #include "download/rz8usb/device_list.h"
 
+#include <stdlib.h>
+
 #include <fstream>
+#include <set>
 
 #include "download/rz8usb/libusb_host.h"
 #include "download/rz8usb/sim_backend.h"
@@ -8,8 +11,18 @@
 namespace rz8usb {
 namespace {
 
+constexpr std::string_view kPathPrefix = "path:";
+constexpr std::string_view kSerialPrefix = "serial:";
+
+bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
 DeviceListing listSimulators(const Config& config) {
   DeviceListing listing;
+  if (const std::string repeated = repeatedSimFolder(config); !repeated.empty()) {
+    listing.readable = false;
+    listing.detail = "Q8NV_SIM_DIR names the folder " + repeated + " more than once";
+    return listing;
+  }
   const std::vector<std::string> folders = simFolders(config);
   for (std::size_t i = 0; i < folders.size(); ++i) {
     if (!simPresent(config, folders[i])) continue;
@@ -25,9 +38,9 @@ DeviceListing listSimulators(const Config& config) {
   return listing;
 }
 
-std::string pathsOf(const std::vector<const DeviceEntry*>& devices) {
+std::string pathsOf(const std::vector<DeviceEntry>& devices) {
   std::string text;
-  for (const DeviceEntry* d : devices) text += (text.empty() ? "" : ", ") + d->path;
+  for (const DeviceEntry& d : devices) text += (text.empty() ? "" : ", ") + d.path;
   return text;
 }
 
@@ -45,6 +58,17 @@ std::vector<std::string> simFolders(const Config& config) {
   return folders;
 }
 
+std::string repeatedSimFolder(const Config& config) {
+  std::set<std::string> seen;
+  for (const std::string& folder : simFolders(config)) {
+    char* real = ::realpath(folder.c_str(), nullptr);
+    const std::string key = real != nullptr ? real : folder;
+    std::free(real);
+    if (!seen.insert(key).second) return folder;
+  }
+  return {};
+}
+
 DeviceListing listDevices(const Config& config, bool all) {
   switch (config.backend) {
     case Backend::Usb: return libusbListDevices(config, all, true);
@@ -58,24 +82,47 @@ DeviceListing listDevices(const Config& config, bool all) {
 }
 
 bool selects(const std::string& selection, const DeviceEntry& device) {
-  return selection == device.path || (!device.serial.empty() && selection == device.serial);
+  if (startsWith(selection, kPathPrefix)) return selection.substr(kPathPrefix.size()) == device.path;
+  const bool serialOnly = startsWith(selection, kSerialPrefix);
+  const std::string serial = serialOnly ? selection.substr(kSerialPrefix.size()) : selection;
+  if (!device.serial.empty() && serial == device.serial) return true;
+  return !serialOnly && selection == device.path;
+}
+
+bool selectsBySerial(const std::string& selection) { return !startsWith(selection, kPathPrefix); }
+
+std::string selectionText(const std::string& selection) {
+  if (startsWith(selection, kPathPrefix)) return "the path " + selection.substr(kPathPrefix.size());
+  if (startsWith(selection, kSerialPrefix)) return "the serial " + selection.substr(kSerialPrefix.size());
+  return "the path or serial " + selection;
+}
+
+std::vector<DeviceEntry> selectedDevices(const std::string& selection, const DeviceListing& listing) {
+  std::vector<DeviceEntry> found;
+  for (const DeviceEntry& d : listing.devices) {
+    if (d.matches && selects(selection, d)) found.push_back(d);
+  }
+  return found;
 }
 
 std::optional<DeviceEntry> chooseDevice(const Config& config, const DeviceListing& listing, std::string& error) {
-  std::vector<const DeviceEntry*> matching;
-  for (const DeviceEntry& d : listing.devices) {
-    if (d.matches) matching.push_back(&d);
-  }
-  if (!config.select.empty()) {
-    for (const DeviceEntry* d : matching) {
-      if (selects(config.select, *d)) return *d;
-    }
-    error = "no device " + config.select;
+  if (!listing.readable) {
+    error = "the bus cannot be read: " + listing.detail;
     return std::nullopt;
   }
-  if (matching.size() == 1) return *matching.front();
-  error = matching.empty() ? (listing.readable ? "no device" : "the bus cannot be read: " + listing.detail)
-                           : "several devices match (" + pathsOf(matching) + "); choose one with RZ8USB_SELECT";
+  if (!config.select.empty()) {
+    const std::vector<DeviceEntry> chosen = selectedDevices(config.select, listing);
+    if (chosen.size() == 1) return chosen.front();
+    error = chosen.empty() ? "no attached device has " + selectionText(config.select)
+                           : "several devices match " + config.select + " (" + pathsOf(chosen) + ")";
+    return std::nullopt;
+  }
+  std::vector<DeviceEntry> matching;
+  for (const DeviceEntry& d : listing.devices) {
+    if (d.matches) matching.push_back(d);
+  }
+  if (matching.size() == 1) return matching.front();
+  error = matching.empty() ? "no device" : "several devices match (" + pathsOf(matching) + "); choose one with RZ8USB_SELECT";
   return std::nullopt;
 }
 

@@ -2,7 +2,7 @@
 
 #include <libusb.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -77,10 +77,9 @@ libusb_device* deviceAt(libusb_context* ctx, const std::string& path) {
 
 // The device the configuration chooses (a new reference), or nullptr with `error` set.
 libusb_device* chosenDevice(libusb_context* ctx, const Config& config, std::string& error) {
-  DeviceListing listing = libusbListDevices(config, false, false);
-  const bool byPath = std::any_of(listing.devices.begin(), listing.devices.end(),
-                                  [&](const DeviceEntry& d) { return d.path == config.select; });
-  if (!config.select.empty() && !byPath) listing = libusbListDevices(config, false, true);  // by serial
+  // Serials are read only for a choice that may name one: a path of one device may be the
+  // serial of another, and a choice must name exactly one.
+  const DeviceListing listing = libusbListDevices(config, false, !config.select.empty() && selectsBySerial(config.select));
   const std::optional<DeviceEntry> chosen = chooseDevice(config, listing, error);
   if (!chosen) return nullptr;
   libusb_device* device = deviceAt(ctx, chosen->path);
@@ -104,7 +103,10 @@ std::weak_ptr<SharedDevice> g_device;  // the one in use, while a pipe holds it
 std::shared_ptr<SharedDevice> openShared(libusb_context* ctx, const Config& config, std::string& error) {
   std::lock_guard<std::mutex> lock(g_deviceMutex);
   libusb_device* device = chosenDevice(ctx, config, error);
-  if (device == nullptr) return nullptr;
+  if (device == nullptr) {
+    errno = ENODEV;
+    return nullptr;
+  }
   auto current = g_device.lock();
   if (current && libusb_get_device(current->handle) == device && current->interface == config.interface) {
     libusb_unref_device(device);
@@ -115,12 +117,14 @@ std::shared_ptr<SharedDevice> openShared(libusb_context* ctx, const Config& conf
   libusb_unref_device(device);
   if (opened != 0) {
     error = std::string("cannot open the device: ") + libusb_error_name(opened);
+    errno = opened == LIBUSB_ERROR_ACCESS ? EACCES : ENODEV;
     return nullptr;
   }
   libusb_set_auto_detach_kernel_driver(handle, 1);
   if (const int claimed = libusb_claim_interface(handle, config.interface); claimed != 0) {
     error = std::string("cannot claim the interface: ") + libusb_error_name(claimed);
     libusb_close(handle);
+    errno = claimed == LIBUSB_ERROR_BUSY ? EBUSY : ENODEV;  // busy: another transfer holds it
     return nullptr;
   }
   auto shared = std::make_shared<SharedDevice>();
@@ -242,7 +246,10 @@ DeviceListing libusbListDevices(const Config& config, bool all, bool probe) {
 
 std::shared_ptr<UsbLink> libusbOpenLink(const Config& config, PumpDirection direction, std::string& error) {
   libusb_context* ctx = context(error);
-  if (ctx == nullptr) return nullptr;
+  if (ctx == nullptr) {
+    errno = ENODEV;
+    return nullptr;
+  }
   auto device = openShared(ctx, config, error);
   if (!device) return nullptr;
   const bool in = direction == PumpDirection::In;
@@ -250,6 +257,7 @@ std::shared_ptr<UsbLink> libusbOpenLink(const Config& config, PumpDirection dire
   if (!endpoint) endpoint = firstBulkEndpoint(device->handle, config.interface, in);
   if (!endpoint) {
     error = in ? "no bulk IN endpoint" : "no bulk OUT endpoint";
+    errno = ENODEV;
     return nullptr;
   }
   return std::make_shared<LibusbLink>(std::move(device), *endpoint);

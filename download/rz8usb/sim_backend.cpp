@@ -17,9 +17,12 @@ namespace rz8usb {
 namespace {
 
 constexpr char kAccepted = '+';
+constexpr char kBusy = '-';  // PIPE00 refused: another transfer is in progress
 
-int fail(int fd) {
+// -1, with errno saying why (EBUSY: another transfer is in progress).
+int fail(int fd, int why = ENODEV) {
   if (fd >= 0) close(fd);
+  errno = why;
   return -1;
 }
 
@@ -39,7 +42,8 @@ int connectTo(const Config& config, const std::string& folder, const char* endpo
     debugLog(config, "cannot connect to %s: %s", path.c_str(), std::strerror(errno));
     return fail(fd);
   }
-  // The simulator accepts an open with one '+' message, and refuses it by closing.
+  // The simulator accepts an open with one '+' message, and refuses it by closing (after a '-'
+  // when another transfer is in progress).
   pollfd wait{fd, POLLIN, 0};
   int ready;
   do {
@@ -47,8 +51,9 @@ int connectTo(const Config& config, const std::string& folder, const char* endpo
   } while (ready < 0 && errno == EINTR);
   char answer = 0;
   if (ready != 1 || recv(fd, &answer, 1, MSG_DONTWAIT) != 1 || answer != kAccepted) {
-    debugLog(config, "%s: open refused or not answered", path.c_str());
-    return fail(fd);
+    const bool busy = answer == kBusy;
+    debugLog(config, "%s: %s", path.c_str(), busy ? "another transfer is in progress" : "open refused or not answered");
+    return fail(fd, busy ? EBUSY : ENODEV);
   }
   return fd;
 }

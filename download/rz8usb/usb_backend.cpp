@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -75,13 +76,16 @@ int usbOpenPipe(const Config& config, const char* name) {
   const bool out = direction == PumpDirection::Out;
   if (out && !outputGate().enter(config.openTimeoutMs)) {
     debugLog(config, "open_file(%s): the output pipe opened before has not ended", name);
+    errno = EBUSY;
     return -1;
   }
   std::string error;
   auto link = libusbOpenLink(config, direction, error);
   if (!link) {
+    const int why = errno;  // EBUSY: another process has the interface
     debugLog(config, "open_file(%s): %s", name, error.c_str());
     if (out) outputGate().leave();
+    errno = why;
     return -1;
   }
   PumpSettings settings;
