@@ -11,12 +11,14 @@
 #include "cli/commands_list.h"
 #include "cli/device_choice.h"
 #include "cli/download_console_panel.h"
-#include "cli/download_log.h"
 #include "cli/download_station.h"
 #include "cli/json_output.h"
+#include "cli/sibling_program.h"
+#include "common/line_file.h"
 #include "common/stop_signals.h"
 #include "download/download_engine.h"
 #include "download/rz8usb/device_list.h"
+#include "download/station/device_record.h"
 #include "download/usb_transport.h"
 
 namespace vantor::cli {
@@ -25,7 +27,7 @@ namespace {
 const char* const kSlotOptions[download::kSlotCount] = {"--fw", "--db", "--voice", "--font"};
 
 // The device a single download goes to, for its log line: the chosen one, or the only one.
-DeviceName deviceToLog() {
+download::station::StationDevice deviceToLog() {
   const rz8usb::Config config = rz8usb::readConfig();
   std::string error;
   const auto chosen = rz8usb::chooseDevice(config, rz8usb::listDevices(config), error);
@@ -35,16 +37,29 @@ DeviceName deviceToLog() {
 
 int downloadToOne(const std::array<std::string, download::kSlotCount>& paths, const Args& args, JsonProgress* json,
                   const std::atomic<int>& stop) {
-  if (!oneDeviceChosen("download", json)) return kExitFailed;
+  // The log is opened and checked before anything is sent: a log that cannot take the record
+  // (a FIFO, a folder, a file this user may not write) refuses the download.
+  common::LineFile log;
+  if (const auto path = args.value("--log")) {
+    std::string error;
+    if (!log.open(*path, common::LineFile::Start::Append, error)) {
+      const std::string text = "vantor download: the log cannot be used: " + error;
+      if (json != nullptr) json->message(text, true);
+      else std::fprintf(stderr, "%s\n", text.c_str());
+      return kExitFailed;
+    }
+  }
+  if (!oneDeviceChosen("download", json, true)) return kExitFailed;
   download::LibraryUsbTransport transport;
   const bool present = download::probeDevice(transport);
-  const DeviceName device = args.has("--log") ? deviceToLog() : DeviceName{};
   DownloadConsolePanel panel(paths, present, stdout, stderr, json, &stop);
+  const download::station::StationDevice device = log.isOpen() ? deviceToLog() : download::station::StationDevice{};
   const download::DownloadResult result = download::DownloadEngine(panel, transport).run();
-  if (const auto log = args.value("--log")) {
+  if (log.isOpen()) {
     std::string error;
-    if (!appendLogLine(*log, downloadLogRecord(device, paths, result), error)) {
-      panel.note("cannot write the log " + error);
+    const auto record = download::station::recordOf(device.path, device.serial, paths, result);
+    if (!log.append(download::station::recordLine(record), error)) {
+      panel.note("cannot write the log " + error + "; it ends with its last complete line");
       return kExitFailed;
     }
   }
@@ -57,8 +72,10 @@ int runDownload(int argc, char** argv) {
   const Args args(argc, argv,
                   {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}, {"--progress", true},
                    {"--device", true}, {"--all-devices", false}, {"--station", false}, {"--log", true}});
-  // Ctrl-C and SIGTERM end a transfer at its next chunk boundary (made before any thread).
-  common::StopSignals stopSignals;
+  const bool several = args.has("--station") || args.has("--all-devices");
+  // Ctrl-C and SIGTERM end a transfer at its next chunk boundary (made before any thread). A
+  // second one ends a single download at once; a station waits for its downloads whatever comes.
+  common::StopSignals stopSignals(several ? common::StopSignals::Repeat::Tell : common::StopSignals::Repeat::EndAtOnce);
   std::unique_ptr<JsonOutput> jsonOutput;
   if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("download");
   JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
@@ -86,14 +103,16 @@ int runDownload(int argc, char** argv) {
   if (!any) return usage("nothing to download", true);
 
   applyDeviceChoice(args.value("--device"));
-  if (args.has("--station") || args.has("--all-devices")) {
-    StationSettings station;
+  if (several) {
+    download::station::StationSettings station;
+    station.program = siblingProgramPath("vantor");
     station.arguments = slotArguments;
-    if (const auto log = args.value("--log")) station.arguments.insert(station.arguments.end(), {"--log", *log});
-    if (json != nullptr) station.arguments.push_back("--progress=json");
+    station.files = paths;
     station.allDevices = args.has("--all-devices");
     station.loop = args.has("--station");
-    return runStation(station, json, stopSignals.signalFlag());
+    station.choice = args.value("--device").value_or("");
+    station.logPath = args.value("--log").value_or("");
+    return runStation(station, json, stopSignals);
   }
   const int status = downloadToOne(paths, args, json, stopSignals.signalFlag());
   jsonOutput.reset();

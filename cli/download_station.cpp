@@ -1,133 +1,156 @@
 #include "cli/download_station.h"
 
-#include <signal.h>
-
 #include <cstdio>
-#include <set>
+#include <sstream>
 
 #include "cli/command.h"
-#include "cli/device_choice.h"
-#include "cli/device_runs.h"
-#include "download/rz8usb/device_list.h"
 
 namespace vantor::cli {
 namespace {
 
-constexpr int kPollMs = 500;  // how often the bus is looked at
+using download::station::DeviceEvent;
+using download::station::DeviceRecord;
+using download::station::SlotRecord;
+using download::station::StationDevice;
+using download::station::StationTally;
 
-class Station {
+std::string summaryText(const StationTally& tally) {
+  std::string failed;
+  for (const auto& path : tally.failedPaths) failed += (failed.empty() ? "" : ", ") + path;
+  return "vantor download: " + std::to_string(tally.done + tally.failed) + " device(s): " + std::to_string(tally.done) +
+         " done, " + std::to_string(tally.failed) + " failed" + (failed.empty() ? "" : " (" + failed + ")");
+}
+
+std::string stoppingText(int request, std::size_t running) {
+  const std::string count = std::to_string(running) + " download(s)";
+  if (request == 1) return "Stopping: " + count + " end at a chunk boundary, then the station ends";
+  return "Still stopping: waiting for " + count + " to end at a chunk boundary, so that each device's log line says what it holds";
+}
+
+std::string severalText(const std::string& choice, const std::vector<StationDevice>& devices) {
+  std::string paths;
+  for (const auto& d : devices) paths += (paths.empty() ? "" : ", ") + d.path;
+  return "vantor download: several devices match " + choice + " (" + paths +
+         "); none is served: choose one with --device path:PATH or serial:SERIAL";
+}
+
+const char* const kWaiting = "Waiting for a device (Ctrl-C ends the station)...";
+
+// The station as lines of text: its notices on standard output, problems on standard error.
+class TextStation : public download::station::StationObserver {
  public:
-  Station(const StationSettings& settings, JsonProgress* json, const std::atomic<int>& stop)
-      : settings_(settings), json_(json), stop_(stop), runs_(settings.arguments, json != nullptr) {}
-
-  bool stopped() const { return stop_.load() != 0; }
-
-  void say(const std::string& text, bool error = false) {
-    if (json_ != nullptr) return json_->message(text, error);
-    std::fprintf(error ? stderr : stdout, "%s\n", text.c_str());
-    std::fflush(error ? stderr : stdout);
+  void logRefused(const std::string& error) override { problem("vantor download: the log cannot be used: " + error); }
+  void noDevice() override { problem("vantor download: no device"); }
+  void busUnreadable(const std::string& detail) override { problem("vantor download: the bus cannot be read: " + detail); }
+  void choiceMatchesSeveral(const std::string& choice, const std::vector<StationDevice>& devices) override {
+    problem(severalText(choice, devices));
   }
-
-  // The matching devices on the bus now (only the chosen one, when one was chosen).
-  std::vector<rz8usb::DeviceEntry> present() {
-    const rz8usb::Config config = rz8usb::readConfig();
-    std::vector<rz8usb::DeviceEntry> found;
-    for (const auto& d : rz8usb::listDevices(config).devices) {
-      if (d.matches && (config.select.empty() || rz8usb::selects(config.select, d))) found.push_back(d);
-    }
-    return found;
+  void waiting() override { say(kWaiting); }
+  void started(const StationDevice& d) override { say(name(d) + ": download started"); }
+  void cannotStart(const StationDevice& d, const std::string& why) override {
+    problem(name(d) + ": cannot start its download: " + why);
   }
-
-  void start(const rz8usb::DeviceEntry& device) {
-    std::string error;
-    const std::string name = "[" + device.path + "]" + (device.serial.empty() ? "" : " serial " + device.serial);
-    if (!runs_.start(device.path, error)) {
-      say(name + ": cannot start its download: " + error, true);
-      ++failed_;
-      handled_.insert(device.path);
-      return;
-    }
-    say(name + ": download started");
-    waiting_ = false;
-  }
-
-  void collect(int waitMs) {
-    for (const auto& e : runs_.poll(waitMs)) {
-      (e.ok ? done_ : failed_) += 1;
-      if (!e.ok) failedPaths_ += (failedPaths_.empty() ? "" : ", ") + e.path;
-      handled_.insert(e.path);
-      say("[" + e.path + "] " + (e.ok ? "done" : "failed") + (settings_.loop ? "; unplug it for the next one" : ""));
+  void message(const StationDevice& d, const std::string&, const std::string& text, bool) override {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) problem("[" + d.path + "] " + line);
     }
   }
-
-  int summary() {
-    const std::string text = "vantor download: " + std::to_string(done_ + failed_) + " device(s): " +
-                             std::to_string(done_) + " done, " + std::to_string(failed_) + " failed" +
-                             (failedPaths_.empty() ? "" : " (" + failedPaths_ + ")");
-    if (json_ != nullptr) {
-      json_->event("summary", "\"done\":" + std::to_string(done_) + ",\"failed\":" + std::to_string(failed_));
-    } else {
-      std::printf("%s\n", text.c_str());
-    }
-    return failed_ == 0 ? kExitOk : kExitFailed;
+  void slotResult(const StationDevice& d, const SlotRecord& r) override {
+    if (!r.sent) problem("[" + d.path + "] vantor download: " + r.reason);
   }
-
-  int once() {
-    const auto devices = present();
-    if (devices.empty()) {
-      say("vantor download: no device", true);
-      return kExitFailed;
-    }
-    for (const auto& d : devices) start(d);
-    while (runs_.running() > 0) {
-      if (stopped()) runs_.stopAll();
-      collect(kPollMs);
-    }
-    return summary();
+  void output(const StationDevice& d, const std::string& line, bool error) override {
+    (error ? problem("[" + d.path + "] " + line) : say("[" + d.path + "] " + line));
   }
+  void ended(const StationDevice& d, const DeviceRecord& record, bool loop) override {
+    say("[" + d.path + "] " + (record.ok ? "done" : "failed") + (loop ? "; unplug it for the next one" : ""));
+  }
+  void logFailed(const StationDevice& d, const std::string& error) override {
+    problem("vantor download: cannot log [" + d.path + "]: " + error +
+            "; the log ends with its last complete line, and no further device is served");
+  }
+  void stopping(int request, std::size_t running) override { problem(stoppingText(request, running)); }
+  void finished(const StationTally& tally) override { say(summaryText(tally)); }
 
-  int loop() {
-    while (!stopped()) {
-      const auto devices = present();
-      std::set<std::string> there;
-      for (const auto& d : devices) there.insert(d.path);
-      // A device done or failed is served again only after it has been unplugged.
-      for (auto it = handled_.begin(); it != handled_.end();) {
-        it = there.count(*it) == 0 ? handled_.erase(it) : std::next(it);
-      }
-      for (const auto& d : devices) {
-        if (handled_.count(d.path) != 0 || runs_.runningOn(d.path)) continue;
-        if (!settings_.allDevices && runs_.running() > 0) break;
-        start(d);
-      }
-      if (runs_.running() == 0 && !waiting_) {
-        say("Waiting for a device (Ctrl-C ends the station)...");
-        waiting_ = true;
-      }
-      collect(kPollMs);
+ private:
+  static std::string name(const StationDevice& d) {
+    return "[" + d.path + "]" + (d.serial.empty() ? "" : " serial " + d.serial);
+  }
+  static void say(const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+  }
+  static void problem(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+  }
+};
+
+// The station as JSON events: each device's own passed on with its device, the station's own.
+class JsonStation : public download::station::StationObserver {
+ public:
+  explicit JsonStation(JsonProgress& json) : json_(json) {}
+
+  void logRefused(const std::string& error) override { json_.message("vantor download: the log cannot be used: " + error, true); }
+  void noDevice() override { json_.message("vantor download: no device", true); }
+  void busUnreadable(const std::string& detail) override {
+    json_.message("vantor download: the bus cannot be read: " + detail, true);
+  }
+  void choiceMatchesSeveral(const std::string& choice, const std::vector<StationDevice>& devices) override {
+    json_.message(severalText(choice, devices), true);
+  }
+  void waiting() override { json_.message(kWaiting, false); }
+  void started(const StationDevice& d) override { json_.event("started", device(d)); }
+  void cannotStart(const StationDevice& d, const std::string& why) override {
+    message(d, "cannot start its download: " + why, true);
+  }
+  void event(const StationDevice& d, const DeviceEvent& e) override {
+    std::string fields = device(d);
+    for (const auto& f : e.fields) {
+      if (f.name == "device" || f.name == "serial") continue;  // the station names the device
+      fields += "," + jsonString(f.name) + ":" + f.json;
     }
-    runs_.stopAll();
-    while (runs_.running() > 0) collect(kPollMs);
-    return summary();
+    json_.event(e.name, fields);
+  }
+  void output(const StationDevice& d, const std::string& line, bool error) override {
+    if (error) return message(d, line, false);  // whatever else its standard error held
+    std::printf("[%s] %s\n", d.path.c_str(), line.c_str());
+    std::fflush(stdout);
+  }
+  void ended(const StationDevice& d, const DeviceRecord& record, bool) override {
+    json_.event("ended", device(d) + ",\"ok\":" + (record.ok ? "true" : "false"));
+  }
+  void logFailed(const StationDevice& d, const std::string& error) override {
+    message(d, "cannot log it: " + error + "; the log ends with its last complete line, and no further device is served", true);
+  }
+  void stopping(int request, std::size_t running) override { json_.message(stoppingText(request, running), false); }
+  void finished(const StationTally& tally) override {
+    json_.event("summary", "\"done\":" + std::to_string(tally.done) + ",\"failed\":" + std::to_string(tally.failed));
   }
 
  private:
-  const StationSettings& settings_;
-  JsonProgress* json_;
-  const std::atomic<int>& stop_;
-  DeviceRuns runs_;
-  std::set<std::string> handled_;
-  int done_ = 0;
-  int failed_ = 0;
-  std::string failedPaths_;
-  bool waiting_ = false;
+  static std::string device(const StationDevice& d) {
+    return "\"device\":" + jsonString(d.path) + ",\"serial\":" + jsonString(d.serial);
+  }
+  void message(const StationDevice& d, const std::string& text, bool error) {
+    json_.event("message", std::string("\"level\":") + (error ? "\"error\"" : "\"info\"") + "," + device(d) +
+                               ",\"text\":" + jsonString(text));
+  }
+  JsonProgress& json_;
 };
 
 }  // namespace
 
-int runStation(const StationSettings& settings, JsonProgress* json, const std::atomic<int>& stop) {
-  Station station(settings, json, stop);
-  return settings.loop ? station.loop() : station.once();
+int runStation(const download::station::StationSettings& settings, JsonProgress* json, common::StopSignals& signals) {
+  TextStation text;
+  std::unique_ptr<JsonStation> events;
+  if (json != nullptr) events = std::make_unique<JsonStation>(*json);
+  download::station::StationObserver& observer = events ? static_cast<download::station::StationObserver&>(*events) : text;
+  download::station::Station station(settings, observer);
+  signals.onStop([&station] { station.requestStop(); });
+  const bool ok = station.run();
+  signals.onStop(nullptr);
+  return ok ? kExitOk : kExitFailed;
 }
 
 }  // namespace vantor::cli

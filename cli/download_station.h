@@ -1,26 +1,19 @@
-// Downloads to more than one device: to every matching device at once (--all-devices), or as a
-// station (--station) that waits for devices to be plugged in, downloads to each as it comes
-// (one at a time, or every new one at once with --all-devices), waits for it to be unplugged
-// and goes on until Ctrl-C, then says how many devices were done and how many failed. Each
-// device's download runs in a process of its own (device_runs.h), which prints, and logs with
-// --log, its own result.
+// `vantor download --all-devices` and `vantor download --station`: the production station
+// (download/station/station.h) on a terminal. As text: its notices and each device's lines led
+// by "[PATH] ". With --progress=json: one JSON object per line on standard error, each device's
+// events passed on as events of their own that carry the device ("device": its bus path,
+// "serial"), the station's own as "started", "ended" and "summary" events and messages.
+// Ctrl-C or SIGTERM stops it: every download ends at a chunk boundary, and the station ends only
+// once each has ended and is logged; a second or third signal does not cut that short.
 #pragma once
 
-#include <atomic>
-#include <string>
-#include <vector>
-
 #include "cli/progress_json.h"
+#include "common/stop_signals.h"
+#include "download/station/station.h"
 
 namespace vantor::cli {
 
-struct StationSettings {
-  std::vector<std::string> arguments;  // for each device's `vantor download`
-  bool allDevices = false;             // several devices at once
-  bool loop = false;                   // a station: wait for devices until stopped
-};
-
-// `stop`: set by Ctrl-C or SIGTERM, which end the station (and its downloads at a chunk boundary).
-int runStation(const StationSettings& settings, JsonProgress* json, const std::atomic<int>& stop);
+// `signals` must have been made with StopSignals::Repeat::Tell. The exit status.
+int runStation(const download::station::StationSettings& settings, JsonProgress* json, common::StopSignals& signals);
 
 }  // namespace vantor::cli

@@ -33,7 +33,7 @@ sigset_t stopSignalSet() {
 
 }  // namespace
 
-StopSignals::StopSignals() {
+StopSignals::StopSignals(Repeat repeat) : repeat_(repeat) {
   const sigset_t set = stopSignalSet();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
   thread_ = std::thread([this] { waitForSignals(); });
@@ -70,9 +70,14 @@ void StopSignals::waitForSignals() {
   while (!quitting_.load()) {
     const int signal = ::sigtimedwait(&set, nullptr, &slice);
     if (signal <= 0) continue;
-    if (signal_.load() != 0) dieBy(signal);  // the second one: at once
-    signal_ = signal;
+    if (signal_.load() != 0 && repeat_ == Repeat::EndAtOnce) dieBy(signal);  // the second one: at once
+    const bool again = signal_.load() != 0;
+    if (!again) signal_ = signal;
     const std::lock_guard lock(mutex_);
+    if (again && stop_) {
+      stop_();
+      continue;
+    }
     callStopOnce();
   }
 }

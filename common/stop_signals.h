@@ -5,7 +5,10 @@
 // one sets stopped() and calls the stop function; the command lets its job end and, when the
 // job did stop early, calls exitIfStopped(), which ends the process by that same signal, as its
 // caller expects. (A job that completed before the signal reached it has its files in place;
-// the command then ends as usual.) A second signal ends the process at once.
+// the command then ends as usual.) A second signal ends the process at once, unless the
+// command keeps waiting (Repeat::Tell): then every later signal calls the stop function again,
+// and the command decides what a repeated stop hurries (a station that must not end while
+// the downloads it started still write).
 #pragma once
 
 #include <atomic>
@@ -17,13 +20,14 @@ namespace vantor::common {
 
 class StopSignals {
  public:
-  StopSignals();
+  enum class Repeat { EndAtOnce, Tell };
+  explicit StopSignals(Repeat repeat = Repeat::EndAtOnce);
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  // Called once, when the first signal comes (at once when it came already). Set it to nothing
-  // before what it works on goes away.
+  // Called once, when the first signal comes (at once when it came already), and with
+  // Repeat::Tell again at every later one. Set it to nothing before what it works on goes away.
   void onStop(std::function<void()> stop);
   bool stopped() const { return signal_.load() != 0; }
   const std::atomic<int>& signalFlag() const { return signal_; }
@@ -34,6 +38,7 @@ class StopSignals {
   void waitForSignals();
   void callStopOnce();  // mutex_ held
 
+  Repeat repeat_;
   std::atomic<int> signal_{0};
   std::atomic<bool> quitting_{false};
   std::mutex mutex_;

@@ -1,0 +1,58 @@
+#include "download/station/device_record.h"
+
+#include <ctime>
+
+#include "common/json_text.h"
+
+namespace vantor::download::station {
+
+using common::jsonString;
+
+std::string utcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+DeviceRecord recordOf(const std::string& path, const std::string& serial,
+                      const std::array<std::string, kSlotCount>& files, const DownloadResult& result) {
+  DeviceRecord record;
+  record.time = utcNow();
+  record.path = path;
+  record.serial = serial;
+  record.ok = !result.anyFailed();
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const SlotReport& r = result.reports[static_cast<std::size_t>(slot)];
+    if (r.outcome == SlotOutcome::Unused) continue;
+    SlotRecord s;
+    s.slot = slotLabel(slot);
+    s.file = files[static_cast<std::size_t>(slot)];
+    s.sent = !isFailure(r.outcome);
+    if (r.payload >= 0) {
+      s.bytes = r.sent;
+      s.sha256 = r.sha256;
+    }
+    if (!s.sent) s.reason = slotResultLine(slot, r, s.file);
+    record.slots.push_back(std::move(s));
+  }
+  return record;
+}
+
+std::string recordLine(const DeviceRecord& record) {
+  std::string slots;
+  for (const SlotRecord& s : record.slots) {
+    std::string fields = "{\"slot\":" + jsonString(s.slot) + ",\"file\":" + jsonString(s.file) +
+                         ",\"outcome\":" + (s.sent ? "\"sent\"" : "\"failed\"");
+    if (s.bytes >= 0) fields += ",\"bytes\":" + std::to_string(s.bytes) + ",\"sha256\":" + jsonString(s.sha256);
+    if (!s.sent) fields += ",\"reason\":" + jsonString(s.reason);
+    slots += (slots.empty() ? "" : ",") + fields + "}";
+  }
+  return "{\"time\":" + jsonString(record.time) + ",\"device\":" + jsonString(record.path) +
+         ",\"serial\":" + jsonString(record.serial) + ",\"ok\":" + (record.ok ? "true" : "false") +
+         ",\"slots\":[" + slots + "]}";
+}
+
+}  // namespace vantor::download::station

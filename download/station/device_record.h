@@ -1,0 +1,46 @@
+// What the production line keeps of one device's download: one JSON object per line in the log
+// of `vantor download --log FILE` (the single download's and the station's alike):
+//
+//   {"time":"2026-12-17T06:40:01Z","device":"1-4.2","serial":"Q8A","ok":true,
+//    "slots":[{"slot":"F/W","file":"fw.hdr","outcome":"sent","bytes":40000,"sha256":"..."}]}
+//
+// "bytes" and "sha256" say what the device took of the slot's payload (once its transfer began);
+// a slot that failed has "outcome":"failed" and its "reason" (the line the command printed).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "download/download_engine.h"
+
+namespace vantor::download::station {
+
+struct SlotRecord {
+  std::string slot;        // "F/W", "GPS DB", "Voice", "Font"
+  std::string file;
+  bool sent = false;
+  long long bytes = -1;    // payload bytes the device took; -1: its transfer did not begin
+  std::string sha256;      // of those bytes; empty: not known
+  std::string reason;      // why it failed
+};
+
+struct DeviceRecord {
+  std::string time;    // "2026-12-17T06:40:01Z"
+  std::string path;    // the bus path ("1-4.2", "sim-2"), empty when not known
+  std::string serial;  // empty when none
+  bool ok = false;
+  std::vector<SlotRecord> slots;  // in slot order
+};
+
+// The record of a download the engine ran in this process: its slots' reports and files.
+DeviceRecord recordOf(const std::string& path, const std::string& serial,
+                      const std::array<std::string, kSlotCount>& files, const DownloadResult& result);
+
+// The log line of a record, without its line end.
+std::string recordLine(const DeviceRecord& record);
+
+// The time now, as "2026-12-17T06:40:01Z".
+std::string utcNow();
+
+}  // namespace vantor::download::station
