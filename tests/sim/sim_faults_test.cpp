@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
 #include <thread>
 #include <vector>
 
+#include "download/usb_library.h"
 #include "tests/sim/usb_lib.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sim_process.h"
 
 namespace vantor::test {
@@ -42,6 +46,79 @@ std::size_t writeUntilFailure(download::FdPipe& pipe, std::size_t limit) {
     sent += chunk.size();
   }
   return sent;
+}
+
+// A download preamble for serial flash at 0x1000, and payload bytes of a pattern.
+std::vector<std::uint8_t> preambleAt0x1000() {
+  std::vector<std::uint8_t> preamble(20, 0);
+  preamble[0] = '$';
+  preamble[1] = 1;
+  preamble[2] = 2;
+  preamble[4] = 0x10;
+  return preamble;
+}
+std::vector<std::uint8_t> payloadPattern(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 2048);
+  return bytes;
+}
+
+// Sends the preamble, then `payload` in 2048-byte writes until one fails; the payload bytes the
+// device took (counted in `taken` as they are answered).
+std::size_t sendUntilFailure(download::FdPipe& pipe, const std::vector<std::uint8_t>& payload,
+                             std::atomic<std::size_t>& taken) {
+  const auto preamble = preambleAt0x1000();
+  if (!pipe.write(preamble.data(), preamble.size())) return 0;
+  for (std::size_t at = 0; at < payload.size(); at += 2048) {
+    if (!pipe.write(payload.data() + at, std::min<std::size_t>(2048, payload.size() - at))) break;
+    taken = std::min(payload.size(), at + 2048);
+  }
+  return taken;
+}
+
+// The flash model, a full disk under it: the device never acknowledges what it cannot keep.
+TEST(SimFaults, AWriteTheFlashCannotKeepIsAnsweredFailAndNothingMoreIsTaken) {
+  SimProcess::Options options;
+  options.fileSizeLimit = 100000;  // serial.bin may not grow past it
+  SimProcess sim(options);
+  auto pipe = libOpenOutput();
+  ASSERT_TRUE(pipe);
+  const auto payload = payloadPattern(200000);
+  std::atomic<std::size_t> taken{0};
+  const std::size_t sent = withinGuard([&] { return sendUntilFailure(*pipe, payload, taken); });
+  EXPECT_EQ(sent, 46u * 2048) << "every write that fits below the limit, and no other";
+  EXPECT_NE(pipe->lastFailure().find("File too large"), std::string::npos) << pipe->lastFailure();
+  EXPECT_TRUE(pipe->dead());
+  pipe.reset();
+  const SimTransfer t = sim.waitForTransfers(1).at(0);
+  EXPECT_EQ(t.payloadLength, sent);
+  EXPECT_EQ(t.sha256, sha256Hex(payload.data(), sent));
+  EXPECT_EQ(t.store, "serial.bin@4096(failed)");
+  EXPECT_EQ(sim.readFlash(2, 0x1000, sent), std::vector<std::uint8_t>(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(sent)));
+}
+
+// SIGTERM in the middle of a transfer: the simulator ends between two messages, with every
+// message it answered in its flash model and the transfer journalled as interrupted; a message
+// it held (a slow device) was not answered and is not taken.
+TEST(SimFaults, ATerminatedSimulatorKeepsWhatItAnsweredAndJournalsTheTransferAsInterrupted) {
+  SimProcess sim;
+  sim.command("slow 20");
+  auto pipe = libOpenOutput();
+  ASSERT_TRUE(pipe);
+  const auto payload = payloadPattern(400 * 2048);
+  std::atomic<std::size_t> taken{0};
+  auto writer = std::async(std::launch::async, [&] { return sendUntilFailure(*pipe, payload, taken); });
+  ASSERT_TRUE(pollUntil([&] { return taken >= 10 * 2048; }, 20s));
+  EXPECT_EQ(sim.stop(), 0);
+  ASSERT_EQ(writer.wait_for(20s), std::future_status::ready) << "the writer hung";
+  const std::size_t sent = writer.get();
+  EXPECT_LT(sent, payload.size());
+  const auto transfers = sim.transfers();
+  ASSERT_EQ(transfers.size(), 1u);
+  EXPECT_EQ(transfers[0].end, "interrupted");
+  EXPECT_EQ(transfers[0].payloadLength, sent);
+  EXPECT_EQ(transfers[0].sha256, sha256Hex(payload.data(), sent));
+  EXPECT_EQ(sim.readFlash(2, 0x1000, sent), std::vector<std::uint8_t>(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(sent)));
 }
 
 TEST(SimFaults, PresenceFollowsCommands) {
@@ -154,9 +231,13 @@ TEST(SimFaults, OneTransferAtATime) {
   SimProcess sim(options);
   auto first = libOpenOutput();
   ASSERT_TRUE(first);
-  // While it is open, another host's open waits, and is refused when it does not end in time.
+  // While it is open, another host's open waits, and is refused when it does not end in time,
+  // saying why.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(libOpenFile("PIPE00"), -1);
+  char name[download::kPipeNameSize] = "PIPE00";
+  std::string why;
+  EXPECT_EQ(download::usbOpenFile(name, &why), -1);
+  EXPECT_EQ(why, download::kAnotherTransferRunning);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms) << "refused without waiting";
   // An open that comes while the transfer ends gets the device as soon as it has ended.
   auto second = std::async(std::launch::async, [] { return libOpenOutput(); });

@@ -1,12 +1,16 @@
 // q8nv-sim as a program: its help, its control client, its clean end.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tests/sim/usb_lib.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace vantor::test {
 namespace {
@@ -44,6 +48,35 @@ TEST(SimProgram, ControlClientAndCleanEnd) {
   EXPECT_FALSE(std::filesystem::exists(sim.dir() + "/ready"));
   EXPECT_FALSE(std::filesystem::exists(sim.dir() + "/PIPE00"));
   EXPECT_TRUE(std::filesystem::exists(sim.dir() + "/journal.log"));
+}
+
+// One simulator serves a folder: a second one on the same folder is refused before it touches
+// anything there, and the first serves on as before.
+TEST(SimProgram, AFolderInUseIsRefusedAndLeftAsItWas) {
+  SimProcess sim;
+  {
+    auto pipe = libOpenOutput();
+    ASSERT_TRUE(pipe);
+    const std::uint8_t request = 0x40;
+    ASSERT_TRUE(pipe->write(&request, 1));
+  }
+  sim.waitForTransfers(1);
+  const std::vector<std::string> before = entriesOf(sim.dir());
+  const std::string journal = readText(sim.dir() + "/journal.log");
+  const std::string ready = readText(sim.dir() + "/ready");
+
+  auto [status, out] = run("--dir " + sim.dir() + " --serial OTHER --quiet");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find(sim.dir() + " is in use by another simulator (process " + std::to_string(sim.pid()) + ")"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(entriesOf(sim.dir()), before) << "no serial, socket or file made";
+  EXPECT_EQ(readText(sim.dir() + "/journal.log"), journal);
+  EXPECT_EQ(readText(sim.dir() + "/ready"), ready);
+  EXPECT_EQ(sim.command("ping"), "ok");
+  const int dev = libOpenDev();
+  EXPECT_GE(dev, 0) << "the first simulator still serves its sockets";
+  if (dev >= 0) close(dev);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(TransferJournal, RunsOfEqualWritesAreCompressed) {
   for (int i = 0; i < 3; ++i) t.onMessage(chunk.data(), chunk.size());
   t.onMessage(chunk.data(), 1);
   t.onMessage(chunk.data(), 0);
-  const std::string line = t.journalLine(4, true);
+  const std::string line = t.journalLine(4, Transfer::End::Unplugged);
   EXPECT_NE(line.find("transfer=4 kind=download preamble=2400030200"), std::string::npos) << line;
   EXPECT_NE(line.find(" writes=20,2048x3,1,0 payload=6145 "), std::string::npos) << line;
   EXPECT_NE(line.find(" store=nand.bin@1024 end=unplugged"), std::string::npos) << line;

@@ -42,6 +42,8 @@ class SimProcess {
     int recvTimeoutMs = 0;        // > 0: sets RZ8USB_RECV_TIMEOUT_MS for the library
     int busyWaitMs = -1;          // >= 0: how long a PIPE00 open waits for the transfer in progress
     std::string serial;           // the device's serial number (none when empty)
+    long long fileSizeLimit = -1;  // >= 0: bytes a file of the simulator may grow to (RLIMIT_FSIZE),
+                                   // a full disk for its flash model
   };
 
   SimProcess();
