@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/download/fakes.h"
+#include "tests/download/production_bench.h"
 #include "tests/install/run_program.h"
 #include "tests/serial/socat_pair.h"
 #include "tests/support/sim_process.h"
@@ -28,55 +29,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 using namespace std::chrono_literals;
-
-const std::string kVantor = std::string(VANTOR_BIN_DIR) + "/vantor";
-
-// Several simulated devices, reached on one road.
-struct Bench {
-  enum class Road { Sim, Usb };
-  Road road;
-  std::vector<std::unique_ptr<SimProcess>> sims;
-  std::vector<std::string> paths;  // each device's bus path on that road
-
-  Bench(Road r, int count, bool present = true) : road(r) {
-    for (int i = 0; i < count; ++i) {
-      SimProcess::Options options;
-      options.serial = "Q8SN" + std::to_string(i + 1);
-      options.present = present;
-      sims.push_back(std::make_unique<SimProcess>(options));
-      paths.push_back(road == Road::Sim ? "sim-" + std::to_string(i + 1) : "1-4." + std::to_string(i + 2));
-    }
-  }
-  // The environment that puts the devices on the bus, for `env`.
-  std::string env() const {
-    std::string list;
-    if (road == Road::Sim) {
-      for (const auto& s : sims) list += (list.empty() ? "" : ":") + s->dir();
-      return "RZ8USB_BACKEND=sim Q8NV_SIM_DIR=" + list;
-    }
-    for (std::size_t i = 0; i < sims.size(); ++i) {
-      list += (list.empty() ? "" : ";") + paths[i] + "=" + sims[i]->dir() + ",serial=Q8SN" + std::to_string(i + 1);
-    }
-    return "RZ8USB_BACKEND=usb LD_LIBRARY_PATH=" + std::string(VANTOR_LIB_DIR) + "/fakeusb 'FAKEUSB_DEVICES=" + list + "'";
-  }
-  std::string vantor(const std::string& arguments) const { return "env " + env() + " " + kVantor + " " + arguments; }
-};
-
-const Bench::Road kRoads[] = {Bench::Road::Sim, Bench::Road::Usb};
-const char* roadName(Bench::Road r) { return r == Bench::Road::Sim ? "sim road" : "usb road"; }
-
-// A download file with `payload` bytes, as fw.hdr in `dir`; returns its path.
-std::string firmware(const TempDir& dir, std::size_t payload, unsigned seed = 5) {
-  const std::string path = dir.file("fw" + std::to_string(seed) + ".hdr");
-  writeBytes(path, makeDownloadFile(payload, 1, 2, 0x1000, seed));
-  return path;
-}
-
-// Waits until the simulator has ended all its connections, then returns its transfers.
-std::vector<SimTransfer> settled(SimProcess& sim) {
-  for (int i = 0; i < 500 && sim.status()["connections"] != "0"; ++i) std::this_thread::sleep_for(10ms);
-  return sim.transfers();
-}
 
 TEST(ProductionLine, DevicesAreListedWithPathSerialAccessAndBackend) {
   for (const auto road : kRoads) {
@@ -141,6 +93,163 @@ TEST(ProductionLine, SeveralDevicesAndNoChoiceIsRefusedAChoiceByPathOrSerialIsSe
   }
 }
 
+// New units often share a blank or default serial, and a serial may be another device's bus
+// path: a choice must name exactly one device, or nothing is sent and the devices it names are
+// listed.
+TEST(ProductionLine, AChoiceThatNamesSeveralDevicesIsRefusedAndNothingIsSent) {
+  for (const auto road : kRoads) {
+    SCOPED_TRACE(roadName(road));
+    const std::string firstPath = road == Bench::Road::Sim ? "sim-1" : "1-4.2";
+    Bench bench(road, 3, true, {"SER1", "SER1", firstPath});  // the third's serial is the first's path
+    TempDir dir;
+    const std::string fw = firmware(dir, 3000);
+    const struct {
+      std::string choice;
+      int servedDevice;               // -1: refused
+      std::vector<int> listed;        // the devices the refusal names
+    } cases[] = {
+        {"SER1", -1, {0, 1}},
+        {firstPath, -1, {0, 2}},
+        {"path:" + firstPath, 0, {}},
+        {"serial:" + firstPath, 2, {}},
+        {"path:" + bench.paths[1], 1, {}},
+    };
+    std::vector<std::size_t> held(3, 0);  // transfers each device holds so far
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.choice);
+      const ProgramRun r = runProgram(bench.vantor("download --device " + c.choice + " --fw " + fw), dir.path());
+      EXPECT_EQ(r.status, c.servedDevice < 0 ? 1 : 0) << r.err;
+      if (c.servedDevice < 0) {
+        EXPECT_THAT(r.err, HasSubstr("vantor download: several devices match " + c.choice +
+                                     "; choose one with --device path:PATH or serial:SERIAL, or download to every "
+                                     "one with --all-devices:"));
+        for (int i = 0; i < 3; ++i) {
+          const bool named = std::count(c.listed.begin(), c.listed.end(), i) > 0;
+          EXPECT_EQ(r.err.find("  " + bench.paths[static_cast<std::size_t>(i)] + " ") != std::string::npos, named) << i;
+        }
+      } else {
+        ++held[static_cast<std::size_t>(c.servedDevice)];
+      }
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(settled(*bench.sims[i]).size(), held[i]) << "device " << i;
+    }
+    const ProgramRun doctor = runProgram(bench.vantor("doctor --device SER1"), dir.path());
+    EXPECT_EQ(doctor.status, 1);
+    EXPECT_THAT(doctor.out, HasSubstr("Choice: several devices match SER1 (" + bench.paths[0] + ", " + bench.paths[1] +
+                                      "); choose one with --device path:PATH or serial:SERIAL"));
+  }
+}
+
+// A choice that names no attached device: nothing is sent, and the attached ones are listed.
+TEST(ProductionLine, AChoiceOfNoAttachedDeviceListsThoseThatAre) {
+  for (const auto road : kRoads) {
+    SCOPED_TRACE(roadName(road));
+    Bench bench(road, 2);
+    TempDir dir;
+    const std::string fw = firmware(dir, 3000);
+    for (const std::string& command : {"download --fw " + fw, std::string("console --usb")}) {
+      SCOPED_TRACE(command);
+      const ProgramRun r = runProgram(bench.vantor(command + " --device 9-9"), dir.path());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_THAT(r.err, HasSubstr("no attached device has the path or serial 9-9; attached:"));
+      EXPECT_THAT(r.err, HasSubstr("  " + bench.paths[0] + " "));
+      EXPECT_THAT(r.err, HasSubstr("  " + bench.paths[1] + " "));
+      EXPECT_THAT(r.err, Not(HasSubstr("USB disconnect")));
+    }
+    EXPECT_TRUE(settled(*bench.sims[0]).empty() && settled(*bench.sims[1]).empty()) << "nothing may be sent";
+  }
+}
+
+// One transfer feeds a device at a time: a second download, or the console's request, while a
+// download runs is refused, and says so.
+TEST(ProductionLine, ASecondTransferIsToldThatAnotherIsRunning) {
+  for (const auto road : kRoads) {
+    SCOPED_TRACE(roadName(road));
+    Bench bench(road, 1);
+    TempDir dir;
+    const std::size_t payload = 400 * 1024;
+    const std::string fw = firmware(dir, payload);
+    bench.sims[0]->command("rate 100000");  // about four seconds
+    BackgroundRun first(bench, dir, "download --fw " + fw);
+    ASSERT_TRUE(first.waitFor("-> Time")) << first.err();
+    const ProgramRun download = runProgram(bench.vantor("download --fw " + fw), dir.path());
+    EXPECT_EQ(download.status, 1);
+    EXPECT_THAT(download.err, HasSubstr("the device's pipe could not be opened, another transfer is running"));
+    const ProgramRun console = runProgram(bench.vantor("console --usb"), dir.path());
+    EXPECT_EQ(console.status, 1);
+    EXPECT_THAT(console.err, HasSubstr("vantor console: Can't open USB device: another transfer is running"));
+    bench.sims[0]->command("rate 0");
+    EXPECT_EQ(first.wait(), 0) << first.err();
+    const auto transfers = settled(*bench.sims[0]);
+    ASSERT_EQ(transfers.size(), 1u) << "only the first transfer reached the device";
+    EXPECT_EQ(transfers[0].payloadLength, payload);
+  }
+}
+
+// Q8NV_SIM_DIR=A:A would make one simulator two devices.
+TEST(ProductionLine, AFolderNamedTwiceInQ8nvSimDirIsRefused) {
+  SimProcess sim;
+  TempDir dir;
+  const std::string fw = firmware(dir, 3000);
+  const std::string env = "env RZ8USB_BACKEND=sim Q8NV_SIM_DIR=" + sim.dir() + ":" + sim.dir() + " " + kVantor;
+  const std::string why = "the bus cannot be read: Q8NV_SIM_DIR names the folder " + sim.dir() + " more than once";
+  for (const std::string& command : {std::string("devices"), "download --fw " + fw, "download --all-devices --fw " + fw}) {
+    SCOPED_TRACE(command);
+    const ProgramRun r = runProgram(env + " " + command, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(why));
+  }
+  EXPECT_TRUE(settled(sim).empty()) << "nothing may be sent";
+}
+
+// With --progress=json, each device's events reach the reader as events of their own, one JSON
+// object per line, each carrying its device; no device's event hides inside another's text.
+TEST(ProductionLine, EachDevicesEventsArePassedOnAsJsonObjectsCarryingTheDevice) {
+  const std::string program = R"(import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    e = json.loads(line)
+    assert isinstance(e, dict) and e["command"] == "download", line
+    if e["event"] == "message":
+        assert not e["text"].lstrip().startswith("{"), line
+    if e["event"] == "result":
+        print("result", e["device"], e["serial"], e["slot"], e["ok"], e.get("bytes", -1), e.get("sha256", "-"))
+    elif e["event"] in ("started", "ended"):
+        print(e["event"], e["device"], e["serial"], e.get("ok", "-"))
+    elif e["event"] == "summary":
+        print("summary", e["done"], e["failed"])
+)";
+  for (const auto road : kRoads) {
+    for (const bool station : {false, true}) {
+      SCOPED_TRACE(std::string(roadName(road)) + (station ? ", station" : ", all devices"));
+      Bench bench(road, 3);
+      TempDir dir;
+      const std::size_t payload = 40 * 2048;
+      const std::string fw = firmware(dir, payload);
+      const auto file = makeDownloadFile(payload, 1, 2, 0x1000, 5);
+      bench.sims[1]->unplugAfter(20 + 10 * 2048);
+      BackgroundRun run(bench, dir, std::string("download ") + (station ? "--station " : "") +
+                                        "--all-devices --progress=json --fw " + fw);
+      if (station) {
+        ASSERT_TRUE(run.waitFor("\"event\":\"ended\"", 3, 60s, true)) << run.err();
+        EXPECT_EQ(run.interrupt(), 1);
+      } else {
+        EXPECT_EQ(run.wait(), 1);
+      }
+      const std::string events = python(program, dir.file("background.err"), dir);
+      for (std::size_t i = 0; i < 3; ++i) {
+        const auto transfers = settled(*bench.sims[i]);
+        ASSERT_EQ(transfers.size(), 1u) << i;
+        const std::string who = bench.paths[i] + " " + bench.serials[i];
+        EXPECT_THAT(events, HasSubstr("started " + who + " -\n"));
+        EXPECT_THAT(events, HasSubstr("result " + who + " F/W " + (i == 1 ? "False " : "True ") +
+                                      std::to_string(transfers[0].payloadLength) + " " + transfers[0].sha256 + "\n"));
+        EXPECT_EQ(transfers[0].sha256, sha256Hex(file.data() + 1024, transfers[0].payloadLength));
+        EXPECT_THAT(events, HasSubstr("ended " + who + (i == 1 ? " False\n" : " True\n")));
+      }
+      EXPECT_THAT(events, HasSubstr("summary 2 1\n"));
+    }
+  }
+}
+
 TEST(ProductionLine, AllDevicesAtOnceOneFailingDisturbsNoOther) {
   for (const auto road : kRoads) {
     SCOPED_TRACE(roadName(road));
@@ -172,53 +281,6 @@ TEST(ProductionLine, AllDevicesAtOnceOneFailingDisturbsNoOther) {
   }
 }
 
-// `vantor download --station` in the background, ended with Ctrl-C (SIGINT).
-class StationRun {
- public:
-  StationRun(const Bench& bench, const TempDir& dir, const std::string& arguments)
-      : out_(dir.file("station.out")), err_(dir.file("station.err")) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      const std::string line = "exec " + bench.vantor("download --station " + arguments) + " >" + out_ + " 2>" + err_;
-      execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~StationRun() {
-    if (pid_ > 0) {
-      kill(-pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::string out() const { return readText(out_); }
-  // Waits until standard output holds `text` `count` times.
-  bool waitFor(const std::string& text, int count = 1, std::chrono::seconds limit = 60s) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::string now = out();
-      int found = 0;
-      for (std::size_t at = now.find(text); at != std::string::npos; at = now.find(text, at + 1)) ++found;
-      if (found >= count) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  // Ctrl-C, as the terminal sends it to the station and its downloads; the exit status.
-  int interrupt() {
-    kill(-pid_, SIGINT);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string err() const { return readText(err_); }
-
- private:
-  std::string out_, err_;
-  pid_t pid_ = -1;
-};
-
 TEST(ProductionLine, StationServesDevicesAsTheyArePluggedInAndLogsEach) {
   for (const auto road : kRoads) {
     SCOPED_TRACE(roadName(road));
@@ -227,7 +289,7 @@ TEST(ProductionLine, StationServesDevicesAsTheyArePluggedInAndLogsEach) {
     const std::size_t payload = 60 * 2048;
     const std::string fw = firmware(dir, payload);
     const std::string log = dir.file("station.jsonl");
-    StationRun station(bench, dir, "--log " + log + " --fw " + fw);
+    BackgroundRun station(bench, dir, "download --station --log " + log + " --fw " + fw);
     ASSERT_TRUE(station.waitFor("Waiting for a device")) << station.err();
 
     bench.sims[0]->present();
