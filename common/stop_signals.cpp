@@ -42,6 +42,9 @@ StopSignals::StopSignals(Repeat repeat) : repeat_(repeat) {
 StopSignals::~StopSignals() {
   quitting_ = true;
   thread_.join();
+  // A command that keeps waiting has ended as it decided: a signal that comes as it goes (a
+  // third Ctrl-C after the last download ended) changes nothing now.
+  if (repeat_ == Repeat::Tell) return;
   const sigset_t set = stopSignalSet();
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }

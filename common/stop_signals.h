@@ -8,7 +8,7 @@
 // the command then ends as usual.) A second signal ends the process at once, unless the
 // command keeps waiting (Repeat::Tell): then every later signal calls the stop function again,
 // and the command decides what a repeated stop hurries (a station that must not end while
-// the downloads it started still write).
+// the downloads it started still write); the signals then stay blocked to the process's end.
 #pragma once
 
 #include <atomic>
