@@ -1,6 +1,5 @@
 // vantor: the command line. Without a command it opens the main panel, which lives in the
 // separate program vantor-gui, so that the commands start without loading Qt's widgets.
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "cli/command.h"
 #include "cli/commands_list.h"
+#include "cli/standard_output.h"
 
 namespace {
 
@@ -21,18 +21,8 @@ void printUsage(std::FILE* out) {
   std::fprintf(out, "\nvantor COMMAND --help tells more about a command.\n");
 }
 
-// What a command wrote on standard output must have reached it: a full disk or a closed pipe
-// turns success into a failure with a message.
-int finish(int status, const char* command) {
-  const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-  const int error = errno;
-  if (std::fclose(stdout) != 0 || !written) {
-    std::fprintf(stderr, "vantor %s: cannot write standard output: %s\n", command,
-                 std::strerror(written ? errno : error));
-    return status == vantor::cli::kExitOk ? vantor::cli::kExitFailed : status;
-  }
-  return status;
-}
+// What a command wrote on standard output must have reached it.
+int finish(int status, const char* command) { return vantor::cli::finishStandardOutput(status, command); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "cli/image_command_line.h"
 #include "cli/image_help.h"
 #include "cli/json_output.h"
+#include "cli/standard_output.h"
 #include "imagegen/convert_images_job.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("usage: vantor %s\n%s", kImageCommandUsage, kImageCommandHelp);
-      return 0;
+      return finishStandardOutput(0, "image");
     }
   }
   // SIGINT and SIGTERM stop the job, which removes its temporaries; made before any thread.
@@ -56,5 +57,6 @@ int main(int argc, char** argv) {
     jsonOutput.reset();
     stopSignals.exitIfStopped();
   }
-  return result == 1 ? 0 : 1;
+  // The paths it printed must have reached standard output (`vantor image ... > /dev/full`).
+  return finishStandardOutput(result == 1 ? 0 : 1, "image");
 }

@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
 #include "common/c_text.h"
+#include "common/file_error.h"
 #include "common/input_file.h"
 #include "common/job_paths.h"
 #include "common/output_file.h"
@@ -137,12 +139,21 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
     const std::string nbit = i < settings.NbitTexts.size() ? settings.NbitTexts[i] : "4";
     std::string report;
     t_codecReport = &report;
+    errno = 0;
     const int result = codec->encode("-" + nbit, wav, encoded.back(), collectCodecReport);
+    const int codecError = errno;  // the system's reason when a write of the codec failed
     t_codecReport = nullptr;
     if (result != 0) {
       char first[64];
       std::snprintf(first, sizeof first, "Internal Error; %d", result);
-      const std::string reason = oneLine(report);
+      std::string reason = oneLine(report);
+      if (reason.find(encoded.back()) != std::string::npos) {
+        // The codec could not write the temporary (a full disk), which is gone now: name the
+        // encoded file it stood for, and why.
+        reason = "Could not write \"" + kept[i] + "\": " +
+                 (codecError != 0 ? common::FileError::ofErrno(kept[i], codecError).reason() : "the codec gave no reason") +
+                 "\nThe voice data package was not made.";
+      }
       boxes.showMessage(std::string(first) + "\n" + wav + ": " +
                         (reason.empty() ? "the codec gave no reason" : reason));
       return 0;

@@ -61,8 +61,15 @@ TEST(CliContract, InputsThatAreNoRegularFilesAreRefusedByNameWithoutWaiting) {
 
 TEST(CliContract, AFailedWriteToStandardOutputFailsTheCommand) {
   TempDir scratch;
+  // A 2 x 2 BMP (24 bits, bottom-up rows padded to 4 bytes): `vantor image` prints the paths it
+  // wrote, from the program it runs the job in.
+  Bytes bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0};
+  bmp.resize(54, 0);
+  for (int row = 0; row < 2; ++row) bmp.insert(bmp.end(), {0, 0, 255, 0, 255, 0, 0, 0});
+  writeBytes(scratch.file("p.bmp"), bmp);
   for (const std::string& command : {std::string("--help"), std::string("doctor --udev-rule"), std::string("hdrgen --help"),
-                                     "inspect " + std::string(VANTOR_SOURCE_DIR) + "/README.md"}) {
+                                     "inspect " + std::string(VANTOR_SOURCE_DIR) + "/README.md",
+                                     "image --output " + scratch.file("p.hdr") + " " + scratch.file("p.bmp")}) {
     SCOPED_TRACE(command);
     const ProgramRun run = runProgram(kVantor + " " + command + " >/dev/full", scratch.path().string());
     EXPECT_EQ(run.status, 1);

@@ -181,7 +181,9 @@ TEST_F(VoiceInterrupt, AFullDiskLeavesNothingPartial) {
     std::string message;
   } cases[] = {
       // 2 s at 8 kHz make 8000 bytes of 4-bit codes.
-      {4000, "Internal Error; -1\n" + (dir_ / "snd/long.wav") + ": "},
+      // The codec's temporary is gone: the encoded file it stood for is named, and why.
+      {4000, "Internal Error; -1\n" + (dir_ / "snd/long.wav") + ": Could not write \"" + (dir_ / "snd/long.enc") +
+                 "\": File too large\nThe voice data package was not made."},
       {8500, "Could not write \"" + (dir_ / "snd/TAVO_DATA.HDR") + "\": File too large\n"
              "The voice data package was not made."},
   };
