@@ -20,15 +20,19 @@ const Command kCommands[] = {
      "  --voice F      the Voice slot\n"
      "  --font F       the Font slot\n"
      "  --device D     the device, by bus path (1-4.2) or serial number (vantor devices lists\n"
-     "                 them); needed when several are attached\n"
+     "                 them; path:P or serial:S names it one way only); needed when several are\n"
+     "                 attached, and refused when it names more than one\n"
      "  --all-devices  every attached device at once, each in a process of its own\n"
      "  --station      wait for devices to be plugged in, download to each (one at a time, or\n"
      "                 all at once with --all-devices), wait for it to be unplugged, and go on\n"
      "                 until Ctrl-C, which ends with how many were done and how many failed\n"
-     "  --log FILE     append one JSON line per device to FILE: time, device path and serial,\n"
-     "                 and per slot the file, bytes, SHA-256 and outcome\n"
+     "                 (each download ends at a chunk boundary; the command ends once each has)\n"
+     "  --log FILE     append one JSON line per device to FILE (a regular file, checked before\n"
+     "                 the first device): time, device path and serial, and per slot the file,\n"
+     "                 bytes, SHA-256 and outcome\n"
      "  --progress=json  each progress step, message and slot result as one JSON object per\n"
-     "                   line on standard error, and nothing else there\n",
+     "                   line on standard error, and nothing else there (with several devices,\n"
+     "                   each device's events carry its \"device\" and \"serial\")\n",
      runDownload},
     {"hdrgen",
      "hdrgen -C|-I|-N|-S|-M INPUT [--address TEXT] [--port usb|uart] [--flash serial|nand] "
