@@ -66,12 +66,12 @@ bool oneDeviceChosen(const char* command, JsonProgress* json, bool allDevicesHin
   std::vector<rz8usb::DeviceEntry> shown;  // the devices the refusal lists
   std::string text;
   const std::string orAll = allDevicesHint ? ", or download to every one with --all-devices" : "";
-  if (!listing.readable) {
-    text = error;
-  } else if (config.select.empty()) {
-    if (listing.devices.size() < 2) return true;  // none there: the command says so
+  if (config.select.empty()) {
+    if (listing.devices.size() < 2) return true;  // none there (or no bus): the command says so
     shown = listing.devices;
     text = "several devices match; choose one with --device PATH|SERIAL" + orAll + ":";
+  } else if (!listing.readable) {
+    text = error;
   } else {
     shown = rz8usb::selectedDevices(config.select, listing);
     if (!shown.empty()) {

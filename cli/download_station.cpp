@@ -60,10 +60,11 @@ class TextStation : public download::station::StationObserver {
     if (!r.sent) problem("[" + d.path + "] vantor download: " + r.reason);
   }
   void output(const StationDevice& d, const std::string& line, bool error) override {
-    (error ? problem("[" + d.path + "] " + line) : say("[" + d.path + "] " + line));
+    if (error) return problem("[" + d.path + "] " + line);
+    say("[" + d.path + "] " + line);
   }
-  void ended(const StationDevice& d, const DeviceRecord& record, bool loop) override {
-    say("[" + d.path + "] " + (record.ok ? "done" : "failed") + (loop ? "; unplug it for the next one" : ""));
+  void ended(const StationDevice& d, const DeviceRecord& record, bool next) override {
+    say("[" + d.path + "] " + (record.ok ? "done" : "failed") + (next ? "; unplug it for the next one" : ""));
   }
   void logFailed(const StationDevice& d, const std::string& error) override {
     problem("vantor download: cannot log [" + d.path + "]: " + error +

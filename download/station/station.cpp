@@ -205,7 +205,7 @@ void Station::finish(const std::string& path, int status) {
     tally_.failedPaths.push_back(path);
   }
   handled_.insert(path);
-  observer_.ended(work.device, record, settings_.loop);
+  observer_.ended(work.device, record, settings_.loop && !stopped() && !noMore_);
 }
 
 bool Station::run() {

@@ -49,7 +49,8 @@ class StationObserver {
   // A line of a device's download that is no event (its status lines, on its standard output).
   virtual void output(const StationDevice&, const std::string& /*line*/, bool /*error*/) {}
   // The device's download has ended; `record` says what the device holds (it is logged).
-  virtual void ended(const StationDevice&, const DeviceRecord& /*record*/, bool /*loop*/) {}
+  // `next`: the station goes on, and serves the next device once this one is unplugged.
+  virtual void ended(const StationDevice&, const DeviceRecord& /*record*/, bool /*next*/) {}
   // The record could not be logged: no further device is served.
   virtual void logFailed(const StationDevice&, const std::string& /*error*/) {}
 

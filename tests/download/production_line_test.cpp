@@ -132,6 +132,14 @@ TEST(ProductionLine, AChoiceThatNamesSeveralDevicesIsRefusedAndNothingIsSent) {
       }
       for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(settled(*bench.sims[i]).size(), held[i]) << "device " << i;
     }
+    // A station whose choice names several devices serves none of them.
+    BackgroundRun station(bench, dir, "download --station --device SER1 --fw " + fw);
+    EXPECT_TRUE(station.waitFor("several devices match SER1 (" + bench.paths[0] + ", " + bench.paths[1] +
+                                    "); none is served",
+                                1, 30s, true))
+        << station.err();
+    EXPECT_EQ(station.interrupt(), 0);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(settled(*bench.sims[i]).size(), held[i]) << "device " << i;
     const ProgramRun doctor = runProgram(bench.vantor("doctor --device SER1"), dir.path());
     EXPECT_EQ(doctor.status, 1);
     EXPECT_THAT(doctor.out, HasSubstr("Choice: several devices match SER1 (" + bench.paths[0] + ", " + bench.paths[1] +
