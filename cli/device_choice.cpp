@@ -66,8 +66,15 @@ bool oneDeviceChosen(const char* command, JsonProgress* json, bool allDevicesHin
   std::vector<rz8usb::DeviceEntry> shown;  // the devices the refusal lists
   std::string text;
   const std::string orAll = allDevicesHint ? ", or download to every one with --all-devices" : "";
+  if (config.select.empty() && !listing.readable) {
+    // Left to the command, which finds no device; why there is none is said first.
+    const std::string text = std::string("vantor ") + command + ": " + error;
+    if (json != nullptr) json->message(text, true);
+    else std::fprintf(stderr, "%s\n", text.c_str());
+    return true;
+  }
   if (config.select.empty()) {
-    if (listing.devices.size() < 2) return true;  // none there (or no bus): the command says so
+    if (listing.devices.size() < 2) return true;  // none there: the command says so
     shown = listing.devices;
     text = "several devices match; choose one with --device PATH|SERIAL" + orAll + ":";
   } else if (!listing.readable) {

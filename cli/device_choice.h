@@ -16,7 +16,8 @@ void applyDeviceChoice(const std::optional<std::string>& device);
 // Before a command that talks to one device: when the choice (--device) names no attached
 // device, or several devices match it, or several are attached and none is chosen, says so,
 // lists the devices, and returns false. (No device attached and none chosen is left to the
-// command.) `allDevicesHint`: the refusal of several also points to --all-devices.
+// command, after why when the bus cannot be read.) `allDevicesHint`: the refusal of several also
+// points to --all-devices.
 bool oneDeviceChosen(const char* command, JsonProgress* json, bool allDevicesHint = false);
 
 // One line of a device list: path, ids, serial, whether this user may open it, backend.

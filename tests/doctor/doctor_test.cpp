@@ -130,7 +130,7 @@ TEST(Doctor, ADeviceChosenByPathOrSerialDecides) {
   settings.select = "9-9";
   const DoctorReport none = examine(settings, probe);
   EXPECT_FALSE(none.ready);
-  EXPECT_TRUE(hasLine(none, "Choice: no device 9-9")) << joined(none);
+  EXPECT_TRUE(hasLine(none, "Choice: no attached device has the path or serial 9-9")) << joined(none);
 }
 
 TEST(Doctor, ACodecWithoutDecoderIsNotReady) {
