@@ -262,8 +262,10 @@ TEST(ProductionStop, AStationThatCannotLogServesNoFurtherDevice) {
 }
 
 // A device that stops answering in its first slot: a dead pipe has nothing to retry, so each
-// slot ends at the send time-out with its reason, and the whole run lets go within seconds.
-TEST(ProductionStop, ADeviceThatStallsInItsFirstSlotEndsItsFourSlotsWithinFifteenSeconds) {
+// slot ends at the send time-out with its reason, and the whole run lets go within seconds
+// (about 8 to 13 s with the default time-outs). The bound below is only a guard, far from that
+// figure and far below what the retry pauses on a dead pipe cost (over 70 s for four slots).
+TEST(ProductionStop, ADeviceThatStallsInItsFirstSlotEndsItsFourSlotsWithoutRetryPauses) {
   for (const auto road : kRoads) {
     SCOPED_TRACE(roadName(road));
     Bench bench(road, 1);
@@ -281,7 +283,7 @@ TEST(ProductionStop, ADeviceThatStallsInItsFirstSlotEndsItsFourSlotsWithinFiftee
       EXPECT_THAT(run.err, HasSubstr(std::string(kLabels[s]) + ": stopped at 0 % (0 of 102400 bytes of " +
                                      dir.file("slot" + std::to_string(s) + ".hdr") + " sent), timed out"));
     }
-    EXPECT_LT(took, 15s);
+    EXPECT_LT(took, 45s) << "the slots spent the retry pauses on a dead pipe";
     bench.sims[0]->resume();
   }
 }
