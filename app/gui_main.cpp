@@ -12,7 +12,6 @@
 
 #include "app/rs232_test_app.h"
 #include "app/simulator_session.h"
-#include "common/running_jobs.h"
 
 #include <unistd.h>
 
@@ -99,12 +98,8 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
   }
+  // The main panel quits once the generator jobs have ended; one still running when it goes is
+  // stopped and waited for there, so it removes its temporaries before the program ends.
   application.InitInstance();
-  // A generator job still running (a voice job goes on after its panel closed) is stopped and
-  // waited for, so it removes its temporaries before the program ends. Events are handled
-  // meanwhile, so a message the job shows on its way out can still be shown and answered.
-  for (int slice = 0; slice < 300 && !vantor::common::StopRunningJobs(std::chrono::milliseconds(100)); ++slice) {
-    QCoreApplication::processEvents();
-  }
   return 0;
 }

@@ -15,10 +15,9 @@ void runHeaderGenPanel(platform::CDialog& mainPanel) {
 }
 
 void runImageFilesPanel(platform::CDialog& mainPanel, ToolJobs& jobs) {
-  imagegen::CSelImgFiles panel(mainPanel.services());
-  panel.DoModal();
   // The closing panel asks its job to stop; the main panel waits for it before it quits.
-  jobs.keepImageJob(panel.releaseWorker(), panel.jobLink());
+  imagegen::CSelImgFiles panel(mainPanel.services(), jobs.image());
+  panel.DoModal();
 }
 
 void runVoiceDataPanel(platform::CDialog& mainPanel, ToolJobs& jobs) {

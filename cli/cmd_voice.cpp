@@ -1,5 +1,5 @@
-// vantor voice: the voice conversion job from the command line. Each WAV file is looked at as
-// the voice data panel looks at a file it lists (stereo test, sampling rate), then the same job
+// vantor voice: the voice conversion job from the command line. Each WAV file is admitted as
+// the voice data panel admits a file it lists (admitWaveFile), then the same job
 // runs with the panel's defaults unless an option says otherwise. The job's messages go to
 // standard error, a progress bar too when that is a terminal, and the output paths to standard
 // output. SIGINT and SIGTERM stop the job; it removes its temporaries and nothing partial is
@@ -18,30 +18,39 @@
 #include "cli/commands_list.h"
 #include "cli/json_output.h"
 #include "cli/terminal_progress.h"
-#include "common/archive_exception.h"
 #include "common/hex_text.h"
-#include "common/message_boxes.h"
 #include "common/path_helpers.h"
 #include "common/stop_signals.h"
-#include "voicegen/voice_panel_notify.h"
-#include "voicegen/wave_sample_rate.h"
 #include "voicegen/voice_conversion_job.h"
+#include "voicegen/voice_job_panel.h"
 #include "voicegen/voice_package_writer.h"
 #include "voicegen/voice_start_address.h"
-#include "voicegen/wave_info.h"
-#include "voicegen/wave_stereo_check.h"
+#include "voicegen/wave_admission.h"
 
 namespace vantor::cli {
 namespace {
 
 using voicegen::VoiceJobSettings;
 
-// The job's message boxes: lines on standard error, or JSON message events.
-class StderrBoxes : public common::MessageBoxes {
+// Stands in for the voice data panel: the job's message boxes are lines on standard error (or
+// JSON message events), its progress a bar, and its end is remembered.
+class TerminalPanel : public voicegen::VoiceJobPanel {
  public:
-  StderrBoxes(JsonProgress* json, TerminalProgress& bar) : json_(json), bar_(bar) {}
+  TerminalPanel(JsonProgress* json, TerminalProgress& bar) : json_(json), bar_(bar) {}
   void showMessage(const std::string& text) override { show(text, true); }
   void showWarning(const std::string& text) override { show(text, false); }
+  void setOkEnabled(bool) override {}
+  void setProgress(int percent) override {
+    if (json_ != nullptr) json_->progress(percent);
+    else bar_.show("voice", percent);
+  }
+  void jobFinished(int fileCount) override {
+    finishedFiles = fileCount;
+    bar_.end();
+  }
+  std::atomic<int> finishedFiles{-1};
+
+ private:
   void show(const std::string& text, bool error) {
     if (json_ != nullptr) return json_->message(text, error);
     bar_.end();
@@ -50,28 +59,6 @@ class StderrBoxes : public common::MessageBoxes {
     std::fprintf(stderr, "%s\n", line.c_str());
   }
 
- private:
-  JsonProgress* json_;
-  TerminalProgress& bar_;
-};
-
-// Stands in for the voice data panel: shows the progress and remembers the end.
-class TerminalPanel : public voicegen::VoicePanelTarget {
- public:
-  TerminalPanel(JsonProgress* json, TerminalProgress& bar) : json_(json), bar_(bar) {}
-  bool post(std::uint32_t w, std::int32_t l) override {
-    if (w == voicegen::VOICE_JOB_FINISHED) {
-      finishedFiles = l;
-      bar_.end();
-    } else if (w == voicegen::VOICE_JOB_PROGRESS) {
-      if (json_ != nullptr) json_->progress(l);
-      else bar_.show("voice", l);
-    }
-    return true;
-  }
-  std::atomic<int> finishedFiles{-1};
-
- private:
   JsonProgress* json_;
   TerminalProgress& bar_;
 };
@@ -79,42 +66,27 @@ class TerminalPanel : public voicegen::VoicePanelTarget {
 int usage(const std::string& message, JsonProgress* json) { return usageError("voice", message, json); }
 
 // "path", "path:4" or "path:3" into the path and its bits per code.
-void splitBits(const std::string& arg, std::string& path, std::string& nbit) {
-  nbit = "4";
+void splitBits(const std::string& arg, std::string& path, int& bits) {
+  bits = 4;
   path = arg;
   if (arg.size() > 2 && arg[arg.size() - 2] == ':' && (arg.back() == '3' || arg.back() == '4')) {
-    nbit = arg.substr(arg.size() - 1);
+    bits = arg.back() - '0';
     path = arg.substr(0, arg.size() - 2);
   }
 }
 
 // Adds one WAV file as the panel lists it; false (after a message) when it cannot be listed.
-bool addWave(const std::string& arg, VoiceJobSettings& settings, StderrBoxes& say) {
-  std::string path, nbit;
-  splitBits(arg, path, nbit);
+bool addWave(const std::string& arg, VoiceJobSettings& settings, TerminalPanel& say) {
+  std::string path;
+  int bits = 4;
+  splitBits(arg, path, bits);
   path = common::AbsolutePath(path);
-  const voicegen::WaveFileLook look = voicegen::LookAtWaveFile(path);
-  switch (look.look) {
-    case voicegen::WaveLook::CannotOpen:
-      say.showMessage(voicegen::cannotOpenMessage(path, look.reason));
-      return false;
-    case voicegen::WaveLook::TooShort:
-      say.showMessage(voicegen::tooShortMessage(path));
-      return false;
-    case voicegen::WaveLook::Stereo:
-      say.showMessage(voicegen::stereoMessage(path));
-      return false;
-    case voicegen::WaveLook::Readable:
-      break;
-  }
-  try {
-    settings.FreqTexts.push_back(std::to_string(voicegen::ReadWaveSampleRate(path)));
-  } catch (const common::ArchiveException& e) {
-    say.showMessage("vantor voice: " + path + ": " + e.what());
+  const voicegen::WaveAdmission admission = voicegen::admitWaveFile(path, path, bits);
+  if (admission.verdict != voicegen::WaveVerdict::Listed) {
+    say.showMessage(admission.message);
     return false;
   }
-  settings.WavPaths.push_back(path);
-  settings.NbitTexts.push_back(nbit);
+  settings.Waves.push_back(admission.row);
   return true;
 }
 
@@ -131,7 +103,7 @@ int runVoice(int argc, char** argv) {
   if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("voice");
   JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
   TerminalProgress bar;
-  auto boxes = std::make_shared<StderrBoxes>(json, bar);
+  auto panel = std::make_shared<TerminalPanel>(json, bar);
   if (!args.ok()) return usage(args.error(), json);
   if (const std::string error = progressOptionError(args); !error.empty()) return usage(error, json);
   if (args.positional().empty()) return usage("no WAV file given", json);
@@ -139,33 +111,32 @@ int runVoice(int argc, char** argv) {
   VoiceJobSettings settings;
   PortAndFlash target;
   if (const std::string error = readPortAndFlash(args, target); !error.empty()) return usage(error, json);
-  settings.FlashNand = target.nand ? 1 : 0;
-  settings.PortUart = target.uart ? 1 : 0;
-  settings.SaveFreqNbit = args.has("--save-freq-nbit") ? 1 : 0;
-  settings.TempFileClean = args.has("--keep-temp") ? 0 : 1;
+  settings.FlashNand = target.nand;
+  settings.PortUart = target.uart;
+  settings.SaveFreqNbit = args.has("--save-freq-nbit");
+  settings.TempFileClean = !args.has("--keep-temp");
   settings.OutputName = args.value("--output").value_or(settings.OutputName);
   if (settings.OutputName.empty()) return usage("--output needs a file name", json);
 
   const std::string addressText = args.value("--address").value_or("0");
   if (!common::parseHexAddress(addressText)) {
-    boxes->showMessage(voicegen::voiceAddressMessage(addressText));
+    panel->showMessage(voicegen::voiceAddressMessage(addressText));
     return kExitUsage;
   }
   for (const std::string& arg : args.positional()) {
-    if (!addWave(arg, settings, *boxes)) return kExitFailed;
+    if (!addWave(arg, settings, *panel)) return kExitFailed;
   }
 
-  auto panel = std::make_shared<TerminalPanel>(json, bar);
-  voicegen::VoiceConversionJob job(boxes, panel);
-  stopSignals.onStop([&job] { job.requestStop(); });
+  voicegen::VoiceConversionJob job(panel);
   const bool started = job.startWithAddressText(settings, addressText);
+  stopSignals.onStop([&job] { job.requestStop(); });  // at once when a signal came already
   const int result = started ? job.wait() : 0;
   stopSignals.onStop(nullptr);  // the job goes before the signal watch does
   bar.end();
-  const voicegen::VoiceOutputPaths out = voicegen::voiceOutputPaths(settings.WavPaths.back(), settings.OutputName);
+  const voicegen::VoiceOutputPaths out = voicegen::voiceOutputPaths(settings.Waves.back().path, settings.OutputName);
   const auto absolute = common::AbsolutePath;
   if (stopSignals.stopped() && result != 1) {
-    boxes->showMessage("vantor voice: stopped; nothing was written");
+    panel->showMessage("vantor voice: stopped; nothing was written");
     jsonOutput.reset();
     stopSignals.exitIfStopped();
   }
@@ -185,8 +156,8 @@ int runVoice(int argc, char** argv) {
     json->result(writtenFileResult(out.package, absolute(out.package)));
     json->result(writtenFileResult(out.table, absolute(out.table)));
   }
-  if (settings.TempFileClean == 0) {
-    for (const std::string& kept : voicegen::keptEncodedPaths(settings.WavPaths)) {
+  if (!settings.TempFileClean) {
+    for (const std::string& kept : voicegen::keptEncodedPaths(settings.wavPaths())) {
       std::printf("encoded: %s\n", kept.c_str());
     }
   }

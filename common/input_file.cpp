@@ -28,7 +28,7 @@ FileError inputFileProblem(const std::string& path) {
   return FileError::because(path, kindProblem(info.st_mode));
 }
 
-int openInputFile(const std::string& path, FileError* error) {
+int openInputFile(const std::string& path, FileError* error, std::uint64_t* length) {
   FileError problem = inputFileProblem(path);
   int fd = -1;
   if (!problem.failed()) {
@@ -37,16 +37,29 @@ int openInputFile(const std::string& path, FileError* error) {
     struct stat info {};
     if (fd < 0) {
       problem = FileError::ofErrno(path, errno);
-    } else if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      problem = info.st_mode == 0 ? FileError::ofErrno(path, errno) : FileError::because(path, kindProblem(info.st_mode));
-      ::close(fd);
-      fd = -1;
+    } else if (::fstat(fd, &info) != 0) {
+      problem = FileError::ofErrno(path, errno, "cannot be examined");
+    } else if (!S_ISREG(info.st_mode)) {
+      problem = FileError::because(path, kindProblem(info.st_mode));
     } else {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      if (length != nullptr) *length = static_cast<std::uint64_t>(info.st_size);
+    }
+    if (fd >= 0 && problem.failed()) {
+      ::close(fd);
+      fd = -1;
     }
   }
   if (error != nullptr) *error = problem;
   return fd;
+}
+
+std::optional<std::uint64_t> inputFileLength(const std::string& path, FileError& error) {
+  std::uint64_t length = 0;
+  const int fd = openInputFile(path, &error, &length);
+  if (fd < 0) return std::nullopt;
+  ::close(fd);
+  return length;
 }
 
 long long readUpTo(int fd, void* buffer, std::size_t size, long long offset) {

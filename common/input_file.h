@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,13 @@ namespace vantor::common {
 FileError inputFileProblem(const std::string& path);
 
 // Opens a regular file for reading (close-on-exec). -1 when the path is no regular file or
-// cannot be opened; `error` then says why as inputFileProblem does.
-int openInputFile(const std::string& path, FileError* error = nullptr);
+// cannot be opened; `error` then says why as inputFileProblem does. `length`, when given,
+// receives the length of the file opened.
+int openInputFile(const std::string& path, FileError* error = nullptr, std::uint64_t* length = nullptr);
+
+// The length of a regular file that can be opened for reading; nothing, with `error` saying
+// why, otherwise.
+std::optional<std::uint64_t> inputFileLength(const std::string& path, FileError& error);
 
 // Reads until `size` bytes are in or the file ends, from the descriptor's position or, when
 // `offset` is given, from that offset (the position unchanged). The count read, or -1 with

@@ -137,8 +137,7 @@ void CHeaderGenDlg::DoDataExchange(platform::CDataExchange* pDX) {
 bool CHeaderGenDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   for (const OptionRow& row : kOptions) radio(row.radio)->SetCheck(row.option == Option::C);
-  platform::checkOneOf(radio(IDC_HG_SERIAL), radio(IDC_HG_NAND));
-  platform::checkOneOf(radio(IDC_HG_USB), radio(IDC_HG_UART));
+  m_radios.reset();
   EnableDlgItem(IDC_HG_SERIAL, false);
   EnableDlgItem(IDC_HG_NAND, false);
 
@@ -174,12 +173,8 @@ void CHeaderGenDlg::OnCommand(int id) {
     case IDC_HG_OPTION_N: OnOption(Option::N); break;
     case IDC_HG_OPTION_S: OnOption(Option::S); break;
     case IDC_HG_OPTION_M: OnOption(Option::M); break;
-    case IDC_HG_SERIAL: OnSerial(); break;
-    case IDC_HG_NAND: OnNand(); break;
-    case IDC_HG_USB: OnUsb(); break;
-    case IDC_HG_UART: OnUart(); break;
     case IDC_HG_END: OnOK(); break;
-    default: break;
+    default: m_radios.OnCommand(id); break;
   }
 }
 
@@ -205,22 +200,6 @@ void CHeaderGenDlg::OnOption(Option option) {
   m_strStep3 = chosen.step3;
   EnableDlgItem(IDC_HG_ADDRESS, chosen.addressEnabled);
   showReportEnd();
-}
-
-void CHeaderGenDlg::OnSerial() {
-  platform::checkOneOf(radio(IDC_HG_SERIAL), radio(IDC_HG_NAND));
-}
-
-void CHeaderGenDlg::OnNand() {
-  platform::checkOneOf(radio(IDC_HG_NAND), radio(IDC_HG_SERIAL));
-}
-
-void CHeaderGenDlg::OnUsb() {
-  platform::checkOneOf(radio(IDC_HG_USB), radio(IDC_HG_UART));
-}
-
-void CHeaderGenDlg::OnUart() {
-  platform::checkOneOf(radio(IDC_HG_UART), radio(IDC_HG_USB));
 }
 
 void CHeaderGenDlg::OnFileOpen() {

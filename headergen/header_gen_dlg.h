@@ -28,6 +28,7 @@
 
 #include "headergen/options.h"
 #include "platform/dialog.h"
+#include "platform/panel_support.h"
 
 namespace vantor::platform {
 class CPlainRadioButton;
@@ -49,10 +50,10 @@ inline constexpr int IDC_HG_OPTION_N = 1033;
 inline constexpr int IDC_HG_OPTION_S = 1034;
 inline constexpr int IDC_HG_ADDRESS = 1035;
 inline constexpr int IDC_HG_OPTION_M = 1036;
-inline constexpr int IDC_HG_NAND = 1038;
-inline constexpr int IDC_HG_SERIAL = 1053;
-inline constexpr int IDC_HG_UART = 1055;
-inline constexpr int IDC_HG_USB = 1056;
+inline constexpr int IDC_HG_NAND = platform::IDC_NAND;
+inline constexpr int IDC_HG_SERIAL = platform::IDC_SERIAL;
+inline constexpr int IDC_HG_UART = platform::IDC_UART;
+inline constexpr int IDC_HG_USB = platform::IDC_USB;
 inline constexpr int IDC_HG_STEP3 = 1061;
 
 class CHeaderGenDlg : public platform::CDialog {
@@ -65,10 +66,6 @@ class CHeaderGenDlg : public platform::CDialog {
   void OnFileOpen();
   void OnConvert();
   void OnOption(Option option);
-  void OnSerial();
-  void OnNand();
-  void OnUsb();
-  void OnUart();
   void OnOK();
 
   // Panel state, exchanged with the controls by UpdateData.
@@ -93,6 +90,7 @@ class CHeaderGenDlg : public platform::CDialog {
   void showReportEnd();
 
   ReportEdit* m_report = nullptr;
+  platform::FlashPortRadios m_radios{*this};  // the Flash Select and Port Select handlers
 };
 
 }  // namespace vantor::headergen

@@ -9,20 +9,21 @@
 // opening starts with an empty list, address "0", display speed "100", "Temp file clean"
 // ticked, output "Image.hdr", Serial and USB.
 //
-// Closing the panel while its job runs asks the job to stop: its messages are refused from
-// then on and it ends at its next picture or wait (its files stay as far as written).
+// The job runs on the runner the panel is given (the main panel keeps one for the program's
+// life, so a job outlives the panel that started it). Closing the panel while its job runs asks
+// the job to stop: its messages are refused from then on and it ends at its next picture or wait
+// (nothing is left under an output's name).
 #pragma once
 
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "common/job_runner.h"
 #include "imagegen/sel_img_job_link.h"
-#include "platform/dialog.h"
+#include "platform/job_panel.h"
 
 namespace vantor::platform {
 class CListCtrl;
-class CPlainRadioButton;
 }  // namespace vantor::platform
 class QProgressBar;
 class QPushButton;
@@ -32,7 +33,7 @@ namespace vantor::imagegen {
 class SelImgPreview;
 
 inline constexpr int IDD_SEL_IMG_FILES = 146;
-inline constexpr int IDC_SI_OK = 1;
+inline constexpr int IDC_SI_OK = platform::IDOK;
 inline constexpr int IDC_SI_CANCEL = 2;
 inline constexpr int IDC_SI_DELETE = 1017;
 inline constexpr int IDC_SI_MOVE_UP = 1021;
@@ -43,16 +44,19 @@ inline constexpr int IDC_SI_DISPLAY_SPEED = 1028;
 inline constexpr int IDC_SI_OUTPUT = 1035;
 inline constexpr int IDC_SI_LIST = 1036;
 inline constexpr int IDC_SI_PROGRESS = 1037;
-inline constexpr int IDC_SI_NAND = 1038;
+inline constexpr int IDC_SI_NAND = platform::IDC_NAND;
 inline constexpr int IDC_SI_TEMP_CLEAN = 1039;
 inline constexpr int IDC_SI_PREVIEW = 1043;
-inline constexpr int IDC_SI_SERIAL = 1053;
-inline constexpr int IDC_SI_UART = 1055;
-inline constexpr int IDC_SI_USB = 1056;
+inline constexpr int IDC_SI_SERIAL = platform::IDC_SERIAL;
+inline constexpr int IDC_SI_UART = platform::IDC_UART;
+inline constexpr int IDC_SI_USB = platform::IDC_USB;
 
-class CSelImgFiles : public platform::CDialog, private ImageJobView {
+class CSelImgFiles : public platform::CJobPanel, private ImageJobView {
  public:
-  explicit CSelImgFiles(platform::UiServices services = platform::defaultUiServices());
+  // `runner`: where the job runs (nullptr: a runner of this opening's own, which waits for its
+  // job when the panel goes).
+  explicit CSelImgFiles(platform::UiServices services = platform::defaultUiServices(),
+                        std::shared_ptr<common::JobRunner> runner = nullptr);
   ~CSelImgFiles() override;
 
   bool OnInitDialog() override;
@@ -63,11 +67,7 @@ class CSelImgFiles : public platform::CDialog, private ImageJobView {
   void OnMoveUp();
   void OnMoveDown();
   void SwapRows(int a, int b);
-  void OnOK();  // starts the job
-  void OnSerial();
-  void OnNand();
-  void OnUsb();
-  void OnUart();
+  void OnOK() { OnStartJob(); }
 
   // Fields exchanged with the controls.
   std::string m_strAddress = "0";
@@ -80,13 +80,11 @@ class CSelImgFiles : public platform::CDialog, private ImageJobView {
   SelImgPreview* preview() const { return m_preview; }
   // The link to the job started last (nullptr before the first).
   std::shared_ptr<SelImgJobLink> jobLink() const { return m_link; }
-  // Hands the job's thread over to whoever waits for the job after the panel has gone (the
-  // panel still asks the job to stop when it closes). Not joinable when no job was started.
-  std::thread releaseWorker() { return std::move(m_worker); }
 
  protected:
   void DoDataExchange(platform::CDataExchange* pDX) override;
-  void keyPressEvent(QKeyEvent* e) override;
+  // OK: takes the fields and starts the job.
+  void OnStartJob() override;
 
  private:
   void buildControls();
@@ -101,12 +99,8 @@ class CSelImgFiles : public platform::CDialog, private ImageJobView {
   QProgressBar* m_progress = nullptr;
   SelImgPreview* m_preview = nullptr;
   QPushButton* m_btnOk = nullptr;
-  platform::CPlainRadioButton* m_btnSerial = nullptr;
-  platform::CPlainRadioButton* m_btnNand = nullptr;
-  platform::CPlainRadioButton* m_btnUsb = nullptr;
-  platform::CPlainRadioButton* m_btnUart = nullptr;
   std::shared_ptr<SelImgJobLink> m_link;
-  std::thread m_worker;
+  std::shared_ptr<common::JobRunner> m_runner;
 };
 
 }  // namespace vantor::imagegen

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/dialog.h"
 #include "platform/plain_radio_button.h"
 
 namespace vantor::platform {
@@ -23,6 +24,31 @@ void checkOneOf(CPlainRadioButton* chosen, CPlainRadioButton* other) {
   chosen->SetCheck(true);
   other->SetCheck(false);
 }
+
+CPlainRadioButton* FlashPortRadios::button(int id) const { return panel_.item<CPlainRadioButton>(id); }
+
+bool FlashPortRadios::OnCommand(int id) {
+  switch (id) {
+    case IDC_SERIAL: OnSerial(); return true;
+    case IDC_NAND: OnNand(); return true;
+    case IDC_USB: OnUsb(); return true;
+    case IDC_UART: OnUart(); return true;
+    default: return false;
+  }
+}
+
+void FlashPortRadios::OnSerial() { checkOneOf(button(IDC_SERIAL), button(IDC_NAND)); }
+void FlashPortRadios::OnNand() { checkOneOf(button(IDC_NAND), button(IDC_SERIAL)); }
+void FlashPortRadios::OnUsb() { checkOneOf(button(IDC_USB), button(IDC_UART)); }
+void FlashPortRadios::OnUart() { checkOneOf(button(IDC_UART), button(IDC_USB)); }
+
+void FlashPortRadios::reset() {
+  OnSerial();
+  OnUsb();
+}
+
+bool FlashPortRadios::nand() const { return button(IDC_NAND)->GetCheck(); }
+bool FlashPortRadios::uart() const { return button(IDC_UART)->GetCheck(); }
 
 bool isEnterOutsideAPushButton(const QKeyEvent* event, const QWidget* focus) {
   return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&

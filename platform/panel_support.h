@@ -13,6 +13,7 @@ class QWidget;
 
 namespace vantor::platform {
 
+class CDialog;
 class CPlainRadioButton;
 
 // A static text, vertically centred.
@@ -27,6 +28,35 @@ class UpperCaseValidator : public QValidator {
 
 // Checks `chosen` and clears `other`: one button of a pair is always the choice.
 void checkOneOf(CPlainRadioButton* chosen, CPlainRadioButton* other);
+
+// The ids every tool panel gives its "Flash Select" and "Port Select" radio buttons.
+inline constexpr int IDC_NAND = 1038;
+inline constexpr int IDC_SERIAL = 1053;
+inline constexpr int IDC_UART = 1055;
+inline constexpr int IDC_USB = 1056;
+
+// The handlers of a panel's Serial/NAND and USB/UART pairs: the clicked button is checked and
+// its partner cleared. The buttons are found in the panel by their ids when used.
+class FlashPortRadios {
+ public:
+  explicit FlashPortRadios(const CDialog& panel) : panel_(panel) {}
+
+  // Runs the handler of a click on `id`; false when `id` is none of the four buttons.
+  bool OnCommand(int id);
+  void OnSerial();
+  void OnNand();
+  void OnUsb();
+  void OnUart();
+  // Serial and USB, as every opening starts.
+  void reset();
+
+  bool nand() const;
+  bool uart() const;
+
+ private:
+  CPlainRadioButton* button(int id) const;
+  const CDialog& panel_;
+};
 
 // Enter (either key) while the focus is not on a push button, which takes Enter itself.
 bool isEnterOutsideAPushButton(const QKeyEvent* event, const QWidget* focus);

@@ -1,32 +1,24 @@
 #include "voicegen/sel_wav_files.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
+#include <cstdlib>
 
-#include "common/archive_exception.h"
-#include "voicegen/wave_sample_rate.h"
 #include "platform/bitmap_button.h"
 #include "platform/check_exchange.h"
 #include "platform/list_ctrl.h"
-#include "platform/panel_support.h"
 #include "platform/plain_radio_button.h"
 #include "voicegen/sel_wav_job_link.h"
 #include "voicegen/voice_package_writer.h"
-#include "voicegen/wave_stereo_check.h"
+#include "voicegen/wave_admission.h"
 #include "widgets/gradient_progress_ctrl.h"
 
 namespace vantor::voicegen {
 namespace {
 
-using platform::CPlainRadioButton;
-
 constexpr const char* kWavFilter = "Wav(*.wav) |*.wav| All File(*.*) |*.*||";
-
 
 }  // namespace
 
@@ -34,7 +26,7 @@ CSelWavFiles::CSelWavFiles(platform::UiServices services, std::string codecLibra
     : CSelWavFiles(services, std::make_shared<VoiceJobSession>(services, std::move(codecLibrary))) {}
 
 CSelWavFiles::CSelWavFiles(platform::UiServices services, std::shared_ptr<VoiceJobSession> session)
-    : CDialog(514, 288, 8, services), m_session(std::move(session)) {
+    : CJobPanel(514, 288, 8, services), m_session(std::move(session)) {
   setWindowTitle(QStringLiteral("TAVO Data Generation"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
@@ -51,10 +43,6 @@ CSelWavFiles::~CSelWavFiles() {
 VoiceConversionJob& CSelWavFiles::job() { return m_session->job(); }
 
 void CSelWavFiles::buildControls() {
-  // Group boxes first, so the radio buttons lie above them.
-  addControl(-1, new QGroupBox(QStringLiteral("Flash Select")), 452, 26, 54, 40);
-  addControl(-1, new QGroupBox(QStringLiteral("Port Select")), 452, 82, 54, 40);
-
   m_btnOk = addControl(IDC_SW_OK, new QPushButton(QStringLiteral("OK")), 354, 7, 40, 12);
   m_btnOk->setDefault(true);
   addControl(IDC_SW_CANCEL, new QPushButton(QStringLiteral("Cancel")), 406, 7, 40, 12);
@@ -64,20 +52,18 @@ void CSelWavFiles::buildControls() {
   m_btnMoveUp = addControl(IDC_SW_MOVE_UP, new platform::CBitmapButton(QStringLiteral("MoveUp")), 250, 7, 40, 12);
   m_btnMoveDown = addControl(IDC_SW_MOVE_DOWN, new platform::CBitmapButton(QStringLiteral("MoveDown")), 302, 7, 40, 12);
   addControl(IDC_SW_ADD_FILES, new QPushButton(QStringLiteral("AddFiles")), 146, 7, 40, 12);
-  auto* address = addControl(IDC_SW_ADDRESS, new QLineEdit, 101, 8, 33, 12);
-  address->setValidator(new platform::UpperCaseValidator(address));
-  addControl(-1, platform::panelLabel("Address"), 101, 0, 27, 8);
-  addControl(-1, platform::panelLabel("0x", Qt::AlignRight), 91, 10, 9, 8);
+  addAddressBlock(IDC_SW_ADDRESS);
   m_progress = addControl(IDC_SW_PROGRESS, new widgets::CGradientProgressCtrl, 7, 251, 439, 13);
   addControl(IDC_SW_TEMP_CLEAN, new QCheckBox(QStringLiteral("Temp file clean")), 7, 272, 63, 10);
   m_btnNbitChange = addControl(IDC_SW_NBIT_CHANGE, new QPushButton(QStringLiteral("N bit Comp change")), 372, 270, 74, 14);
   addControl(IDC_SW_FREQ_NBIT_SAVE, new QCheckBox(QStringLiteral("Freq, N bit Comp save")), 273, 272, 87, 10);
   addControl(IDC_SW_OUTPUT, new QLineEdit, 138, 271, 125, 12);
   addControl(-1, platform::panelLabel("Output file name:"), 80, 273, 57, 8);
-  m_btnSerial = addControl(IDC_SW_SERIAL, new CPlainRadioButton(QStringLiteral("Serial")), 460, 39, 33, 10);
-  m_btnNand = addControl(IDC_SW_NAND, new CPlainRadioButton(QStringLiteral("NAND")), 460, 52, 35, 10);
-  m_btnUsb = addControl(IDC_SW_USB, new CPlainRadioButton(QStringLiteral("USB")), 460, 95, 29, 10);
-  m_btnUart = addControl(IDC_SW_UART, new CPlainRadioButton(QStringLiteral("UART")), 460, 108, 34, 10);
+  addFlashPortBlock();
+  m_btnSerial = item<platform::CPlainRadioButton>(IDC_SW_SERIAL);
+  m_btnNand = item<platform::CPlainRadioButton>(IDC_SW_NAND);
+  m_btnUsb = item<platform::CPlainRadioButton>(IDC_SW_USB);
+  m_btnUart = item<platform::CPlainRadioButton>(IDC_SW_UART);
 
   m_listWave->onDoubleClick([this](int row, int column) { OnListDblClk(row, column); });
 }
@@ -101,8 +87,8 @@ bool CSelWavFiles::OnInitDialog() {
 
   // The files of the last job started; one that can no longer be read has been reported by
   // AddWaveItem and is left out.
-  for (const std::string& path : m_session->settings().WavPaths) {
-    info.SetPathName(path);
+  for (const WaveRow& row : m_session->settings().Waves) {
+    info.SetPathName(row.path);
     AddWaveItem(info);
   }
 
@@ -122,11 +108,14 @@ bool CSelWavFiles::OnInitDialog() {
   m_progress->SetPos(shown.progress);
   m_btnOk->setEnabled(shown.okEnabled);
 
-  platform::checkOneOf(m_btnSerial, m_btnNand);
-  m_session->settings().FlashNand = 0;
-  platform::checkOneOf(m_btnUsb, m_btnUart);
-  m_session->settings().PortUart = 0;
+  m_radios.reset();
+  keepFlashAndPort();
   return true;
+}
+
+void CSelWavFiles::keepFlashAndPort() {
+  m_session->settings().FlashNand = m_radios.nand();
+  m_session->settings().PortUart = m_radios.uart();
 }
 
 platform::MessageResult CSelWavFiles::WindowProc(platform::MessageCode msg, platform::MessageParam wParam,
@@ -145,58 +134,30 @@ void CSelWavFiles::OnCommand(int id) {
     case IDC_SW_MOVE_DOWN: OnMoveDown(); break;
     case IDC_SW_NBIT_CHANGE: OnNbitChange(); break;
     case IDC_SW_FREQ_NBIT_SAVE: OnFreqNbitSave(); break;
-    case IDC_SW_SERIAL: OnSerial(); break;
-    case IDC_SW_NAND: OnNand(); break;
-    case IDC_SW_USB: OnUsb(); break;
-    case IDC_SW_UART: OnUart(); break;
-    default: break;
+    default:
+      if (m_radios.OnCommand(id)) keepFlashAndPort();  // the change takes effect at once
+      break;
   }
-}
-
-void CSelWavFiles::keyPressEvent(QKeyEvent* e) {
-  // Enter outside a push button is OK (which starts the job), Esc is Cancel.
-  if (platform::isEnterOutsideAPushButton(e, focusWidget())) {
-    if (m_btnOk->isEnabled()) OnStartJob();
-    return;
-  }
-  QDialog::keyPressEvent(e);
 }
 
 CSelWavFiles::AddResult CSelWavFiles::AddWaveItem(CWaveInfo& info) {
-  const std::string& path = info.m_strPathName;
-  const WaveFileLook look = LookAtWaveFile(path);
-  switch (look.look) {
-    case WaveLook::CannotOpen:
-      AfxMessageBox(cannotOpenMessage(path, look.reason));
+  const WaveAdmission admission = admitWaveFile(info.m_strPathName, info.m_strFileName, info.m_nNbit);
+  switch (admission.verdict) {
+    case WaveVerdict::Refused:
+      AfxMessageBox(admission.message);
+      return AddResult::Refused;
+    case WaveVerdict::Unreadable:
+      AfxMessageBox(admission.message);
       return AddResult::Failed;
-    case WaveLook::TooShort:
-      AfxMessageBox(tooShortMessage(info.m_strFileName));
-      return AddResult::Refused;
-    case WaveLook::Stereo:
-      AfxMessageBox(stereoMessage(info.m_strFileName));
-      return AddResult::Refused;
-    case WaveLook::Readable:
+    case WaveVerdict::Listed:
       break;
   }
-  // The sampling rate is read before the row is made, so a file whose rate cannot be read
-  // leaves no half-filled row.
-  std::int64_t rate = -1;
-  std::string reason = "The file has no complete \"fmt \" chunk.";
-  try {
-    rate = voicegen::ReadWaveSampleRate(path);
-  } catch (const common::ArchiveException& e) {
-    reason = e.what();
-  }
-  if (rate < 0) {
-    AfxMessageBox(noSampleRateMessage(path, reason));
-    return AddResult::Failed;
-  }
-  info.m_nFs = static_cast<int>(rate);
+  info.m_nFs = static_cast<int>(admission.row.rate);
   const int row = m_listWave->InsertItem(m_listWave->GetItemCount(), info.m_strFileName);
-  m_listWave->SetItemText(row, kColFreq, std::to_string(info.m_nFs));
-  m_listWave->SetItemText(row, kColNbit, std::to_string(info.m_nNbit));
-  m_listWave->SetItemText(row, kColSize, std::to_string(look.length));
-  m_listWave->SetItemText(row, kColDir, info.m_strPathName);
+  m_listWave->SetItemText(row, kColFreq, std::to_string(admission.row.rate));
+  m_listWave->SetItemText(row, kColNbit, std::to_string(admission.row.bits));
+  m_listWave->SetItemText(row, kColSize, std::to_string(admission.length));
+  m_listWave->SetItemText(row, kColDir, admission.row.path);
   return AddResult::Added;
 }
 
@@ -243,40 +204,20 @@ void CSelWavFiles::OnListDblClk(int row, int column) {
   if (m_bFreqNbitSave != 0 && row >= 0 && column == kColNbit) toggleNbit(row);
 }
 
-void CSelWavFiles::OnSerial() {
-  platform::checkOneOf(m_btnSerial, m_btnNand);
-  m_session->settings().FlashNand = 0;
-}
-
-void CSelWavFiles::OnNand() {
-  platform::checkOneOf(m_btnNand, m_btnSerial);
-  m_session->settings().FlashNand = 1;
-}
-
-void CSelWavFiles::OnUsb() {
-  platform::checkOneOf(m_btnUsb, m_btnUart);
-  m_session->settings().PortUart = 0;
-}
-
-void CSelWavFiles::OnUart() {
-  platform::checkOneOf(m_btnUart, m_btnUsb);
-  m_session->settings().PortUart = 1;
-}
-
 void CSelWavFiles::OnStartJob() {
   VoiceJobSettings settings = m_session->settings();  // the radios' choices
-  settings.WavPaths.clear();
-  settings.FreqTexts.clear();
-  settings.NbitTexts.clear();
+  settings.Waves.clear();
   for (int row = 0; row < m_listWave->GetItemCount(); ++row) {
-    settings.WavPaths.push_back(m_listWave->GetItemText(row, kColDir));
-    settings.FreqTexts.push_back(m_listWave->GetItemText(row, kColFreq));
-    settings.NbitTexts.push_back(m_listWave->GetItemText(row, kColNbit));
+    // The "Freq" and "N bit Comp" texts are the panel's own: a rate and "3" or "4".
+    const std::string rate = m_listWave->GetItemText(row, kColFreq);
+    const int bits = m_listWave->GetItemText(row, kColNbit) == "3" ? 3 : 4;
+    settings.Waves.push_back({m_listWave->GetItemText(row, kColDir),
+                              static_cast<std::uint32_t>(std::strtoul(rate.c_str(), nullptr, 10)), bits});
   }
   UpdateData(true);
-  settings.TempFileClean = m_bTempFileClean;
+  settings.TempFileClean = m_bTempFileClean != 0;
   settings.OutputName = m_strOutputFile;
-  settings.SaveFreqNbit = m_bFreqNbitSave;
+  settings.SaveFreqNbit = m_bFreqNbitSave != 0;
   // The job works on its own copy; the record keeps the list of the last job started.
   if (m_session->start(settings, m_strAddress)) {
     m_session->settings() = settings;
@@ -289,9 +230,9 @@ platform::MessageResult CSelWavFiles::OnVoiceJobNotify(platform::MessageParam wP
     case VOICE_JOB_FINISHED: {
       // Where the outputs went: the names as typed say little when the folder is the last
       // WAV file's.
+      const std::vector<WaveRow>& waves = m_session->settings().Waves;
       const VoiceOutputPaths out =
-          voiceOutputPaths(m_session->settings().WavPaths.empty() ? std::string() : m_session->settings().WavPaths.back(),
-                           m_session->settings().OutputName);
+          voiceOutputPaths(waves.empty() ? std::string() : waves.back().path, m_session->settings().OutputName);
       const std::string text = "Finish up converting!!\n\n " + std::to_string(lParam) +
                                " file(s) has been converted to \"" + m_session->settings().OutputName + "\"" +
                                "\n\nPackage: " + out.package + "\nC source table: " + out.table;

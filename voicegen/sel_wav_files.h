@@ -3,9 +3,10 @@
 // and the package options, and starts the voice conversion job with OK.
 //
 // The list (1020) has five columns: "Name", "Freq", "N bit Comp", "Size", "Dir". A new row
-// shows "4" bits; a stereo file (channel count 2 at offset 22) or one shorter than 24 bytes is
+// shows "4" bits. A file the codec would not take as a mono wave file (stereo, another channel
+// count, not PCM, not 8 or 16 bits per sample, no "data" chunk, shorter than 24 bytes) is
 // refused with a message and not listed; a file that cannot be opened or whose sampling rate
-// cannot be read is reported by name, ends the adding and leaves no row.
+// cannot be read is reported by name, ends the adding and leaves no row (admitWaveFile).
 //
 // On opening the list shows the files of the last job started (VoiceJobSettings keeps them);
 // a file that can no longer be read is left out with a message. The options always start as
@@ -23,7 +24,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/dialog.h"
+#include "platform/job_panel.h"
 #include "voicegen/voice_conversion_job.h"
 #include "voicegen/wave_info.h"
 
@@ -42,7 +43,7 @@ namespace vantor::voicegen {
 class VoiceJobSession;
 
 inline constexpr int IDD_SEL_WAV_FILES = 132;
-inline constexpr int IDC_SW_OK = 1;
+inline constexpr int IDC_SW_OK = platform::IDOK;
 inline constexpr int IDC_SW_CANCEL = 2;
 inline constexpr int IDC_SW_PROGRESS = 1014;
 inline constexpr int IDC_SW_DELETE = 1017;
@@ -52,13 +53,13 @@ inline constexpr int IDC_SW_MOVE_DOWN = 1022;
 inline constexpr int IDC_SW_ADD_FILES = 1024;
 inline constexpr int IDC_SW_ADDRESS = 1026;
 inline constexpr int IDC_SW_OUTPUT = 1035;
-inline constexpr int IDC_SW_NAND = 1038;
+inline constexpr int IDC_SW_NAND = platform::IDC_NAND;
 inline constexpr int IDC_SW_TEMP_CLEAN = 1039;
 inline constexpr int IDC_SW_FREQ_NBIT_SAVE = 1040;
 inline constexpr int IDC_SW_NBIT_CHANGE = 1052;
-inline constexpr int IDC_SW_SERIAL = 1053;
-inline constexpr int IDC_SW_UART = 1055;
-inline constexpr int IDC_SW_USB = 1056;
+inline constexpr int IDC_SW_SERIAL = platform::IDC_SERIAL;
+inline constexpr int IDC_SW_UART = platform::IDC_UART;
+inline constexpr int IDC_SW_USB = platform::IDC_USB;
 
 // List columns.
 inline constexpr int kColName = 0;
@@ -67,7 +68,7 @@ inline constexpr int kColNbit = 2;
 inline constexpr int kColSize = 3;
 inline constexpr int kColDir = 4;
 
-class CSelWavFiles : public platform::CDialog {
+class CSelWavFiles : public platform::CJobPanel {
  public:
   // `codecLibrary`: the codec library the job loads (by name, through the loader's search).
   // This opening has a session of its own: its job ends with the program or on its own.
@@ -96,11 +97,7 @@ class CSelWavFiles : public platform::CDialog {
   void OnNbitChange();
   void OnFreqNbitSave();
   void OnListDblClk(int row, int column);
-  void OnSerial();
-  void OnNand();
-  void OnUsb();
-  void OnUart();
-  void OnStartJob();
+  void OnStartJob() override;
   void OnCancel() { reject(); }
   platform::MessageResult OnVoiceJobNotify(platform::MessageParam wParam, platform::MessageValue lParam);
 
@@ -128,11 +125,12 @@ class CSelWavFiles : public platform::CDialog {
 
  protected:
   void DoDataExchange(platform::CDataExchange* pDX) override;
-  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void buildControls();
   void toggleNbit(int row);
+  // The flash and port radios' choice, written to the job's record at once.
+  void keepFlashAndPort();
 
   std::shared_ptr<VoiceJobSession> m_session;
   bool m_bStartedJob = false;

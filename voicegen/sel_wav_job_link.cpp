@@ -1,24 +1,30 @@
 #include "voicegen/sel_wav_job_link.h"
 
+#include <QCoreApplication>
 #include <QThread>
+#include <chrono>
 #include <cstdio>
 
 namespace vantor::voicegen {
 
-SelWavJobBoxes::SelWavJobBoxes(platform::UiServices services, QWidget* owner)
-    : services_(services), owner_(owner), window_(new platform::MessageWindow(nullptr)) {}
+bool PostToVoicePanel(platform::WindowHandle panel, std::uint32_t w, std::int32_t l) {
+  return platform::PostMessage(panel, platform::WM_VOICE_JOB_NOTIFY, w, l);
+}
 
-SelWavJobBoxes::~SelWavJobBoxes() {
+SelWavJobLink::SelWavJobLink(platform::UiServices services)
+    : services_(services), window_(new platform::MessageWindow(nullptr)) {}
+
+SelWavJobLink::~SelWavJobLink() {
   // The last owner may be the job's thread; the window goes on its own thread.
   if (window_->thread() == QThread::currentThread()) delete window_;
   else window_->deleteLater();
 }
 
-void SelWavJobBoxes::showMessage(const std::string& text) {
+void SelWavJobLink::showMessage(const std::string& text) {
   bool shown = false;
   if (!quiet_.load()) {
     platform::SendCall(window_, [this, &text, &shown] {
-      if (quiet_.load()) return;  // queued before the program began to quit
+      if (quiet_.load()) return;  // asked for before the program began to quit
       services_.boxes->show(owner_.data(), text, platform::kAppTitle, platform::kPlainBox);
       shown = true;
     });
@@ -27,68 +33,79 @@ void SelWavJobBoxes::showMessage(const std::string& text) {
   if (!shown) std::fprintf(stderr, "vantor: voice conversion: %s\n", text.c_str());
 }
 
-// The target the session's job reports to: it remembers the job's last report and passes each
-// one on to the panel open now. Kept apart from the session, so a worker's post never keeps the
-// session (and the job's thread with it) alive.
-class VoiceJobSession::Target : public voicegen::VoicePanelTarget {
- public:
-  bool post(std::uint32_t wParam, std::int32_t lParam) override {
-    std::lock_guard lock(mutex_);
-    if (wParam == VOICE_JOB_PROGRESS) shown_.progress = lParam;
-    if (wParam == VOICE_JOB_ENABLE_OK) shown_.okEnabled = lParam != 0;
-    return platform::PostMessage(panel_, platform::WM_VOICE_JOB_NOTIFY, wParam, lParam);
-  }
-  Shown attach(platform::WindowHandle panel) {
-    std::lock_guard lock(mutex_);
-    panel_ = panel;
-    return shown_;
-  }
-  void detach(platform::WindowHandle panel) {
-    std::lock_guard lock(mutex_);
+void SelWavJobLink::setOkEnabled(bool enabled) {
+  const std::lock_guard lock(mutex_);
+  shown_.okEnabled = enabled;
+  PostToVoicePanel(panel_, VOICE_JOB_ENABLE_OK, enabled ? 1 : 0);
+}
+
+void SelWavJobLink::setProgress(int percent) {
+  const std::lock_guard lock(mutex_);
+  shown_.progress = percent;
+  PostToVoicePanel(panel_, VOICE_JOB_PROGRESS, percent);
+}
+
+void SelWavJobLink::jobFinished(int fileCount) {
+  const std::lock_guard lock(mutex_);
+  PostToVoicePanel(panel_, VOICE_JOB_FINISHED, fileCount);
+}
+
+VoiceJobShown SelWavJobLink::attach(platform::WindowHandle panel, QWidget* owner) {
+  owner_ = owner;
+  const std::lock_guard lock(mutex_);
+  panel_ = panel;
+  return shown_;
+}
+
+void SelWavJobLink::detach(platform::WindowHandle panel) {
+  {
+    const std::lock_guard lock(mutex_);
     if (panel_ == panel) panel_ = nullptr;
   }
-  void restart() {
-    std::lock_guard lock(mutex_);
-    shown_ = Shown{};
-  }
+  owner_ = nullptr;
+}
 
- private:
-  std::mutex mutex_;
-  platform::WindowHandle panel_ = nullptr;
-  Shown shown_;
-};
+void SelWavJobLink::restart() {
+  const std::lock_guard lock(mutex_);
+  shown_ = VoiceJobShown{};
+}
+
+void SelWavJobLink::setQuiet() {
+  quiet_ = true;
+  // A box asked for before is answered now (on standard error), not when events run again.
+  if (window_->thread() == QThread::currentThread()) QCoreApplication::sendPostedEvents(window_);
+}
 
 VoiceJobSession::VoiceJobSession(platform::UiServices services, std::string codecLibrary)
-    : target_(std::make_shared<Target>()),
-      boxes_(std::make_shared<SelWavJobBoxes>(services, nullptr)),
-      job_(boxes_, target_, std::move(codecLibrary)) {}
+    : link_(std::make_shared<SelWavJobLink>(services)), job_(link_, std::move(codecLibrary)) {}
 
-VoiceJobSession::~VoiceJobSession() = default;
+VoiceJobSession::~VoiceJobSession() {
+  // The job may be waiting for a box on this very thread: it is answered on standard error
+  // until the job has ended.
+  requestStop();
+  while (!job_.waitFor(std::chrono::milliseconds(10))) link_->setQuiet();
+}
 
 VoiceJobSession::Shown VoiceJobSession::attach(platform::WindowHandle panel, QWidget* owner) {
-  boxes_->setOwner(owner);
-  Shown shown = target_->attach(panel);
+  Shown shown = link_->attach(panel, owner);
   shown.running = running();
   if (!shown.running) shown = Shown{};  // a finished or failed job leaves a fresh panel
   return shown;
 }
 
-void VoiceJobSession::detach(platform::WindowHandle panel) {
-  target_->detach(panel);
-  boxes_->setOwner(nullptr);
-}
+void VoiceJobSession::detach(platform::WindowHandle panel) { link_->detach(panel); }
 
 bool VoiceJobSession::start(const VoiceJobSettings& settings, const std::string& addressText) {
   if (running()) {
-    boxes_->showMessage(kJobRunningMessage);
+    link_->showMessage(kJobRunningMessage);
     return false;
   }
-  target_->restart();
+  link_->restart();
   return job_.startWithAddressText(settings, addressText);
 }
 
 void VoiceJobSession::requestStop() {
-  boxes_->setQuiet();
+  link_->setQuiet();
   job_.requestStop();
 }
 

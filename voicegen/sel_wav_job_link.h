@@ -1,53 +1,82 @@
 // How the voice data panel and its conversion job reach each other across threads.
 //
-// SelWavJobBoxes shows the job's message boxes on the panel's thread while the job waits. It
-// owns its own message window there, so a job that outlives its panel can still show its
-// failure (without an owner window) instead of touching a destroyed panel. Once it is quiet
-// (the program is quitting) a message goes to standard error instead, so nothing waits for a
-// person.
+// SelWavJobLink is the job's panel (VoiceJobPanel) as the voice data panel sees it. The job's
+// reports become WM_VOICE_JOB_NOTIFY messages posted to the panel open now, if any
+// (PostToVoicePanel), and the link remembers the last of them, so a panel that opens while the
+// job runs shows it running. The job's message boxes are shown on the panel's thread while the
+// job waits; the link owns its own message window there, so a job that outlives its panel can
+// still show its failure (without an owner window) instead of touching a destroyed panel. Once
+// it is quiet (the program is quitting) a message goes to standard error instead, so nothing
+// waits for a person.
 //
 // VoiceJobSession is the voice job as the openings of the voice data panel see it. The main
 // panel keeps one for its whole life, so the job outlives the panel that started it (Cancel
-// leaves it running, as it always has): the session runs at most one job, remembers what the
-// job last reported (progress, OK state) and hands each notification on to the panel that is
-// open now, if any. A panel opened while the job runs therefore shows it running; which panel
-// closes at the job's end is the panel's own business (CSelWavFiles). The session is the target
-// the job reports to.
+// leaves it running, as it always has): the session runs at most one job and hands its reports
+// to the panel that is open now. Which panel closes at the job's end is the panel's own business
+// (CSelWavFiles).
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "common/message_boxes.h"
-#include "voicegen/voice_panel_notify.h"
 #include "platform/message_window.h"
 #include "platform/ui_services.h"
 #include "voicegen/voice_conversion_job.h"
+#include "voicegen/voice_job_panel.h"
 
 namespace vantor::voicegen {
 
-class SelWavJobBoxes : public common::MessageBoxes {
- public:
-  // Made on the panel's thread.
-  SelWavJobBoxes(platform::UiServices services, QWidget* owner);
-  ~SelWavJobBoxes() override;
+// wParam of WM_VOICE_JOB_NOTIFY.
+inline constexpr std::uint32_t VOICE_JOB_FINISHED = 0;   // lParam: number of files
+inline constexpr std::uint32_t VOICE_JOB_PROGRESS = 1;   // lParam: position 0..100
+inline constexpr std::uint32_t VOICE_JOB_ENABLE_OK = 2;  // lParam: 0 disable, other enable
 
-  // From any thread: shows the box on the panel's thread and returns once it is closed.
+// Posts WM_VOICE_JOB_NOTIFY with (w, l) to the voice data panel's window without waiting for
+// it; false when there is no such window (no panel is open, or it has closed).
+bool PostToVoicePanel(platform::WindowHandle panel, std::uint32_t w, std::int32_t l);
+
+// What a panel that opens shows of the voice job.
+struct VoiceJobShown {
+  bool running = false;  // a job started earlier still runs
+  int progress = 0;
+  bool okEnabled = true;
+};
+
+class SelWavJobLink : public VoiceJobPanel {
+ public:
+  // Made on the panels' thread.
+  explicit SelWavJobLink(platform::UiServices services);
+  ~SelWavJobLink() override;
+
+  // From the job's thread.
   void showMessage(const std::string& text) override;
-  // On the panel's thread: the window the boxes belong to (nullptr: none).
-  void setOwner(QWidget* owner) { owner_ = owner; }
-  // From then on messages go to standard error.
-  void setQuiet() { quiet_ = true; }
+  void setOkEnabled(bool enabled) override;
+  void setProgress(int percent) override;
+  void jobFinished(int fileCount) override;
+
+  // On the panels' thread: the panel open now (its window receives the reports, `owner` owns
+  // the boxes), and what the job has reported so far.
+  VoiceJobShown attach(platform::WindowHandle panel, QWidget* owner);
+  void detach(platform::WindowHandle panel);
+  // A new job starts: nothing reported yet.
+  void restart();
+  // From then on messages go to standard error; a box the job has asked for meanwhile is
+  // answered there at once (panels' thread).
+  void setQuiet();
 
  private:
   platform::UiServices services_;
   QPointer<QWidget> owner_;
   platform::MessageWindow* window_;
   std::atomic<bool> quiet_{false};
+  std::mutex mutex_;
+  platform::WindowHandle panel_ = nullptr;
+  VoiceJobShown shown_;
 };
 
 class VoiceJobSession {
@@ -55,17 +84,13 @@ class VoiceJobSession {
   // Made on the panels' thread.
   explicit VoiceJobSession(platform::UiServices services,
                            std::string codecLibrary = codec::CodecLibrary::kFileName);
+  // A job still running is asked to stop and waited for (its boxes go to standard error).
   ~VoiceJobSession();
   VoiceJobSession(const VoiceJobSession&) = delete;
   VoiceJobSession& operator=(const VoiceJobSession&) = delete;
 
-  // What a panel that opens shows of the job.
-  struct Shown {
-    bool running = false;  // a job started earlier still runs
-    int progress = 0;
-    bool okEnabled = true;
-  };
-  // The panel open now: its window receives the notifications, `owner` owns the job's boxes.
+  using Shown = VoiceJobShown;
+  // The panel open now: its window receives the reports, `owner` owns the job's boxes.
   Shown attach(platform::WindowHandle panel, QWidget* owner);
   // The panel closes; the job, if any, goes on.
   void detach(platform::WindowHandle panel);
@@ -74,7 +99,7 @@ class VoiceJobSession {
   // still runs, or the address is no hexadecimal number; the box has been shown).
   bool start(const VoiceJobSettings& settings, const std::string& addressText);
   // The job started last has not ended yet.
-  bool running() const { return !job_.finished(); }
+  bool running() const { return job_.running(); }
   // Asks the job to end after the file it encodes (removing its encoded files); its boxes go
   // to standard error from now on.
   void requestStop();
@@ -84,9 +109,7 @@ class VoiceJobSession {
   VoiceJobSettings& settings() { return settings_; }
 
  private:
-  class Target;
-  std::shared_ptr<Target> target_;
-  std::shared_ptr<SelWavJobBoxes> boxes_;
+  std::shared_ptr<SelWavJobLink> link_;
   VoiceConversionJob job_;
   VoiceJobSettings settings_;
 };

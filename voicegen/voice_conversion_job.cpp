@@ -16,8 +16,6 @@
 #include "common/job_paths.h"
 #include "common/output_file.h"
 #include "common/path_helpers.h"
-#include "common/running_jobs.h"
-#include "voicegen/voice_panel_notify.h"
 #include "voicegen/voice_package_writer.h"
 #include "voicegen/voice_start_address.h"
 
@@ -71,16 +69,16 @@ std::vector<std::string> keptEncodedPaths(const std::vector<std::string>& wavPat
 
 std::string checkVoiceJobFiles(const VoiceJobSettings& settings) {
   std::vector<common::JobFile> inputs;
-  for (const std::string& wav : settings.WavPaths) {
-    const common::FileError problem = common::inputFileProblem(wav);
+  for (const WaveRow& row : settings.Waves) {
+    const common::FileError problem = common::inputFileProblem(row.path);
     if (problem.failed()) return "The WAV file cannot be read: " + problem.message();
-    inputs.push_back({wav, "WAV file"});
+    inputs.push_back({row.path, "WAV file"});
   }
-  const VoiceOutputPaths paths = voiceOutputPaths(settings.WavPaths.back(), settings.OutputName);
+  const VoiceOutputPaths paths = voiceOutputPaths(settings.Waves.back().path, settings.OutputName);
   std::vector<common::JobFile> outputs = {{paths.package, "voice data package"},
                                           {paths.table, "C source table"}};
-  if (settings.TempFileClean == 0) {
-    for (const std::string& kept : keptEncodedPaths(settings.WavPaths)) outputs.push_back({kept, "encoded file"});
+  if (!settings.TempFileClean) {
+    for (const std::string& kept : keptEncodedPaths(settings.wavPaths())) outputs.push_back({kept, "encoded file"});
   }
   const std::string clash = common::checkJobPaths(inputs, outputs);
   return clash.empty() ? clash : clash + "\nNothing was written.";
@@ -92,22 +90,22 @@ std::string voiceTitleWarning(const std::vector<std::string>& wavPaths) {
   return common::cNameWarning(names, false, "the WAV files");
 }
 
-int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
-                       common::MessageBoxes& boxes, voicegen::VoicePanelTarget* panel, const std::string& codecLibrary,
-                       const std::atomic<bool>* stop) {
-  const std::size_t n = settings.WavPaths.size();
+int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start, VoiceJobPanel& panel,
+                       const std::string& codecLibrary, const std::atomic<bool>* stop) {
+  const std::size_t n = settings.Waves.size();
   if (n < 1) {
-    boxes.showMessage(kNoWavFilesMessage);
+    panel.showMessage(kNoWavFilesMessage);
     return 0;
   }
-  voicegen::PostToVoicePanel(panel, VOICE_JOB_ENABLE_OK, 0);
+  panel.setOkEnabled(false);
 
   if (const std::string refused = checkVoiceJobFiles(settings); !refused.empty()) {
-    boxes.showMessage(refused);
+    panel.showMessage(refused);
     return 0;
   }
-  if (const std::string warning = voiceTitleWarning(settings.WavPaths); !warning.empty()) {
-    boxes.showWarning(warning);
+  const std::vector<std::string> wavPaths = settings.wavPaths();
+  if (const std::string warning = voiceTitleWarning(wavPaths); !warning.empty()) {
+    panel.showWarning(warning);
   }
 
   std::string loadError;
@@ -116,31 +114,30 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
     // The box says what the operator has always seen; why, for whoever reads the log.
     std::fprintf(stderr, "vantor: voice conversion: %s\n",
                  loadError.empty() ? (codecLibrary + ": exports no Encoder").c_str() : loadError.c_str());
-    boxes.showMessage(kNoEncoderMessage);
+    panel.showMessage(kNoEncoderMessage);
     return 0;
   }
 
   // One temporary per row, removed when the job ends unless kept.
-  const std::vector<std::string> kept = keptEncodedPaths(settings.WavPaths);
+  const std::vector<std::string> kept = keptEncodedPaths(wavPaths);
   std::vector<common::TemporaryFile> temporaries(n);
   std::vector<std::string> encoded;
   encoded.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (stopped(stop)) return 0;
-    const std::string& wav = settings.WavPaths[i];
+    const WaveRow& wav = settings.Waves[i];
     if (!temporaries[i].create(kept[i])) {
-      boxes.showMessage(std::string(kTmpFileMessage) + common::createFailureText(kept[i], temporaries[i].error()));
+      panel.showMessage(std::string(kTmpFileMessage) + common::createFailureText(kept[i], temporaries[i].error()));
       return 0;
     }
     // The name is reserved; the codec makes the file itself, so an encoded file it did not
     // write is missing, not empty.
     ::unlink(temporaries[i].path().c_str());
     encoded.push_back(temporaries[i].path());
-    const std::string nbit = i < settings.NbitTexts.size() ? settings.NbitTexts[i] : "4";
     std::string report;
     t_codecReport = &report;
     errno = 0;
-    const int result = codec->encode("-" + nbit, wav, encoded.back(), collectCodecReport);
+    const int result = codec->encode("-" + std::to_string(wav.bits), wav.path, encoded.back(), collectCodecReport);
     const int codecError = errno;  // the system's reason when a write of the codec failed
     t_codecReport = nullptr;
     if (result != 0) {
@@ -154,76 +151,47 @@ int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
                  (codecError != 0 ? common::FileError::ofErrno(kept[i], codecError).reason() : "the codec gave no reason") +
                  "\nThe voice data package was not made.";
       }
-      boxes.showMessage(std::string(first) + "\n" + wav + ": " +
+      panel.showMessage(std::string(first) + "\n" + wav.path + ": " +
                         (reason.empty() ? "the codec gave no reason" : reason));
       return 0;
     }
-    voicegen::PostToVoicePanel(panel, VOICE_JOB_PROGRESS, static_cast<std::int32_t>(80.0 * static_cast<double>(i) /
-                                                      static_cast<double>(n)));
+    panel.setProgress(static_cast<int>(80.0 * static_cast<double>(i) / static_cast<double>(n)));
   }
 
-  if (!writeVoicePackage(settings, start, encoded, boxes, stop, panel)) return 0;
-  if (settings.TempFileClean == 0) {
+  if (!writeVoicePackage(settings, start, encoded, panel, stop, &panel)) return 0;
+  if (!settings.TempFileClean) {
     for (std::size_t i = 0; i < n; ++i) {
       if (!temporaries[i].renameIntoPlace()) {
-        boxes.showWarning("Warning: the encoded file could not be kept: " + kept[i]);
+        panel.showWarning("Warning: the encoded file could not be kept: " + kept[i]);
       }
     }
   }
   codec.reset();  // released before the end is announced
-  voicegen::PostToVoicePanel(panel, VOICE_JOB_FINISHED, static_cast<std::int32_t>(n));
-  voicegen::PostToVoicePanel(panel, VOICE_JOB_ENABLE_OK, 1);
+  panel.jobFinished(static_cast<int>(n));
+  panel.setOkEnabled(true);
   return 1;
 }
 
-VoiceConversionJob::VoiceConversionJob(std::shared_ptr<common::MessageBoxes> boxes,
-                                       std::shared_ptr<voicegen::VoicePanelTarget> panel,
-                                       std::string codecLibrary)
-    : boxes_(std::move(boxes)), panel_(std::move(panel)), codecLibrary_(std::move(codecLibrary)) {}
-
-VoiceConversionJob::~VoiceConversionJob() {
-  if (worker_.joinable()) worker_.detach();
-}
+VoiceConversionJob::VoiceConversionJob(std::shared_ptr<VoiceJobPanel> panel, std::string codecLibrary)
+    : panel_(std::move(panel)), codecLibrary_(std::move(codecLibrary)) {}
 
 bool VoiceConversionJob::start(const VoiceJobSettings& settings, std::uint32_t start) {
-  if (!finished()) {
-    boxes_->showMessage(kJobRunningMessage);
-    return false;
-  }
-  if (worker_.joinable()) worker_.join();  // the job before has ended already
-  run_ = std::make_shared<Run>();
-  // The end of the program stops the job and waits for it, so it removes its temporaries; the
-  // job counts from before its thread starts, so an end that comes first still waits for it.
-  auto registration = std::make_unique<common::RunningJob>([run = run_] { run->stop.store(true); });
-  worker_ = std::thread([settings, start, boxes = boxes_, panel = panel_, library = codecLibrary_, run = run_,
-                         registration = std::move(registration)]() mutable {
-    run->result = RunVoiceConversion(settings, start, *boxes, panel.get(), library, &run->stop);
-    registration.reset();
-    run->done = true;
+  // The job works on its own copy, and keeps its panel and library name alive while it runs.
+  const bool started = runner_.start([settings, start, panel = panel_, library = codecLibrary_](const std::atomic<bool>& stop) {
+    return RunVoiceConversion(settings, start, *panel, library, &stop);
   });
-  return true;
+  if (!started) panel_->showMessage(kJobRunningMessage);
+  return started;
 }
 
 bool VoiceConversionJob::startWithAddressText(const VoiceJobSettings& settings,
                                               const std::string& addressText) {
   const std::optional<std::uint32_t> start = common::parseHexAddress(addressText);
   if (!start) {
-    boxes_->showMessage(voiceAddressMessage(addressText));
+    panel_->showMessage(voiceAddressMessage(addressText));
     return false;
   }
   return this->start(settings, *start);
 }
-
-int VoiceConversionJob::wait() {
-  if (!worker_.joinable()) return run_ ? run_->result.load() : -1;
-  worker_.join();
-  return run_->result;
-}
-
-void VoiceConversionJob::requestStop() {
-  if (run_) run_->stop = true;
-}
-
-bool VoiceConversionJob::finished() const { return !run_ || run_->done.load(); }
 
 }  // namespace vantor::voicegen

@@ -1,10 +1,9 @@
 // The voice conversion job: encodes every WAV file of its settings with the codec library
 // (loaded once for the whole job, so the codec's state carries from one file to the next),
 // then writes the voice data package and its table source file beside the last WAV file (or
-// where an absolute output name says). It reports to the voice data panel only by
-// PostToVoicePanel notifications (VOICE_JOB_ENABLE_OK, VOICE_JOB_PROGRESS, VOICE_JOB_FINISHED)
-// and shows its failures through a MessageBoxes, so the panel, the command line and the tests
-// drive the same job.
+// where an absolute output name says). It reaches its panel only through VoiceJobPanel (OK
+// state, progress, end, message boxes), so the panel, the command line and the tests drive the
+// same job.
 //
 // Before anything is written the job checks its files: every WAV file must be a regular file,
 // and neither output (nor a kept encoded file) may be a WAV file or the other output. Names
@@ -17,15 +16,15 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "codec/codec_library.h"
-#include "common/message_boxes.h"
-#include "voicegen/voice_panel_notify.h"
+#include "common/job_runner.h"
+#include "voicegen/voice_job_panel.h"
 #include "voicegen/voice_job_settings.h"
 
 namespace vantor::voicegen {
@@ -55,49 +54,37 @@ std::string voiceTitleWarning(const std::vector<std::string>& wavPaths);
 // `codecLibrary` is the library's file name (normally found by the loader's search). When
 // `stop` turns true the job ends at its next step (before the next file is encoded, or while the
 // package is written), without a message, leaving nothing behind.
-int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start,
-                       common::MessageBoxes& boxes, voicegen::VoicePanelTarget* panel,
+int RunVoiceConversion(const VoiceJobSettings& settings, std::uint32_t start, VoiceJobPanel& panel,
                        const std::string& codecLibrary = codec::CodecLibrary::kFileName,
                        const std::atomic<bool>* stop = nullptr);
 
-// Starts the job on a worker thread. One job runs at a time: a second start while the first
-// runs is refused with kJobRunningMessage. The voice data panels share one such job for the
-// program's life (VoiceJobSession); `vantor voice` makes one.
+// The job on a thread of its own, one at a time: a second start while the first runs is refused
+// with kJobRunningMessage. The voice data panels share one such job for the program's life
+// (VoiceJobSession); `vantor voice` makes one. A job still running when this goes is asked to
+// stop and waited for.
 class VoiceConversionJob {
  public:
-  // `panel`: where the job's notifications go (nullptr: nowhere).
-  VoiceConversionJob(std::shared_ptr<common::MessageBoxes> boxes, std::shared_ptr<voicegen::VoicePanelTarget> panel,
+  // `panel`: where the job's boxes and reports go.
+  explicit VoiceConversionJob(std::shared_ptr<VoiceJobPanel> panel,
                               std::string codecLibrary = codec::CodecLibrary::kFileName);
-  // A job still running is left to finish on its own (its later notifications are lost when
-  // its panel has gone).
-  ~VoiceConversionJob();
-  VoiceConversionJob(const VoiceConversionJob&) = delete;
-  VoiceConversionJob& operator=(const VoiceConversionJob&) = delete;
 
-  // Copies `settings` and `start` and starts the worker; false when refused.
+  // Copies `settings` and `start` and starts the job; false when refused.
   bool start(const VoiceJobSettings& settings, std::uint32_t start);
   // As start(), with the panel's "Address" text; a text that is no hexadecimal number is
   // refused with a message before anything is written.
   bool startWithAddressText(const VoiceJobSettings& settings, const std::string& addressText);
-  // Waits for the worker started last; its result (1 complete, 0 failed), -1 when none ran.
-  int wait();
+  // Waits for the job started last; its result (1 complete, 0 failed), -1 when none ran.
+  int wait() { return runner_.wait(); }
+  // As wait(), at most `limit`: true when the job has ended.
+  bool waitFor(std::chrono::milliseconds limit) { return runner_.waitFor(limit); }
   // Asks the job started last to stop (see RunVoiceConversion); it ends on its own.
-  void requestStop();
-  // True once the job started last has ended (and before any job was started).
-  bool finished() const;
-  bool running() const { return !finished(); }
+  void requestStop() { runner_.requestStop(); }
+  bool running() const { return runner_.running(); }
 
  private:
-  struct Run {
-    std::atomic<int> result{0};
-    std::atomic<bool> stop{false};
-    std::atomic<bool> done{false};
-  };
-  std::shared_ptr<common::MessageBoxes> boxes_;
-  std::shared_ptr<voicegen::VoicePanelTarget> panel_;
+  std::shared_ptr<VoiceJobPanel> panel_;
   std::string codecLibrary_;
-  std::thread worker_;
-  std::shared_ptr<Run> run_;
+  common::JobRunner runner_;  // last: a running job goes before what it uses
 };
 
 }  // namespace vantor::voicegen

@@ -1,5 +1,4 @@
-// The voice conversion job's inputs, as the voice data panel fills them, and the codes of the
-// job's notifications to the panel (WM_VOICE_JOB_NOTIFY wParam).
+// The voice conversion job's inputs, as the voice data panel fills them (and `vantor voice`).
 #pragma once
 
 #include <cstdint>
@@ -8,20 +7,28 @@
 
 namespace vantor::voicegen {
 
-struct VoiceJobSettings {
-  std::vector<std::string> WavPaths;   // full path of each WAV file, in list order
-  std::vector<std::string> FreqTexts;  // sampling rate in Hz, decimal text, same order
-  std::vector<std::string> NbitTexts;  // bits per code, "3" or "4", same order
-  std::string OutputName = "TAVO_DATA.HDR";  // the package's file name as typed
-  int SaveFreqNbit = 0;   // position table entries also carry rate and bits per code
-  int TempFileClean = 1;  // delete each encoded file once it is in the package
-  int PortUart = 0;       // 0: USB, 1: UART
-  int FlashNand = 0;      // 0: Serial, 1: NAND
+// One WAV file of the list: the panel's "Dir", "Freq" and "N bit Comp" columns.
+struct WaveRow {
+  std::string path;        // full path of the WAV file
+  std::uint32_t rate = 0;  // sampling rate in Hz, as read from the file
+  int bits = 4;            // bits per code, 3 or 4
+  bool operator==(const WaveRow&) const = default;
 };
 
-// wParam of the job's notifications.
-inline constexpr std::uint32_t VOICE_JOB_FINISHED = 0;   // lParam: number of files
-inline constexpr std::uint32_t VOICE_JOB_PROGRESS = 1;   // lParam: position 0..100
-inline constexpr std::uint32_t VOICE_JOB_ENABLE_OK = 2;  // lParam: 0 disable, other enable
+struct VoiceJobSettings {
+  std::vector<WaveRow> Waves;                 // in list order
+  std::string OutputName = "TAVO_DATA.HDR";  // the package's file name as typed
+  bool SaveFreqNbit = false;   // position table entries also carry rate and bits per code
+  bool TempFileClean = true;   // delete each encoded file once it is in the package
+  bool PortUart = false;       // USB, or UART
+  bool FlashNand = false;      // Serial flash, or NAND
+
+  // The rows' paths, in list order.
+  std::vector<std::string> wavPaths() const {
+    std::vector<std::string> paths;
+    for (const WaveRow& row : Waves) paths.push_back(row.path);
+    return paths;
+  }
+};
 
 }  // namespace vantor::voicegen

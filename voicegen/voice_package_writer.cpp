@@ -1,43 +1,27 @@
 #include "voicegen/voice_package_writer.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/hex_text.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "common/path_helpers.h"
-#include "voicegen/voice_panel_notify.h"
 #include "voicegen/voice_package.h"
 #include "voicegen/voice_table_source.h"
 
 namespace vantor::voicegen {
 namespace {
 
-// A decimal text read as a number the way the table expects it: leading digits after an
-// optional sign; no digits give 0.
-std::int64_t numberOf(const std::string& text) {
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), nullptr, 10);
-  return errno == ERANGE ? 0 : v;
-}
-
-const std::string& textAt(const std::vector<std::string>& list, std::size_t i) {
-  static const std::string empty;
-  return i < list.size() ? list[i] : empty;
-}
-
-// An encoded file opened for reading; closed when it goes away.
+// An encoded file opened for reading, with its length; closed when it goes away.
 class EncodedFile {
  public:
   explicit EncodedFile(const std::string& path) {
     common::FileError error;
-    fd_ = common::openInputFile(path, &error);
+    fd_ = common::openInputFile(path, &error, &length_);
     reason_ = error.reason();
   }
   ~EncodedFile() {
@@ -47,10 +31,7 @@ class EncodedFile {
   EncodedFile& operator=(const EncodedFile&) = delete;
   bool isOpen() const { return fd_ >= 0; }
   const std::string& reason() const { return reason_; }
-  std::uint64_t length() const {
-    struct stat info {};
-    return ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-  }
+  std::uint64_t length() const { return length_; }
   // Bytes read (fewer than `size` only at the end), -1 on an error.
   long long read(void* buffer, std::size_t size) {
     const long long n = common::readUpTo(fd_, buffer, size);
@@ -61,22 +42,23 @@ class EncodedFile {
  private:
   std::string reason_;
   int fd_ = -1;
+  std::uint64_t length_ = 0;
 };
 
 class PackageWriter {
  public:
   PackageWriter(const VoiceJobSettings& s, std::uint32_t start, const std::vector<std::string>& enc,
-                common::MessageBoxes& boxes, const std::atomic<bool>* stop, voicegen::VoicePanelTarget* panel)
+                common::MessageBoxes& boxes, const std::atomic<bool>* stop, VoiceJobPanel* panel)
       : s_(s), enc_(enc), boxes_(boxes), stop_(stop), panel_(panel), n_(enc.size()) {
     options_.start = start;
-    options_.nand = s.FlashNand != 0;
-    options_.uart = s.PortUart != 0;
-    options_.save = s.SaveFreqNbit != 0;
+    options_.nand = s.FlashNand;
+    options_.uart = s.PortUart;
+    options_.save = s.SaveFreqNbit;
   }
 
   bool run() {
     if (!measureStreams() || !fits()) return false;
-    const VoiceOutputPaths paths = voiceOutputPaths(s_.WavPaths[n_ - 1], s_.OutputName);
+    const VoiceOutputPaths paths = voiceOutputPaths(s_.Waves[n_ - 1].path, s_.OutputName);
     if (!package_.create(paths.package)) return fail(std::string(kTmpFileMessage) + package_.failureText());
     if (!table_.create(paths.table)) return fail(std::string(kTmpFileMessage) + table_.failureText());
     if (!(writeEnum() && writeFileInfo() && writeTableAndHeader() && writeStreams())) return false;
@@ -88,10 +70,12 @@ class PackageWriter {
   }
 
  private:
-  std::string title(std::size_t i) const { return common::GetPathTitle(s_.WavPaths[i], true); }
+  std::string title(std::size_t i) const { return common::GetPathTitle(s_.Waves[i].path, true); }
   bool last(std::size_t i) const { return i + 1 == n_; }
   bool stopped() const { return stop_ != nullptr && stop_->load(); }
-  void progress(int position) const { voicegen::PostToVoicePanel(panel_, VOICE_JOB_PROGRESS, position); }
+  void progress(int position) const {
+    if (panel_ != nullptr) panel_->setProgress(position);
+  }
 
   // Every failure gives both files up: neither appears, an earlier package stays as it was.
   bool fail(const std::string& message) {
@@ -115,7 +99,7 @@ class PackageWriter {
   }
 
   bool failEncoded(std::size_t i, const std::string& reason) {
-    return fail(std::string(kTmpFileMessage) + "The encoded file of " + s_.WavPaths[i] + " cannot be read: " +
+    return fail(std::string(kTmpFileMessage) + "The encoded file of " + s_.Waves[i].path + " cannot be read: " +
                 common::FileError::because(enc_[i], reason).message());
   }
 
@@ -135,8 +119,8 @@ class PackageWriter {
     const std::size_t i = overflow->file;
     const char* unit = options_.nand ? "sector" : "address";
     return fail("The voice data package does not fit the device's 3-byte addresses: " +
-                common::GetPathFileName(s_.WavPaths[i], false) + " (file " + std::to_string(i + 1) + " of " +
-                std::to_string(n_) + ", " + s_.WavPaths[i] + ") would " + (overflow->end ? "end at " : "start at ") +
+                common::GetPathFileName(s_.Waves[i].path, false) + " (file " + std::to_string(i + 1) + " of " +
+                std::to_string(n_) + ", " + s_.Waves[i].path + ") would " + (overflow->end ? "end at " : "start at ") +
                 unit + " " + common::hexText(overflow->value) + ", past the limit " + common::hexText(kMaxVoiceAddress) +
                 ".\nNothing was written. Leave files out or choose a lower start address.");
   }
@@ -153,8 +137,7 @@ class PackageWriter {
   bool writeFileInfo() {
     table_.writeText(tableFileInfoHead());
     for (std::size_t i = 0; i < n_; ++i) {
-      table_.writeText(tableFileInfoLine(i, title(i), textAt(s_.FreqTexts, i),
-                                         textAt(s_.NbitTexts, i), last(i)));
+      table_.writeText(tableFileInfoLine(i, title(i), s_.Waves[i].rate, s_.Waves[i].bits, last(i)));
       progress(85);
     }
     table_.writeText(tableFilePosHead());
@@ -166,7 +149,7 @@ class PackageWriter {
     std::uint64_t streamTotal = 0;
     for (std::size_t i = 0; i < n_; ++i) {
       streamTotal += lengths_[i];
-      table.add(lengths_[i], numberOf(textAt(s_.FreqTexts, i)), numberOf(textAt(s_.NbitTexts, i)));
+      table.add(lengths_[i], s_.Waves[i].rate, s_.Waves[i].bits);
       progress(90);
     }
     tableLength_ = static_cast<std::uint32_t>(table.bytes().size());
@@ -216,7 +199,7 @@ class PackageWriter {
   const std::vector<std::string>& enc_;
   common::MessageBoxes& boxes_;
   const std::atomic<bool>* stop_;
-  voicegen::VoicePanelTarget* panel_;
+  VoiceJobPanel* panel_;
   std::size_t n_;
   VoicePackageOptions options_;
   std::vector<std::uint64_t> lengths_;
@@ -242,8 +225,8 @@ VoiceOutputPaths voiceOutputPaths(const std::string& lastEncodedPath, const std:
 
 bool writeVoicePackage(const VoiceJobSettings& settings, std::uint32_t start,
                        const std::vector<std::string>& encodedPaths, common::MessageBoxes& boxes,
-                       const std::atomic<bool>* stop, voicegen::VoicePanelTarget* panel) {
-  if (encodedPaths.empty() || encodedPaths.size() > settings.WavPaths.size()) return false;
+                       const std::atomic<bool>* stop, VoiceJobPanel* panel) {
+  if (encodedPaths.empty() || encodedPaths.size() > settings.Waves.size()) return false;
   return PackageWriter(settings, start, encodedPaths, boxes, stop, panel).run();
 }
 

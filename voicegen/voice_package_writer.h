@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/message_boxes.h"
-#include "voicegen/voice_panel_notify.h"
+#include "voicegen/voice_job_panel.h"
 #include "voicegen/voice_job_settings.h"
 
 namespace vantor::voicegen {
@@ -33,6 +33,6 @@ inline constexpr const char* kTmpFileMessage = "Tmp File could not be opened !\n
 // writing early (no message). Progress goes to `panel` when there is one.
 bool writeVoicePackage(const VoiceJobSettings& settings, std::uint32_t start,
                        const std::vector<std::string>& encodedPaths, common::MessageBoxes& boxes,
-                       const std::atomic<bool>* stop = nullptr, voicegen::VoicePanelTarget* panel = nullptr);
+                       const std::atomic<bool>* stop = nullptr, VoiceJobPanel* panel = nullptr);
 
 }  // namespace vantor::voicegen

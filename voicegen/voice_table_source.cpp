@@ -19,11 +19,11 @@ std::string tableFileInfoHead() {
          "} FileInfo[] = {\n";
 }
 
-std::string tableFileInfoLine(std::size_t index, const std::string& title,
-                              const std::string& fsText, const std::string& nbitText, bool last) {
+std::string tableFileInfoLine(std::size_t index, const std::string& title, std::uint32_t rate, int bits,
+                              bool last) {
   char head[32];
   std::snprintf(head, sizeof head, "\t/*%3zu*/ { ", index);
-  return head + ("\"" + EscapeCString(title) + ".wav\", ") + fsText + ", " + nbitText +
+  return head + ("\"" + EscapeCString(title) + ".wav\", ") + std::to_string(rate) + ", " + std::to_string(bits) +
          (last ? " }\n" : " },\n");
 }
 

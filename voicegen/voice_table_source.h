@@ -39,8 +39,8 @@ using common::EscapeCString;
 std::string tableEnumHead();  // "enum {\n"
 std::string tableEnumLine(const std::string& title, bool last);
 std::string tableFileInfoHead();  // "};\n\n" up to "} FileInfo[] = {\n"
-std::string tableFileInfoLine(std::size_t index, const std::string& title,
-                              const std::string& fsText, const std::string& nbitText, bool last);
+std::string tableFileInfoLine(std::size_t index, const std::string& title, std::uint32_t rate, int bits,
+                              bool last);
 std::string tableFilePosHead();  // "};\n\n" up to the column comment line
 std::string tableFilePosLine(std::size_t index, std::uint32_t address, std::uint32_t size,
                              bool last);

@@ -6,16 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "common/input_file.h"
 #include "common/job_paths.h"
 #include "common/output_fault.h"
-#include "common/running_jobs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
@@ -176,32 +173,6 @@ TEST(JobPaths, NoOutputMayBeAnInputOrAnotherOutputByNameOrLink) {
   // A dangling link to the other output's name still reaches it.
   fs::create_symlink(dir / "t.h", dir.path() / "p.hdr");
   EXPECT_NE(checkJobPaths({}, {{dir / "p.hdr", "package"}, {dir / "t.h", "table"}}), "");
-}
-
-}  // namespace
-}  // namespace vantor::common
-
-namespace vantor::common {
-namespace {
-
-// The end of the program asks the jobs still running to stop and waits until they have ended
-// (and so removed their temporaries).
-TEST(RunningJobs, TheEndOfTheProgramStopsRunningJobsAndWaitsForThem) {
-  std::atomic<bool> stop{false};
-  std::atomic<bool> cleanedUp{false};
-  std::atomic<bool> registered{false};
-  std::thread job([&] {
-    const RunningJob registration([&] { stop = true; });
-    registered = true;
-    while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // removing its temporaries
-    cleanedUp = true;
-  });
-  while (!registered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(StopRunningJobs(std::chrono::seconds(10)));
-  EXPECT_TRUE(cleanedUp.load());
-  job.join();
-  EXPECT_TRUE(StopRunningJobs(std::chrono::milliseconds(0)));  // none left
 }
 
 }  // namespace

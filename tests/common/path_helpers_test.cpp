@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/temp_dir.h"
+
 namespace vantor::common {
 namespace {
 
@@ -57,8 +59,8 @@ TEST(PathHelpers, TitleFileNameAndExtensionExamples) {
 }
 
 TEST(PathHelpers, FileExistsTrimsAndMatchesWildcards) {
-  const auto dir = std::filesystem::temp_directory_path() / "vantor_fileexists";
-  std::filesystem::remove_all(dir);
+  const vantor::test::TempDir folder;
+  const std::filesystem::path& dir = folder.path();
   std::filesystem::create_directories(dir / "sub");
   std::ofstream(dir / "hello.wav") << "x";
   const std::string base = dir.string();
@@ -72,7 +74,6 @@ TEST(PathHelpers, FileExistsTrimsAndMatchesWildcards) {
   EXPECT_FALSE(FileExists(base + "/missing.wav"));
   EXPECT_FALSE(FileExists("   "));
   EXPECT_FALSE(FileExists(""));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

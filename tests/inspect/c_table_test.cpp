@@ -13,8 +13,8 @@ TEST(CTable, ReadsTheVoiceTableOfTheGenerator) {
   // backslash come back unescaped.
   const std::string text = voicegen::tableEnumHead() + voicegen::tableEnumLine("Q\"UOTE", false) +
                            voicegen::tableEnumLine("BACK\\SLASH", true) + voicegen::tableFileInfoHead() +
-                           voicegen::tableFileInfoLine(0, "Q\"UOTE", "8000", "4", false) +
-                           voicegen::tableFileInfoLine(1, "BACK\\SLASH", "16000", "3", true) +
+                           voicegen::tableFileInfoLine(0, "Q\"UOTE", 8000, 4, false) +
+                           voicegen::tableFileInfoLine(1, "BACK\\SLASH", 16000, 3, true) +
                            voicegen::tableFilePosHead() + voicegen::tableFilePosLine(1, 0x00113a, 0x000200, true) +
                            voicegen::tableEnd();
   std::string crlf;

@@ -39,18 +39,16 @@ BuiltPackage buildVoicePackage(const std::string& folder, const VoiceVariant& va
                                const std::vector<VoiceStream>& streams) {
   voicegen::VoiceJobSettings settings;
   settings.OutputName = "PKG.HDR";
-  settings.SaveFreqNbit = variant.save ? 1 : 0;
-  settings.TempFileClean = 0;
-  settings.PortUart = variant.uart ? 1 : 0;
-  settings.FlashNand = variant.nand ? 1 : 0;
+  settings.SaveFreqNbit = variant.save;
+  settings.TempFileClean = false;
+  settings.PortUart = variant.uart;
+  settings.FlashNand = variant.nand;
   std::vector<std::string> encoded;
   for (std::size_t i = 0; i < streams.size(); ++i) {
     const std::string base = folder + "/voice" + std::to_string(i);
     std::ofstream(base + ".enc", std::ios::binary)
         .write(reinterpret_cast<const char*>(streams[i].bytes.data()), static_cast<std::streamsize>(streams[i].bytes.size()));
-    settings.WavPaths.push_back(base + ".wav");
-    settings.FreqTexts.push_back(streams[i].fs);
-    settings.NbitTexts.push_back(streams[i].nbit);
+    settings.Waves.push_back({base + ".wav", static_cast<std::uint32_t>(std::stoul(streams[i].fs)), std::stoi(streams[i].nbit)});
     encoded.push_back(base + ".enc");
   }
   NoBoxes boxes;

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "voicegen/voice_panel_notify.h"
 #include "format/download_header.h"
 #include "platform/list_ctrl.h"
 #include "platform/plain_radio_button.h"
@@ -87,11 +86,9 @@ class VoicePanel : public ::testing::Test {
 TEST_F(VoicePanel, OpensWithItsDefaultsAndTheFilesOfTheLastJobStarted) {
   const std::string a = wave("Hello.wav", 1, 8000, 100);
   const std::string b = wave("two.wav", 1, 16000, 50);
-  settings().WavPaths = {a, dir / "gone.wav", b};
-  settings().FreqTexts = {"8000", "8000", "16000"};
-  settings().NbitTexts = {"3", "3", "3"};
-  settings().FlashNand = 1;
-  settings().PortUart = 1;
+  settings().Waves = {{a, 8000, 3}, {dir / "gone.wav", 8000, 3}, {b, 16000, 3}};
+  settings().FlashNand = true;
+  settings().PortUart = true;
   open();
 
   EXPECT_EQ(panel->windowTitle().toStdString(), "TAVO Data Generation");
@@ -122,8 +119,8 @@ TEST_F(VoicePanel, OpensWithItsDefaultsAndTheFilesOfTheLastJobStarted) {
   EXPECT_FALSE(panel->m_btnNand->isChecked());
   EXPECT_TRUE(panel->m_btnUsb->isChecked());
   EXPECT_FALSE(panel->m_btnUart->isChecked());
-  EXPECT_EQ(settings().FlashNand, 0);
-  EXPECT_EQ(settings().PortUart, 0);
+  EXPECT_FALSE(settings().FlashNand);
+  EXPECT_FALSE(settings().PortUart);
   int lower = -1, upper = -1;
   panel->m_progress->GetRange(lower, upper);
   EXPECT_EQ(lower, 0);
@@ -137,12 +134,16 @@ TEST_F(VoicePanel, OpensWithItsDefaultsAndTheFilesOfTheLastJobStarted) {
   EXPECT_EQ(test::layoutFaults(*panel->GetDlgItem(IDC_SW_OK)->parentWidget()), std::vector<std::string>{});
 }
 
-// Stereo and too short files are refused and the adding goes on; a file that cannot be opened
-// or read ends the adding without a row for it.
-TEST_F(VoicePanel, AddFilesRefusesStereoAndShortFilesAndStopsAtAnUnreadableOne) {
+// Stereo, 24-bit and too short files are refused and the adding goes on; a file that cannot be
+// opened or read ends the adding without a row for it.
+TEST_F(VoicePanel, AddFilesRefusesWhatTheCodecDoesNotTakeAndStopsAtAnUnreadableOne) {
   open();
   const std::string mono = wave("mono.wav");
   const std::string stereo = wave("Stereo.wav", 2);
+  const std::string deep = dir / "deep.wav";
+  Bytes deepBytes = pcmWave(1, 8000, 30);
+  deepBytes[34] = 24;  // bits per sample
+  writeBytes(deep, deepBytes);
   const std::string shortFile = dir / "tiny.wav";
   writeBytes(shortFile, Bytes(23, 'R'));
   const std::string noFormat = dir / "nofmt.wav";
@@ -151,13 +152,14 @@ TEST_F(VoicePanel, AddFilesRefusesStereoAndShortFilesAndStopsAtAnUnreadableOne) 
   writeBytes(noFormat, riffOnly);
   const std::string after = wave("after.wav");
 
-  add({mono, stereo, shortFile, mono, noFormat, after});
+  add({mono, stereo, deep, shortFile, mono, noFormat, after});
   EXPECT_EQ(column(kColDir), (std::vector<std::string>{mono, mono})) << "the same file twice: two rows";
   const auto texts = services.boxes.texts();
-  ASSERT_EQ(texts.size(), 3u);
+  ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0], "Stereo.WAV : Stereo File is not supported.\nUse mono wave file.");
-  EXPECT_EQ(texts[1], "tiny.WAV : File is too short for a wave file (less than 24 bytes).");  // no mono advice
-  EXPECT_EQ(texts[2].rfind(noFormat + " : ", 0), 0u) << texts[2];
+  EXPECT_EQ(texts[1], "deep.WAV : 24 bits per sample are not supported.\nUse a mono PCM wave file of 8 or 16 bits per sample.");
+  EXPECT_EQ(texts[2], "tiny.WAV : File is too short for a wave file (less than 24 bytes).");  // no mono advice
+  EXPECT_EQ(texts[3], noFormat + " : The file has no complete \"fmt \" chunk.\nNo sampling rate could be read from the file.");
   EXPECT_EQ(services.files.titles, std::vector<std::string>{"Select Wave Files"});
   EXPECT_EQ(services.files.filters, std::vector<std::string>{"Wav(*.wav) |*.wav| All File(*.*) |*.*||"});
 
@@ -247,18 +249,18 @@ TEST_F(VoicePanel, NbitTogglesOnlyWithFreqNbitSaveTicked) {
 TEST_F(VoicePanel, RadiosWriteTheJobSettingsAtOnce) {
   open();
   click(IDC_SW_NAND);
-  EXPECT_EQ(settings().FlashNand, 1);
+  EXPECT_TRUE(settings().FlashNand);
   EXPECT_TRUE(panel->m_btnNand->isChecked());
   EXPECT_FALSE(panel->m_btnSerial->isChecked());
   click(IDC_SW_NAND);  // plain radio: stays checked
   EXPECT_TRUE(panel->m_btnNand->isChecked());
   click(IDC_SW_UART);
-  EXPECT_EQ(settings().PortUart, 1);
+  EXPECT_TRUE(settings().PortUart);
   EXPECT_FALSE(panel->m_btnUsb->isChecked());
   click(IDC_SW_SERIAL);
   click(IDC_SW_USB);
-  EXPECT_EQ(settings().FlashNand, 0);
-  EXPECT_EQ(settings().PortUart, 0);
+  EXPECT_FALSE(settings().FlashNand);
+  EXPECT_FALSE(settings().PortUart);
   EXPECT_FALSE(panel->m_btnNand->isChecked());
   EXPECT_FALSE(panel->m_btnUart->isChecked());
 }
@@ -307,7 +309,7 @@ TEST_F(VoicePanel, JobEndsWithTheMessageNamingTheOutputAsTypedAndThePanelCloses)
     ASSERT_EQ(header.status, format::ParseStatus::Ok);
     EXPECT_EQ(header.header.startAddress, 0x1000u);
     EXPECT_EQ(header.header.flashKind, 2);
-    EXPECT_EQ(settings().WavPaths, (std::vector<std::string>{a, b})) << "kept for the next opening";
+    EXPECT_EQ(settings().Waves, (std::vector<WaveRow>{{a, 8000, 4}, {b, 8000, 4}})) << "kept for the next opening";
     EXPECT_EQ(settings().OutputName, "Vo_Test.hdr");
     EXPECT_FALSE(std::filesystem::exists(dir / "one.enc")) << "Temp file clean";
     panel.reset();

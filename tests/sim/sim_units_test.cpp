@@ -6,6 +6,7 @@
 
 #include "sim/control.h"
 #include "sim/transfer.h"
+#include "tests/support/temp_dir.h"
 
 namespace vantor::sim {
 namespace {
@@ -36,7 +37,8 @@ TEST(ControlParser, AcceptsTheCommandsAndRejectsMalformedOnes) {
 }
 
 TEST(TransferJournal, RunsOfEqualWritesAreCompressed) {
-  FlashModel flash(testing::TempDir() + "/transfer-journal-flash");
+  const vantor::test::TempDir folder;
+  FlashModel flash(folder / "transfer-journal-flash");
   Transfer t(flash);
   std::vector<std::uint8_t> pre(20, 0);
   pre[0] = '$';

@@ -174,7 +174,11 @@ TEST_F(VoiceCommandTest, RefusesWhatThePanelWouldNotList) {
   fs::create_directories(dir_.path() / "snd");
   make("sox -n -r 8000 -b 16 -c 2 snd/stereo.wav synth 0.2 sine 440");
   make("sox -n -r 8000 -b 16 -c 1 snd/mono.wav synth 0.2 sine 440");
+  make("sox -n -r 8000 -b 24 -c 1 snd/deep.wav synth 0.2 sine 440");
   writeBytes(dir_ / "snd/text.wav", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'});
+  Bytes noFormat = {'R', 'I', 'F', 'F', 32, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 16, 0, 0, 0};
+  noFormat.resize(40, 0);
+  writeBytes(dir_ / "snd/nofmt.wav", noFormat);  // no sampling rate: refused, as the panel refuses it
   make("mkfifo snd/pipe.wav");  // refused without being opened (runCommand's guard time-out turns a wait into a failure)
 
   const struct {
@@ -183,7 +187,10 @@ TEST_F(VoiceCommandTest, RefusesWhatThePanelWouldNotList) {
     const char* message;
   } cases[] = {
       {{"snd/stereo.wav"}, 1, "/snd/stereo.wav : Stereo File is not supported.\nUse mono wave file."},
+      {{"snd/mono.wav", "snd/deep.wav"}, 1,
+       "/snd/deep.wav : 24 bits per sample are not supported.\nUse a mono PCM wave file of 8 or 16 bits per sample."},
       {{"snd/text.wav"}, 1, "/snd/text.wav : File is too short for a wave file (less than 24 bytes).\n"},
+      {{"snd/nofmt.wav"}, 1, "/snd/nofmt.wav : The file has no complete \"fmt \" chunk.\nNo sampling rate could be read"},
       {{"snd/missing.wav"}, 1, "/snd/missing.wav : File could not be opened: No such file or directory."},
       {{"snd/pipe.wav"}, 1, "/snd/pipe.wav : File could not be opened: it is a named pipe (FIFO), not a regular file."},
       {{"--address", "zz", "snd/mono.wav"}, 2, "\"zz\" is not a hexadecimal number"},
@@ -206,22 +213,15 @@ TEST_F(VoiceCommandTest, RefusesWhatThePanelWouldNotList) {
 namespace vantor::voicegen {
 namespace {
 
-// What a user of `vantor voice` meets: the codec's reason for a WAV it refuses, no mono advice
-// for a short file, a warning for a name the table cannot compile with, an input that would be
+// What a user of `vantor voice` meets: no mono advice for a short file, a warning for a name the table cannot compile with, an input that would be
 // overwritten refused, an absolute output name, and every output's path printed.
 TEST_F(VoiceCommandTest, MessagesNameTheFileAndTheReasonAndOutputsArePrinted) {
   fs::create_directories(dir_.path() / "snd");
-  make("sox -n -r 8000 -b 24 -c 1 snd/deep.wav synth 0.2 sine 440");
   make("sox -n -r 8000 -b 16 -c 1 'snd/h\xc3\xa9llo w\xc3\xb6rld-1.wav' synth 0.2 sine 440");
   make("sox -n -r 8000 -b 16 -c 1 snd/good.wav synth 0.2 sine 440");
   writeBytes(dir_ / "snd/empty.wav", {});
 
-  CommandResult r = voice({"snd/deep.wav"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Internal Error; -1\n" + (dir_ / "snd/deep.wav") + ": Unsupported format : BitsPerSample - 24"),
-            std::string::npos) << r.err;
-
-  r = voice({"snd/empty.wav"});
+  CommandResult r = voice({"snd/empty.wav"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, dir_ / "snd/empty.wav : File is too short for a wave file (less than 24 bytes).\n");
 

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "common/output_fault.h"
-#include "voicegen/voice_panel_notify.h"
 #include "voicegen/voice_conversion_job.h"
 #include "voice_test_support.h"
 #include "tests/support/child_process.h"
@@ -54,14 +53,11 @@ class VoiceInterrupt : public ::testing::Test {
   void addWav(const std::string& name, std::size_t size) {
     const std::string path = dir_ / ("snd/" + name);
     writeBytes(path, Bytes(size, 0x55));
-    settings_.WavPaths.push_back(path);
-    settings_.FreqTexts.push_back("8000");
-    settings_.NbitTexts.push_back("4");
+    settings_.Waves.push_back({path, 8000, 4});
   }
 
   TempDir dir_;
   VoiceJobSettings settings_;
-  std::shared_ptr<RecordingPanel> panel_ = std::make_shared<RecordingPanel>();
 };
 
 // Interrupted at each step of its writing (the fault seam fails the write that reaches byte
@@ -79,13 +75,13 @@ TEST_F(VoiceInterrupt, AWriteFailingAtAnyByteLeavesTheEarlierPackage) {
   const std::vector<std::string> before = {"TAVO_DATA.HDR", "TAVO_DATA.h", "one.wav", "two.wav"};
   for (const int nand : {0, 1}) {
     settings_.FlashNand = nand;
-    settings_.TempFileClean = 0;  // a kept encoded file must not appear either
+    settings_.TempFileClean = false;  // a kept encoded file must not appear either
     resetOutputs();
     std::uint64_t total = 0;
     {
-      RecordingBoxes boxes;
+      RecordingPanel boxes;
       const common::ScopedWriteFault counting;
-      ASSERT_EQ(RunVoiceConversion(settings_, 0x1000, boxes, panel_.get(), kFakeCodec), 1);
+      ASSERT_EQ(RunVoiceConversion(settings_, 0x1000, boxes, kFakeCodec), 1);
       total = counting.bytesWritten();
     }
     const std::uint64_t package = fs::file_size(dir_ / "snd/TAVO_DATA.HDR");
@@ -93,9 +89,9 @@ TEST_F(VoiceInterrupt, AWriteFailingAtAnyByteLeavesTheEarlierPackage) {
     for (std::uint64_t n = 0; n < total; n += n < 1100 || total - n < 40 ? 13 : 211) {
       SCOPED_TRACE((nand ? "NAND, byte " : "Serial, byte ") + std::to_string(n));
       resetOutputs();
-      RecordingBoxes boxes;
+      RecordingPanel boxes;
       const common::ScopedWriteFault fault(n);
-      EXPECT_EQ(RunVoiceConversion(settings_, 0x1000, boxes, panel_.get(), kFakeCodec), 0);
+      EXPECT_EQ(RunVoiceConversion(settings_, 0x1000, boxes, kFakeCodec), 0);
       ASSERT_EQ(boxes.messages().size(), 1u);
       // The table is written alongside the package; whichever failed is named.
       const std::string text = boxes.messages()[0];

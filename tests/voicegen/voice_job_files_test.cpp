@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "voicegen/voice_panel_notify.h"
 #include "voicegen/voice_conversion_job.h"
 #include "voicegen/voice_package.h"
 #include "voicegen/voice_package_writer.h"
@@ -33,12 +32,10 @@ class VoiceJobFiles : public ::testing::Test {
   std::string addWav(const std::string& relative, std::size_t size) {
     const std::string path = dir_ / relative;
     if (!fs::exists(path)) writeBytes(path, Bytes(size, 0x55));
-    settings_.WavPaths.push_back(path);
-    settings_.FreqTexts.push_back("8000");
-    settings_.NbitTexts.push_back("4");
+    settings_.Waves.push_back({path, 8000, 4});
     return path;
   }
-  int run() { return RunVoiceConversion(settings_, 0, boxes_, panel_.get(), kFakeCodec); }
+  int run() { return RunVoiceConversion(settings_, 0, *panel_, kFakeCodec); }
   // The streams the package holds, one per row, as its position table places them (Serial).
   std::vector<Bytes> streams(const std::string& package) const {
     const Bytes p = readBytes(package);
@@ -52,11 +49,10 @@ class VoiceJobFiles : public ::testing::Test {
     }
     return out;
   }
-  std::vector<std::string> messages() const { return boxes_.messages(); }
+  std::vector<std::string> messages() const { return panel_->messages(); }
 
   TempDir dir_;
   VoiceJobSettings settings_;
-  RecordingBoxes boxes_;
   std::shared_ptr<RecordingPanel> panel_ = std::make_shared<RecordingPanel>();
 };
 
@@ -136,7 +132,7 @@ TEST_F(VoiceJobFiles, OutputsThatWouldOverwriteAnInputOrEachOtherAreRefused) {
   }
   // A kept encoded file may not overwrite a WAV file either: a WAV named like another's .enc.
   settings_.OutputName = "TAVO_DATA.HDR";
-  settings_.TempFileClean = 0;
+  settings_.TempFileClean = false;
   addWav("snd/good.enc", 400);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(messages().back(), "The encoded file \"" + (dir_ / "snd/good.enc") + "\" would overwrite the WAV file \"" +
@@ -180,7 +176,7 @@ TEST_F(VoiceJobFiles, AddressesPastThreeBytesAreRefusedNamingTheFirstFileThatDoe
   const Bytes previous = {'o', 'l', 'd'};
   writeBytes(dir_ / "snd/TAVO_DATA.HDR", previous);
 
-  EXPECT_EQ(RunVoiceConversion(settings_, fits + 1, boxes_, panel_.get(), kFakeCodec), 0);
+  EXPECT_EQ(RunVoiceConversion(settings_, fits + 1, *panel_, kFakeCodec), 0);
   EXPECT_EQ(messages().back(),
             "The voice data package does not fit the device's 3-byte addresses: c.wav (file 3 of 3, " +
                 (dir_ / "snd/c.wav") +
@@ -191,11 +187,11 @@ TEST_F(VoiceJobFiles, AddressesPastThreeBytesAreRefusedNamingTheFirstFileThatDoe
             (std::vector<std::string>{"TAVO_DATA.HDR", "a.wav", "b.wav", "c.wav"}));
 
   // A start above 24 bits: the first file does not fit.
-  EXPECT_EQ(RunVoiceConversion(settings_, 0x1234567, boxes_, panel_.get(), kFakeCodec), 0);
+  EXPECT_EQ(RunVoiceConversion(settings_, 0x1234567, *panel_, kFakeCodec), 0);
   EXPECT_NE(messages().back().find("a.wav (file 1 of 3"), std::string::npos) << messages().back();
   EXPECT_NE(messages().back().find("would start at address 0x123457b"), std::string::npos) << messages().back();
 
-  ASSERT_EQ(RunVoiceConversion(settings_, fits, boxes_, panel_.get(), kFakeCodec), 1);
+  ASSERT_EQ(RunVoiceConversion(settings_, fits, *panel_, kFakeCodec), 1);
   const Bytes p = readBytes(dir_ / "snd/TAVO_DATA.HDR");
   EXPECT_EQ(Bytes(p.begin() + 1024 + 13, p.begin() + 1024 + 19), (Bytes{0xFF, 0xFC, 0x18, 0x00, 0x03, 0xE7}));
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "voicegen/voice_panel_notify.h"
 #include "voicegen/voice_conversion_job.h"
 #include "voicegen/voice_package_writer.h"
 #include "voicegen/voice_start_address.h"
@@ -35,22 +34,19 @@ class VoiceJobTest : public ::testing::Test {
   }
 
   // Adds a stand-in WAV file of `size` bytes; the stand-in codec makes size / 4 bytes of it.
-  void addWav(const std::string& relative, std::size_t size, const char* nbit = "4") {
+  void addWav(const std::string& relative, std::size_t size, int nbit = 4) {
     const std::string path = dir_ / relative;
     writeBytes(path, Bytes(size, 0x55));
-    settings_.WavPaths.push_back(path);
-    settings_.FreqTexts.push_back("8000");
-    settings_.NbitTexts.push_back(nbit);
+    settings_.Waves.push_back({path, 8000, nbit});
   }
-  std::string encodedOf(std::size_t i) const { return encodedPathOf(settings_.WavPaths[i]); }
+  std::string encodedOf(std::size_t i) const { return encodedPathOf(settings_.Waves[i].path); }
   int run(const std::string& codec = kFakeCodec, std::uint32_t start = 0) {
-    return RunVoiceConversion(settings_, start, boxes_, panel_.get(), codec);
+    return RunVoiceConversion(settings_, start, *panel_, codec);
   }
-  std::vector<std::string> messages() const { return boxes_.messages(); }
+  std::vector<std::string> messages() const { return panel_->messages(); }
 
   TempDir dir_;
   VoiceJobSettings settings_;
-  RecordingBoxes boxes_;
   std::shared_ptr<RecordingPanel> panel_ = std::make_shared<RecordingPanel>();
 };
 
@@ -58,18 +54,18 @@ TEST_F(VoiceJobTest, OneFileReportsTheProgressSteps) {
   addWav("a/one.wav", 400);
   ASSERT_EQ(run(), 1);
   EXPECT_TRUE(messages().empty());
-  const std::vector<Post> expected = {{2, 0},  {1, 0},   {1, 80}, {1, 85},
-                                      {1, 90}, {1, 100}, {0, 1},  {2, 1}};
-  EXPECT_EQ(panel_->posts(), expected);
+  const std::vector<std::string> expected = {"ok off",      "progress 0",   "progress 80", "progress 85",
+                                             "progress 90", "progress 100", "finished 1",  "ok on"};
+  EXPECT_EQ(panel_->events(), expected);
 }
 
 TEST_F(VoiceJobTest, EncodesEachFileInOneLoadAndPacksItBesideTheLastFile) {
   const std::string log = dir_ / "codec.log";
   ::setenv("FAKE_TAVO_LOG", log.c_str(), 1);
-  addWav("first/One.WAV", 400, "4");
-  addWav("first/two.wav", 804, "3");
-  addWav("second/Three.Wav", 40, "4");
-  settings_.TempFileClean = 0;
+  addWav("first/One.WAV", 400, 4);
+  addWav("first/two.wav", 804, 3);
+  addWav("second/Three.Wav", 40, 4);
+  settings_.TempFileClean = false;
   ASSERT_EQ(run(), 1);
 
   // The argument vector: count 4, the paths unchanged, the encoded file a temporary of its
@@ -80,7 +76,7 @@ TEST_F(VoiceJobTest, EncodesEachFileInOneLoadAndPacksItBesideTheLastFile) {
   for (std::size_t i = 0; i < 3; ++i) {
     ASSERT_TRUE(std::getline(calls, call));
     const fs::path encoded(encodedOf(i));
-    const std::string head = "4|Encode|-" + settings_.NbitTexts[i] + "|" + settings_.WavPaths[i] + "|" +
+    const std::string head = "4|Encode|-" + std::to_string(settings_.Waves[i].bits) + "|" + settings_.Waves[i].path + "|" +
                              (encoded.parent_path() / ("." + encoded.filename().string() + ".")).string();
     EXPECT_EQ(call.rfind(head, 0), 0u) << call;
     EXPECT_NE(call.find(".tmp|set|0|null"), std::string::npos) << call;
@@ -102,10 +98,10 @@ TEST_F(VoiceJobTest, EncodesEachFileInOneLoadAndPacksItBesideTheLastFile) {
   EXPECT_EQ(p.size() % 64, 0u);
   EXPECT_TRUE(fs::exists(dir_ / "second/TAVO_DATA.h"));
 
-  const std::vector<Post> progress = {{1, 0}, {1, 26}, {1, 53}};
-  const auto posts = panel_->posts();
-  EXPECT_EQ(std::vector<Post>(posts.begin() + 1, posts.begin() + 4), progress);
-  EXPECT_EQ(posts.size(), 1u + 3 + 4 * 3 + 2);
+  const std::vector<std::string> progress = {"progress 0", "progress 26", "progress 53"};
+  const auto events = panel_->events();
+  EXPECT_EQ(std::vector<std::string>(events.begin() + 1, events.begin() + 4), progress);
+  EXPECT_EQ(events.size(), 1u + 3 + 4 * 3 + 2);
 
   // A new job loads the codec afresh: its numbering starts again.
   ASSERT_EQ(run(), 1);
@@ -115,7 +111,7 @@ TEST_F(VoiceJobTest, EncodesEachFileInOneLoadAndPacksItBesideTheLastFile) {
 TEST_F(VoiceJobTest, TempFileCleanDeletesTheEncodedFiles) {
   addWav("a/one.wav", 400);
   addWav("b/two.wav", 400);
-  settings_.TempFileClean = 1;
+  settings_.TempFileClean = true;
   ASSERT_EQ(run(), 1);
   EXPECT_FALSE(fs::exists(encodedOf(0)));
   EXPECT_FALSE(fs::exists(encodedOf(1)));
@@ -125,17 +121,16 @@ TEST_F(VoiceJobTest, TempFileCleanDeletesTheEncodedFiles) {
 TEST_F(VoiceJobTest, EmptyListChangesNothing) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(messages(), std::vector<std::string>{"No Wav Files"});
-  EXPECT_TRUE(panel_->posts().empty());  // OK keeps its state
+  EXPECT_TRUE(panel_->events().empty());  // OK keeps its state
 }
 
 TEST_F(VoiceJobTest, MissingCodecOrEncoderWritesNothing) {
   addWav("a/one.wav", 400);
   for (const std::string& codec : {dir_ / "nowhere/libtavo100.so", kNoEncoderCodec}) {
-    RecordingBoxes boxes;
-    auto panel = std::make_shared<RecordingPanel>();
-    EXPECT_EQ(RunVoiceConversion(settings_, 0, boxes, panel.get(), codec), 0);
-    EXPECT_EQ(boxes.messages(), std::vector<std::string>{"TAVO Encoder does not exist!"});
-    EXPECT_EQ(panel->posts(), (std::vector<Post>{{2, 0}}));  // OK stays disabled
+    RecordingPanel panel;
+    EXPECT_EQ(RunVoiceConversion(settings_, 0, panel, codec), 0);
+    EXPECT_EQ(panel.messages(), std::vector<std::string>{"TAVO Encoder does not exist!"});
+    EXPECT_EQ(panel.events(), std::vector<std::string>{"ok off"});  // OK stays disabled
     EXPECT_FALSE(fs::exists(encodedOf(0)));
     EXPECT_FALSE(fs::exists(dir_ / "a/TAVO_DATA.HDR"));
   }
@@ -152,12 +147,12 @@ TEST_F(VoiceJobTest, CodecFailureOnTheThirdOfFiveFiles) {
   // The encoded files made so far went with the job: only the WAV files are left.
   EXPECT_EQ(vantor::test::entriesOf(dir_ / "a"),
             (std::vector<std::string>{"f0.wav", "f1.wav", "f2.wav", "f3.wav", "f4.wav"}));
-  EXPECT_EQ(panel_->posts(), (std::vector<Post>{{2, 0}, {1, 0}, {1, 16}}));
+  EXPECT_EQ(panel_->events(), (std::vector<std::string>{"ok off", "progress 0", "progress 16"}));
 }
 
 TEST_F(VoiceJobTest, OutputsThatCannotBeCreated) {
   addWav("a/one.wav", 400);
-  settings_.TempFileClean = 1;
+  settings_.TempFileClean = true;
   settings_.OutputName = "missing_folder/TAVO_DATA.HDR";
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(messages(), std::vector<std::string>{"Tmp File could not be opened !\nCould not create \"" +
@@ -177,7 +172,7 @@ TEST_F(VoiceJobTest, OutputsThatCannotBeCreated) {
   EXPECT_EQ(messages().back(), "The voice data package \"" + (dir_ / "a/TAVO_DATA.HDR") +
                                    "\" exists and is not a regular file.\nNothing was written.");
   EXPECT_EQ(vantor::test::entriesOf(dir_ / "a"), (std::vector<std::string>{"TAVO_DATA.HDR", "one.wav"}));
-  for (const Post& p : panel_->posts()) EXPECT_NE(p.first, VOICE_JOB_FINISHED);
+  for (const std::string& event : panel_->events()) EXPECT_EQ(event.rfind("finished", 0), std::string::npos);
 }
 
 TEST_F(VoiceJobTest, EncodedFileMissingAfterTheCodecCall) {
@@ -196,18 +191,17 @@ TEST_F(VoiceJobTest, EncodedFileMissingAfterTheCodecCall) {
 TEST_F(VoiceJobTest, WorkerRefusesASecondJobAndKeepsItsOwnCopyOfTheSettings) {
   ::setenv("FAKE_TAVO_DELAY_MS", "300", 1);
   addWav("a/one.wav", 400);
-  auto boxes = std::make_shared<RecordingBoxes>();
-  VoiceConversionJob job(boxes, panel_, kFakeCodec);
+  VoiceConversionJob job(panel_, kFakeCodec);
   ASSERT_TRUE(job.startWithAddressText(settings_, "0x1000"));
   // The panel changes the radios and refills the list while the job runs.
-  settings_.FlashNand = 1;
-  settings_.PortUart = 1;
-  settings_.WavPaths.push_back(dir_ / "a/other.wav");
+  settings_.FlashNand = true;
+  settings_.PortUart = true;
+  settings_.Waves.push_back({dir_ / "a/other.wav", 8000, 4});
   EXPECT_TRUE(job.running());
   EXPECT_FALSE(job.start(settings_, 0));
   EXPECT_EQ(job.wait(), 1);
   EXPECT_FALSE(job.running());
-  EXPECT_EQ(boxes->messages(), std::vector<std::string>{kJobRunningMessage});
+  EXPECT_EQ(panel_->messages(), std::vector<std::string>{kJobRunningMessage});
 
   const Bytes p = readBytes(dir_ / "a/TAVO_DATA.HDR");
   ASSERT_GE(p.size(), 15u);
@@ -217,7 +211,7 @@ TEST_F(VoiceJobTest, WorkerRefusesASecondJobAndKeepsItsOwnCopyOfTheSettings) {
   EXPECT_EQ(p[1024], 1);  // one file
 
   EXPECT_FALSE(job.startWithAddressText(settings_, "xyz"));
-  EXPECT_EQ(boxes->messages().back(), voiceAddressMessage("xyz"));
+  EXPECT_EQ(panel_->messages().back(), voiceAddressMessage("xyz"));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ using namespace test;
 
 struct Input {
   const char* name;  // WAV file name in the folder
-  const char* fs;
-  const char* nbit;
+  std::uint32_t fs;
+  int nbit;
   std::size_t streamLength;
 };
 
@@ -29,15 +29,13 @@ class VoicePackageTest : public ::testing::Test {
     settings_.FlashNand = nand;
     settings_.PortUart = uart;
     settings_.SaveFreqNbit = save;
-    settings_.TempFileClean = 0;
+    settings_.TempFileClean = false;
     streams_.clear();
     std::vector<std::string> encoded;
     int seed = 1;
     for (const Input& in : inputs) {
       const std::string wav = dir_ / (std::string("snd/") + in.name);
-      settings_.WavPaths.push_back(wav);
-      settings_.FreqTexts.push_back(in.fs);
-      settings_.NbitTexts.push_back(in.nbit);
+      settings_.Waves.push_back({wav, in.fs, in.nbit});
       encoded.push_back(std::filesystem::path(wav).replace_extension("enc").string());
       streams_.push_back(pattern(in.streamLength, seed += 50));
       writeBytes(encoded.back(), streams_.back());
@@ -50,7 +48,7 @@ class VoicePackageTest : public ::testing::Test {
   TempDir dir_;
   VoiceJobSettings settings_;
   std::vector<Bytes> streams_;
-  RecordingBoxes boxes_;
+  RecordingPanel boxes_;
 };
 
 Bytes headerArea(std::initializer_list<std::uint8_t> record) {
@@ -78,7 +76,7 @@ const char* const kTableTop =
     "\t      //addrh addrm addrl sizeh sizem sizel\n";
 
 TEST_F(VoicePackageTest, SerialUsbExample) {
-  ASSERT_TRUE(write({{"hello.wav", "8000", "4", 300}, {"bye.wav", "16000", "3", 513}}, 0x1000,
+  ASSERT_TRUE(write({{"hello.wav", 8000, 4, 300}, {"bye.wav", 16000, 3, 513}}, 0x1000,
                     false, false, false));
   EXPECT_TRUE(boxes_.messages().empty());
 
@@ -100,7 +98,7 @@ TEST_F(VoicePackageTest, SerialUsbExample) {
 }
 
 TEST_F(VoicePackageTest, NandUartSaveExample) {
-  ASSERT_TRUE(write({{"hello.wav", "8000", "4", 300}, {"bye.wav", "16000", "3", 513}}, 0x20000,
+  ASSERT_TRUE(write({{"hello.wav", 8000, 4, 300}, {"bye.wav", 16000, 3, 513}}, 0x20000,
                     true, true, true));
 
   Bytes expected = headerArea({0x24, 0x00, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00,
@@ -123,8 +121,8 @@ TEST_F(VoicePackageTest, NandUartSaveExample) {
 }
 
 TEST_F(VoicePackageTest, EmptyStreamsKeepTheirNamesAndRatesButGetNoEntry) {
-  ASSERT_TRUE(write({{"a.wav", "8000", "4", 10}, {"b.wav", "11025", "3", 0},
-                     {"c.wav", "16000", "4", 0}},
+  ASSERT_TRUE(write({{"a.wav", 8000, 4, 10}, {"b.wav", 11025, 3, 0},
+                     {"c.wav", 16000, 4, 0}},
                     0x100, false, false, true));
   const Bytes p = package();
   ASSERT_EQ(p.size(), 1024u + 64u);  // 1024 + T 29 + 10, filled to 64
@@ -146,7 +144,7 @@ TEST_F(VoicePackageTest, EmptyStreamsKeepTheirNamesAndRatesButGetNoEntry) {
 
 TEST_F(VoicePackageTest, NandSectorsFillsAndUnalignedStart) {
   // A stream of exactly 512 bytes takes one sector and gets no fill; USB with NAND: no tail.
-  ASSERT_TRUE(write({{"a.wav", "8000", "4", 512}, {"b.wav", "8000", "4", 1}}, 0x20000, true,
+  ASSERT_TRUE(write({{"a.wav", 8000, 4, 512}, {"b.wav", 8000, 4, 1}}, 0x20000, true,
                     false, false));
   Bytes p = package();
   ASSERT_EQ(p.size(), 1024u + 512 + 512 + 512);
@@ -161,7 +159,7 @@ TEST_F(VoicePackageTest, NandSectorsFillsAndUnalignedStart) {
             (Bytes{2, 0x00, 0x01, 0x02, 0, 0, 0, 0x00, 0x01, 0x03, 0, 0, 0, 0}));
 
   // A start that is no multiple of 512: the size is short of the file by the remainder.
-  ASSERT_TRUE(write({{"a.wav", "8000", "4", 700}}, 0x20000 + 100, true, false, false));
+  ASSERT_TRUE(write({{"a.wav", 8000, 4, 700}}, 0x20000 + 100, true, false, false));
   p = package();
   parsed = format::parseHeader(p.data(), p.size());
   EXPECT_EQ(p.size(), 1024u + 512 + 1024);
@@ -169,7 +167,7 @@ TEST_F(VoicePackageTest, NandSectorsFillsAndUnalignedStart) {
 }
 
 TEST_F(VoicePackageTest, TailFillFollowsThePort) {
-  ASSERT_TRUE(write({{"a.wav", "8000", "4", 100}}, 0, false, true, false));
+  ASSERT_TRUE(write({{"a.wav", 8000, 4, 100}}, 0, false, true, false));
   EXPECT_EQ(package().size(), 2048u);
   auto h = format::parseHeader(package().data(), 15).header;
   EXPECT_EQ(h.size, 1024);

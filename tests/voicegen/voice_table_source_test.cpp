@@ -35,8 +35,8 @@ TEST(FileInfoNames, EscapedTitlesCompileToTheTitle) {
 }
 
 TEST(FileInfoNames, LineFormat) {
-  EXPECT_EQ(tableFileInfoLine(7, "A\"B", "8000", "4", false), "\t/*  7*/ { \"A\\\"B.wav\", 8000, 4 },\n");
-  EXPECT_EQ(tableFileInfoLine(1234, "X", "16000", "3", true), "\t/*1234*/ { \"X.wav\", 16000, 3 }\n");
+  EXPECT_EQ(tableFileInfoLine(7, "A\"B", 8000, 4, false), "\t/*  7*/ { \"A\\\"B.wav\", 8000, 4 },\n");
+  EXPECT_EQ(tableFileInfoLine(1234, "X", 16000, 3, true), "\t/*1234*/ { \"X.wav\", 16000, 3 }\n");
   EXPECT_EQ(tableFilePosLine(3, 0x1ABCDEF, 0xFF, true), "\t/*  3*/ 0xab, 0xcd, 0xef, 0x00, 0x00, 0xff\n");
 }
 

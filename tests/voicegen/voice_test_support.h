@@ -12,8 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/message_boxes.h"
-#include "voicegen/voice_panel_notify.h"
+#include "voicegen/voice_job_panel.h"
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -21,7 +20,6 @@
 namespace vantor::voicegen::test {
 
 using Bytes = std::vector<std::uint8_t>;
-using Post = std::pair<std::uint32_t, std::int32_t>;
 
 using TempDir = vantor::test::TempDir;
 using vantor::test::readBytes;
@@ -50,37 +48,29 @@ inline std::string crlf(const std::string& text) {
   return out;
 }
 
-class RecordingBoxes : public common::MessageBoxes {
+// Stands in for the voice data panel: records the job's message boxes, and its reports as
+// "ok off", "progress 80", "finished 2", "ok on".
+class RecordingPanel : public voicegen::VoiceJobPanel {
  public:
-  void showMessage(const std::string& text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back(text);
-  }
-  std::vector<std::string> messages() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
-  }
+  void showMessage(const std::string& text) override { add(messages_, text); }
+  void setOkEnabled(bool enabled) override { add(events_, enabled ? "ok on" : "ok off"); }
+  void setProgress(int percent) override { add(events_, "progress " + std::to_string(percent)); }
+  void jobFinished(int fileCount) override { add(events_, "finished " + std::to_string(fileCount)); }
+  std::vector<std::string> messages() const { return copy(messages_); }
+  std::vector<std::string> events() const { return copy(events_); }
 
  private:
+  void add(std::vector<std::string>& to, const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    to.push_back(what);
+  }
+  std::vector<std::string> copy(const std::vector<std::string>& from) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return from;
+  }
   mutable std::mutex mutex_;
   std::vector<std::string> messages_;
-};
-
-class RecordingPanel : public voicegen::VoicePanelTarget {
- public:
-  bool post(std::uint32_t w, std::int32_t l) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    posts_.emplace_back(w, l);
-    return true;
-  }
-  std::vector<Post> posts() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return posts_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Post> posts_;
+  std::vector<std::string> events_;
 };
 
 inline std::string shellQuote(const std::string& s) {
