@@ -38,6 +38,19 @@ Identity identityOf(const std::string& path) {
   return id;
 }
 
+// An input that exists is known by its device and inode alone: an output can only be the same
+// file when it exists too. Only a missing input needs its name.
+Identity inputIdentityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return identityOf(path);
+  Identity id;
+  id.exists = true;
+  id.device = info.st_dev;
+  id.inode = info.st_ino;
+  id.mode = info.st_mode;
+  return id;
+}
+
 bool same(const Identity& a, const Identity& b) {
   if (a.name == b.name) return true;
   return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
@@ -59,8 +72,8 @@ std::string checkJobPaths(const std::vector<JobFile>& inputs, const std::vector<
   std::unordered_map<std::string, std::size_t> inputNames;
   std::map<std::pair<dev_t, ino_t>, std::size_t> inputFiles;
   for (std::size_t k = 0; k < inputs.size(); ++k) {
-    const Identity id = identityOf(inputs[k].path);
-    inputNames.emplace(id.name, k);
+    const Identity id = inputIdentityOf(inputs[k].path);
+    if (!id.name.empty()) inputNames.emplace(id.name, k);
     if (id.exists) inputFiles.emplace(std::make_pair(id.device, id.inode), k);
   }
   std::unordered_map<std::string, std::size_t> outputNames;

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "common/c_text.h"
+#include "common/input_file.h"
 #include "common/output_fault.h"
 
 namespace vantor::common {
@@ -176,7 +177,7 @@ bool TemporaryFile::create(const std::string& finalPath, int* fd) {
   const std::string prefix = (target_.find('/') == std::string::npos ? std::string() : folder + "/") + "." + stem + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = prefix + uniqueLetters() + ".tmp";
-    const int opened = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int opened = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (opened >= 0) {
       temp_ = candidate;
       if (fd != nullptr) {
@@ -267,6 +268,32 @@ bool OutputFile::write(const void* data, std::size_t size) {
     return false;
   }
   return true;
+}
+
+bool OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0 || error_ != 0 || finished_ || offset > length_ || length_ - offset < bytes.size()) return false;
+  if (!flushBuffer()) return false;
+  int faultError = 0;
+  const std::size_t allowed = g_faultActive.load() ? detail::allowedBytes(bytes.size(), faultError) : bytes.size();
+  for (std::size_t done = 0; done < allowed;) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, allowed - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      fail(n < 0 ? errno : EIO);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (faultError != 0) fail(faultError);
+  return error_ == 0;
+}
+
+int OutputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (fd_ < 0 || finished_ || offset > length_ || length_ - offset < into.size()) return EINVAL;
+  if (!flushBuffer()) return error_;
+  const long long got = readUpTo(fd_, into.data(), into.size(), static_cast<long long>(offset));
+  if (got < 0) return errno;
+  return static_cast<std::size_t>(got) == into.size() ? 0 : EIO;
 }
 
 bool OutputFile::writeZeros(std::size_t count) {

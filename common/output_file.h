@@ -37,7 +37,7 @@ class TemporaryFile {
 
   // Creates the temporary for `finalPath` (its target when it is a link); false with errno
   // kept in error() when the folder does not take it. `fd`, when given, receives the open
-  // descriptor (write only); otherwise it is closed.
+  // descriptor (for reading and writing); otherwise it is closed.
   bool create(const std::string& finalPath, int* fd = nullptr);
   // Renames the temporary onto the final name.
   bool renameIntoPlace();
@@ -69,6 +69,11 @@ class OutputFile {
   bool write(const void* data, std::size_t size);
   bool write(std::span<const std::uint8_t> bytes) { return write(bytes.data(), bytes.size()); }
   bool writeZeros(std::size_t count);
+  // Writes `bytes` over what was written before from `offset` on (a part left for later, such
+  // as a header that depends on what follows it); false past the end.
+  bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  // Reads back bytes written before, from `offset` on: 0, or the errno that stopped it.
+  int readAt(std::uint64_t offset, std::span<std::uint8_t> into);
   bool writeText(const std::string& text);  // "\n" written as "\r\n"
   // Writes over bytes already written, from `offset` (offset + size <= length()): a record
   // whose fields are known only once what follows it is written (an archive's entry header).

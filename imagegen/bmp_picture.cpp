@@ -1,7 +1,5 @@
 #include "imagegen/bmp_picture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -174,16 +172,9 @@ Picture refused(PictureStatus status, std::string problem) {
   return picture;
 }
 
-}  // namespace
-
-Picture readPicture(QIODevice& device) {
-  if (device.isSequential()) {
-    // Two decodes may be needed; a stream is read into memory first.
-    QByteArray bytes = device.readAll();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return readPicture(buffer);
-  }
+// Reads the picture from `device`; `file` is the whole file when it is in memory already, so the
+// run-length check runs on what was read.
+Picture readFrom(QIODevice& device, std::span<const std::uint8_t> file) {
   const qint64 start = device.pos();
   Picture picture;
   // Run-length data is walked first: the reader would take a broken stream as it comes.
@@ -191,10 +182,13 @@ Picture readPicture(QIODevice& device) {
   const bool runLength =
       head.size() >= 34 && (head[30] == 1 || head[30] == 2) && head[31] == 0 && head[32] == 0 && head[33] == 0;
   if (runLength) {
-    const QByteArray all = device.readAll();
-    device.seek(start);
-    const std::string problem = checkBmpRunLengthData(
-        std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size())));
+    QByteArray all;
+    if (file.empty()) {
+      all = device.readAll();
+      device.seek(start);
+      file = std::span(reinterpret_cast<const std::uint8_t*>(all.constData()), static_cast<std::size_t>(all.size()));
+    }
+    const std::string problem = checkBmpRunLengthData(file);
     if (!problem.empty()) return refused(PictureStatus::Incomplete, problem);
   }
   // Uncompressed rows are read whole or the read runs short, so watching the reads is enough;
@@ -248,28 +242,39 @@ Picture readPicture(QIODevice& device) {
   return picture;
 }
 
+}  // namespace
+
+Picture readPicture(QIODevice& device) {
+  if (device.isSequential()) {
+    // Two decodes may be needed; a stream is read into memory first.
+    QByteArray bytes = device.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readPicture(buffer);
+  }
+  return readFrom(device, {});
+}
+
 Picture readPictureFile(const std::string& path) { return PictureFileReader().read(path); }
 
 Picture PictureFileReader::read(const std::string& path) {
   // A 255 x 255 picture at 32 bits is about 260 KB; a file far above that is read as a stream,
   // so that only its header is read when its picture is too large.
-  constexpr off_t kWholeFileLimit = 4 << 20;
+  constexpr std::uint64_t kWholeFileLimit = 4 << 20;
   common::FileError error;
-  const int fd = common::openInputFile(path, &error);
-  std::string reason = error.reason();
-  if (fd < 0) return refused(PictureStatus::CannotOpen, reason);
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size <= kWholeFileLimit) {
-    const auto size = static_cast<std::size_t>(info.st_size);
-    if (bytes_.size() < size) bytes_.resize(size);
-    const long long got = common::readUpTo(fd, bytes_.data(), size);
-    if (got < 0) reason = std::strerror(errno);
+  std::uint64_t length = 0;
+  const int fd = common::openInputFile(path, &error, &length);
+  if (fd < 0) return refused(PictureStatus::CannotOpen, error.reason());
+  if (length <= kWholeFileLimit) {
+    if (bytes_.size() < length) bytes_.resize(length);
+    const long long got = common::readUpTo(fd, bytes_.data(), length);
+    const int readError = errno;
     ::close(fd);
-    if (got < 0) return refused(PictureStatus::CannotOpen, reason);
+    if (got < 0) return refused(PictureStatus::CannotOpen, common::FileError::ofErrno(path, readError).reason());
     QByteArray data = QByteArray::fromRawData(bytes_.data(), static_cast<qsizetype>(got));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    return readPicture(buffer);
+    return readFrom(buffer, std::span(reinterpret_cast<const std::uint8_t*>(bytes_.data()), static_cast<std::size_t>(got)));
   }
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

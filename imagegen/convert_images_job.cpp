@@ -16,7 +16,6 @@
 #include "imagegen/image_package.h"
 #include "imagegen/image_record.h"
 #include "imagegen/image_source_table.h"
-#include "imagegen/job_files.h"
 #include "imagegen/job_settings.h"
 #include "imagegen/picture_read_ahead.h"
 
@@ -101,9 +100,17 @@ class ConvertImagesJob {
   }
 
 
-  // Reads, shows and codes each picture into its record file (a temporary until the package is
-  // in place). The pictures are decoded a little ahead on another thread.
+  // Where the records start in the data file: after the header area and the position table,
+  // which are written once every record is known.
+  std::uint64_t recordsOffset() const { return format::kHeaderAreaSize + 3 * n_ + 3; }
+
+  // Reads, shows and codes each picture. Its record goes straight into the data file and, with
+  // "Temp file clean" off, into its record file (a temporary until the package is in place), so
+  // a record is never written only to be read back and removed. The pictures are decoded a
+  // little ahead on another thread.
   bool passOne() {
+    // A data file that cannot be created is reported after pass 1, as the package is begun.
+    if (data_.create(in_.outputFile)) data_.writeZeros(recordsOffset());
     PictureReadAhead pictures(in_.pictures);
     for (std::size_t i = 0; i < n_; ++i) {
       if (panel_.stopRequested()) return false;
@@ -131,16 +138,22 @@ class ConvertImagesJob {
         return fail("Image needs " + std::to_string(recordRuns(record)) +
                     " runs, more than the 21845 an image record holds: " + path);
       }
-      auto file = std::make_unique<common::OutputFile>();
-      if (!file->create(recordFilePath(path))) return fail(std::string(kTmpFileFailed) + file->failureText());
-      file->write(record);
-      // A record is read back below and only kept when the package is complete: no sync yet.
-      if (!file->finish(false)) return fail(file->failureText());
-      records_.push_back(std::move(file));
+      if (data_.isOpen() && !data_.write(record)) return writeFailed(data_);
+      if (!in_.tempFileClean && !keepRecordFile(path, record)) return false;
       lengths_.push_back(static_cast<std::uint32_t>(record.size()));
       panel_.wait(10);
       panel_.setProgress(progressOf(45, i, n_, 0));
     }
+    return true;
+  }
+
+  bool keepRecordFile(const std::string& picture, std::span<const std::uint8_t> record) {
+    auto file = std::make_unique<common::OutputFile>();
+    if (!file->create(recordFilePath(picture))) return fail(std::string(kTmpFileFailed) + file->failureText());
+    file->write(record);
+    // Kept only when the package is complete: no sync yet.
+    if (!file->finish(false)) return fail(file->failureText());
+    records_.push_back(std::move(file));
     return true;
   }
 
@@ -173,7 +186,7 @@ class ConvertImagesJob {
     stepProgress(45);  // the record lengths, kept since pass 1
     const ImagePackageLayout layout({address_, in_.nand, in_.uart}, lengths_);
     if (!checkLayout(layout)) return false;
-    if (!data_.create(in_.outputFile)) return fail(std::string(kTmpFileFailed) + data_.failureText());
+    if (!data_.isOpen()) return fail(std::string(kTmpFileFailed) + data_.failureText());
     if (!table_.create(tablePath)) return fail(std::string(kTmpFileFailed) + table_.failureText());
 
     std::vector<TablePicture> named;
@@ -183,8 +196,9 @@ class ConvertImagesJob {
     table_.writeText(fileInfoText(in_.pictures));
     table_.writeText(filePosOpening());
     stepProgress(55);
-    data_.write(format::serialize(layout.header()));
-    data_.write(layout.positionTable());
+    data_.writeAt(0, format::serialize(layout.header()));
+    data_.writeAt(format::kHeaderAreaSize, layout.positionTable());
+    if (data_.failed()) return writeFailed(data_);
 
     if (!passThree(layout)) return false;
 
@@ -208,27 +222,26 @@ class ConvertImagesJob {
     return true;
   }
 
-  // Reads each record file back, draws the record, waits the display speed, and appends the
-  // record to the data file. A record file that is gone or no longer holds what pass 1 wrote
-  // ends the job, since the position table already counts on its length.
+  // Reads each record back from the data file, draws it, waits the display speed and writes its
+  // line of the C source table.
   bool passThree(const ImagePackageLayout& layout) {
+    std::uint64_t offset = recordsOffset();
     for (std::size_t i = 0; i < n_; ++i) {
       if (panel_.stopRequested()) return false;
-      const std::string& recordPath = records_[i]->tempPath();
-      const auto read = readFileExpecting(recordPath, lengths_[i], recordBytes_);
-      if (!read) return fail(std::string(kTmpFileFailed) + recordPath);
-      if (read->size() != lengths_[i] || read->size() < kRecordHeaderSize) {
-        return fail("Record file changed while the package was written: " + recordPath);
+      if (recordBytes_.size() < lengths_[i]) recordBytes_.resize(lengths_[i]);
+      const std::span<std::uint8_t> record(recordBytes_.data(), lengths_[i]);
+      if (const int error = data_.readAt(offset, record); error != 0) {
+        data_.discard();
+        table_.discard();
+        return fail(std::string(kTmpFileFailed) +
+                    common::FileError::ofErrno(data_.tempPath(), error, "cannot be read back").message());
       }
-      const std::span<const std::uint8_t> record = *read;
+      offset += record.size();
       panel_.drawRecord(record);
       panel_.wait(displaySpeed_);
       panel_.eraseRecord(record[0], record[1]);
       table_.writeText(filePosLine(i, layout.startAddresses()[i], i + 1 == n_));
-      data_.write(record);
-      if (data_.failed()) return writeFailed(data_);
       if (table_.failed()) return writeFailed(table_);
-      if (in_.tempFileClean) records_[i]->discard();
       panel_.setProgress(progressOf(35, i, n_, 60));
     }
     return true;
@@ -239,8 +252,8 @@ class ConvertImagesJob {
   std::size_t n_ = 0;
   int displaySpeed_ = 0;
   std::uint32_t address_ = 0;
-  std::vector<std::uint32_t> lengths_;  // of the records written in pass 1
-  std::vector<std::uint8_t> recordBytes_;  // the record being written or read back
+  std::vector<std::uint32_t> lengths_;  // of the records made in pass 1
+  std::vector<std::uint8_t> recordBytes_;  // the record being coded or drawn
   // Declared before the package files, so they go after them.
   std::vector<std::unique_ptr<common::OutputFile>> records_;
   common::OutputFile data_;

@@ -1,5 +1,5 @@
 // `vantor image` over 500 pictures of 255 x 255 beside decoding the same files with QImage
-// alone, in one run. Target: the whole job takes at most 1.5 times the decoding alone.
+// alone, in one run. Target: the whole job takes at most 1.2 times the decoding alone.
 //
 // Like is compared with like:
 //   process     `vantor image` (vantor, which executes vantor-image) against bench_image_decode,
@@ -45,6 +45,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kPictures = 500;
+constexpr double kTarget = 1.2;  // the job over the decoding alone
 
 // Wall time and processor time (user + system) of one run of a side, in seconds.
 struct Timing {
@@ -155,8 +156,8 @@ std::vector<std::string> with(std::vector<std::string> front, const std::vector<
 void ratioLine(const char* what, const Side& job, double baseWall, double baseCpu) {
   const double wall = job.medianWall() / baseWall;
   const double cpu = job.medianCpu() / baseCpu;
-  std::printf("  %-60s wall %.2f (%s)   processor %.2f (%s)\n", what, wall, wall <= 1.5 ? "met" : "NOT met", cpu,
-              cpu <= 1.5 ? "met" : "NOT met");
+  std::printf("  %-60s wall %.2f (%s)   processor %.2f (%s)\n", what, wall, wall <= kTarget ? "met" : "NOT met", cpu,
+              cpu <= kTarget ? "met" : "NOT met");
 }
 
 const Side& faster(const Side& a, const Side& b, bool byWall) {
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
   const Side& processCpu = faster(sides[1], sides[2], false);
   const Side& inWall = faster(sides[4], sides[5], true);
   const Side& inCpu = faster(sides[4], sides[5], false);
-  std::printf("ratios (target <= 1.50):\n");
+  std::printf("ratios (target <= %.2f):\n", kTarget);
   ratioLine("whole command / decode-only process", command, processWall.medianWall(), processCpu.medianCpu());
   ratioLine("job in this process / decoding in this process", job, inWall.medianWall(), inCpu.medianCpu());
   ratioLine("whole command / decoding in this process (no program start)", command, inWall.medianWall(),

@@ -176,7 +176,8 @@ TEST_F(ImageCommand, ASignalWhileTheCommandWorksLeavesTheFolderAsItWas) {
   const std::vector<std::uint8_t> previous = {'o', 'l', 'd'};
   writeBytes(dir.file("Image.hdr"), previous);
   const std::vector<std::string> before = dir.entries();
-  for (const char* temporary : {".p", ".Image.hdr."}) {
+  // The data file is begun as the pictures are coded, the table once they all are.
+  for (const char* temporary : {".Image.hdr.", ".Image.h."}) {
     for (const int sig : {SIGINT, SIGTERM}) {
       SCOPED_TRACE(std::string(temporary) + (sig == SIGINT ? " SIGINT" : " SIGTERM"));
       // On a busy machine the signal may come only once the job is done; then it is tried again.

@@ -51,7 +51,6 @@ class RecordingPanel : public vantor::imagegen::ImageJobPanel {
   std::vector<std::pair<int, int>> erased;
   std::vector<int> waits;
   int stopAfterPictures = -1;  // stopRequested() turns true after this many pictures were shown
-  std::function<void()> onPreviewCleared;  // runs when the job clears the preview after pass 1
 
   vantor::imagegen::ImageJobInputs inputs() override { return in; }
   void setOkEnabled(bool enabled) override { okStates.push_back(enabled); }
@@ -61,7 +60,6 @@ class RecordingPanel : public vantor::imagegen::ImageJobPanel {
   }
   void showPicture(const QImage* picture) override {
     pictures.push_back(picture ? *picture : QImage());
-    if (picture == nullptr && onPreviewCleared) onPreviewCleared();
   }
   void drawRecord(std::span<const std::uint8_t> record) override {
     drawnRecords.emplace_back(record.begin(), record.end());

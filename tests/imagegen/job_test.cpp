@@ -56,13 +56,6 @@ class ImageJob : public ::testing::Test {
     return path;
   }
   int run() { return ig::ConvertImagesThread(panel); }
-  // The temporary that holds a record while the job runs (".NAME.xxxxxx.tmp").
-  std::string recordTemporary(const std::string& name) const {
-    for (const std::string& t : vantor::test::temporariesIn(dir.path())) {
-      if (t.rfind("." + name + ".", 0) == 0) return dir.file(t);
-    }
-    return dir.file(name + ".missing");
-  }
 
   TempDir dir;
   RecordingPanel panel;
@@ -293,28 +286,4 @@ TEST_F(ImageJob, StopsCleanlyWhenThePanelGoesAway) {
   EXPECT_TRUE(late.messages.empty());
   EXPECT_TRUE(late.drawnRecords.empty());
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
-}
-
-TEST_F(ImageJob, ARecordFileLostOrChangedBeforePackingEndsTheJob) {
-  addWhitePixel("a.bmp");
-  addWhitePixel("b.bmp");
-  const struct {
-    std::function<void()> meddle;
-    std::string message;
-  } cases[] = {
-      {[&] { fs::remove(recordTemporary("a.bin")); }, "Tmp File could not be opened !\n"},
-      {[&] { writeBytes(recordTemporary("a.bin"), {1, 1, 0, 1, 1, 0xFF, 0xFF, 0}); },
-       "Record file changed while the package was written: "},
-  };
-  for (const auto& c : cases) {
-    RecordingPanel p;
-    p.in = panel.in;
-    p.onPreviewCleared = c.meddle;
-    EXPECT_EQ(ig::ConvertImagesThread(p), 0);
-    ASSERT_EQ(p.messages.size(), 1u);
-    EXPECT_EQ(p.messages[0].second.rfind(c.message, 0), 0u) << p.messages[0].second;
-    EXPECT_NE(p.messages[0].second.find("/.a.bin."), std::string::npos) << p.messages[0].second;
-    EXPECT_TRUE(p.drawnRecords.empty());
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
-  }
 }
