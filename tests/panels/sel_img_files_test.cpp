@@ -162,6 +162,7 @@ TEST_F(ImagePanel, JobDrawsThePreviewDrivesProgressAndOkAndWritesThePackage) {
   setText(IDC_SI_ADDRESS, "2000");
   setText(IDC_SI_OUTPUT, (dir / "Font_imgRe.hdr").c_str());
   click(IDC_SI_NAND);
+  click(IDC_SI_UART);
   click(IDC_SI_OK);
   ASSERT_TRUE(pumpUntil([&] { return !panel->IsDlgItemEnabled(IDC_SI_OK); })) << "the job disables OK";
 
@@ -195,6 +196,7 @@ TEST_F(ImagePanel, JobDrawsThePreviewDrivesProgressAndOkAndWritesThePackage) {
   const auto header = format::parseHeader(package.data(), package.size());
   ASSERT_EQ(header.status, format::ParseStatus::Ok);
   EXPECT_EQ(header.header.flashKind, 3);
+  EXPECT_EQ(header.header.port, 0) << "UART";
   EXPECT_EQ(header.header.startAddress, 0x2000u >> 9);
   EXPECT_EQ(Bytes(package.begin() + 1024, package.begin() + 1026), (Bytes{0, 2})) << "two pictures";
   EXPECT_TRUE(std::filesystem::exists(dir / "Font_imgRe.h"));
