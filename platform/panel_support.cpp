@@ -8,6 +8,15 @@
 #include "platform/plain_radio_button.h"
 
 namespace vantor::platform {
+namespace {
+
+// Checks `chosen` and clears `other`: one button of a pair is always the choice.
+void checkOneOf(CPlainRadioButton* chosen, CPlainRadioButton* other) {
+  chosen->SetCheck(true);
+  other->SetCheck(false);
+}
+
+}  // namespace
 
 QLabel* panelLabel(const char* caption, Qt::Alignment align) {
   auto* l = new QLabel(QString::fromLatin1(caption));
@@ -20,10 +29,6 @@ QValidator::State UpperCaseValidator::validate(QString& input, int&) const {
   return Acceptable;
 }
 
-void checkOneOf(CPlainRadioButton* chosen, CPlainRadioButton* other) {
-  chosen->SetCheck(true);
-  other->SetCheck(false);
-}
 
 CPlainRadioButton* FlashPortRadios::button(int id) const { return panel_.item<CPlainRadioButton>(id); }
 

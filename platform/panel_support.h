@@ -26,9 +26,6 @@ class UpperCaseValidator : public QValidator {
   State validate(QString& input, int& position) const override;
 };
 
-// Checks `chosen` and clears `other`: one button of a pair is always the choice.
-void checkOneOf(CPlainRadioButton* chosen, CPlainRadioButton* other);
-
 // The ids every tool panel gives its "Flash Select" and "Port Select" radio buttons.
 inline constexpr int IDC_NAND = 1038;
 inline constexpr int IDC_SERIAL = 1053;
