@@ -270,24 +270,6 @@ bool OutputFile::write(const void* data, std::size_t size) {
   return true;
 }
 
-bool OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  if (fd_ < 0 || error_ != 0 || finished_ || offset > length_ || length_ - offset < bytes.size()) return false;
-  if (!flushBuffer()) return false;
-  int faultError = 0;
-  const std::size_t allowed = g_faultActive.load() ? detail::allowedBytes(bytes.size(), faultError) : bytes.size();
-  for (std::size_t done = 0; done < allowed;) {
-    const ssize_t n = ::pwrite(fd_, bytes.data() + done, allowed - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      fail(n < 0 ? errno : EIO);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (faultError != 0) fail(faultError);
-  return error_ == 0;
-}
-
 int OutputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> into) {
   if (fd_ < 0 || finished_ || offset > length_ || length_ - offset < into.size()) return EINVAL;
   if (!flushBuffer()) return error_;
@@ -318,6 +300,8 @@ bool OutputFile::overwrite(std::uint64_t offset, const void* data, std::size_t s
     return false;
   }
   if (!flushBuffer()) return false;
+  int faultError = 0;
+  if (g_faultActive.load()) size = detail::allowedBytes(size, faultError);
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
@@ -330,7 +314,8 @@ bool OutputFile::overwrite(std::uint64_t offset, const void* data, std::size_t s
     offset += static_cast<std::uint64_t>(n);
     size -= static_cast<std::size_t>(n);
   }
-  return true;
+  if (faultError != 0) fail(faultError);
+  return error_ == 0;
 }
 
 bool OutputFile::finish(bool sync) {

@@ -69,15 +69,15 @@ class OutputFile {
   bool write(const void* data, std::size_t size);
   bool write(std::span<const std::uint8_t> bytes) { return write(bytes.data(), bytes.size()); }
   bool writeZeros(std::size_t count);
-  // Writes `bytes` over what was written before from `offset` on (a part left for later, such
-  // as a header that depends on what follows it); false past the end.
-  bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
-  // Reads back bytes written before, from `offset` on: 0, or the errno that stopped it.
-  int readAt(std::uint64_t offset, std::span<std::uint8_t> into);
   bool writeText(const std::string& text);  // "\n" written as "\r\n"
   // Writes over bytes already written, from `offset` (offset + size <= length()): a record
   // whose fields are known only once what follows it is written (an archive's entry header).
   bool overwrite(std::uint64_t offset, const void* data, std::size_t size);
+  bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    return overwrite(offset, bytes.data(), bytes.size());
+  }
+  // Reads back bytes written before, from `offset` on: 0, or the errno that stopped it.
+  int readAt(std::uint64_t offset, std::span<std::uint8_t> into);
 
   // Writes out the buffer, syncs (unless `sync` is false) and closes the temporary; false when
   // this or any earlier write failed. The temporary stays until commit() or discard(); commit()

@@ -196,8 +196,8 @@ class ConvertImagesJob {
     table_.writeText(fileInfoText(in_.pictures));
     table_.writeText(filePosOpening());
     stepProgress(55);
-    data_.writeAt(0, format::serialize(layout.header()));
-    data_.writeAt(format::kHeaderAreaSize, layout.positionTable());
+    data_.overwrite(0, format::serialize(layout.header()));
+    data_.overwrite(format::kHeaderAreaSize, layout.positionTable());
     if (data_.failed()) return writeFailed(data_);
 
     if (!passThree(layout)) return false;
