@@ -131,7 +131,7 @@ TEST_F(ImageJob, ReportsProgressOkStateAndPreviewPointsInOrder) {
     const QImage shown = panel.pictures[i].convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(decoded, shown) << i;
   }
-  // Record files are removed after packing ("Temp file clean" on); no temporary is left.
+  // No record file is left ("Temp file clean" on), and no temporary.
   for (const auto& p : panel.in.pictures) EXPECT_FALSE(fs::exists(ig::recordFilePath(p))) << p;
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Image.h", "Image.hdr", "a.bmp", "b.bmp", "c.bmp"}));
 }
