@@ -231,10 +231,10 @@ class ConvertImagesJob {
       if (recordBytes_.size() < lengths_[i]) recordBytes_.resize(lengths_[i]);
       const std::span<std::uint8_t> record(recordBytes_.data(), lengths_[i]);
       if (const int error = data_.readAt(offset, record); error != 0) {
+        const std::string reason = common::FileError::ofErrno(data_.tempPath(), error, "cannot be read back").message();
         data_.discard();
         table_.discard();
-        return fail(std::string(kTmpFileFailed) +
-                    common::FileError::ofErrno(data_.tempPath(), error, "cannot be read back").message());
+        return fail(std::string(kTmpFileFailed) + reason);
       }
       offset += record.size();
       panel_.drawRecord(record);
