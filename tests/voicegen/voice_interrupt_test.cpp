@@ -85,7 +85,7 @@ TEST_F(VoiceInterrupt, AWriteFailingAtAnyByteLeavesTheEarlierPackage) {
       total = counting.bytesWritten();
     }
     const std::uint64_t package = fs::file_size(dir_ / "snd/TAVO_DATA.HDR");
-    for (const std::string& name : {"one.enc", "two.enc"}) fs::remove(dir_ / ("snd/" + name));
+    for (const char* name : {"one.enc", "two.enc"}) fs::remove(dir_ / ("snd/" + std::string(name)));
     for (std::uint64_t n = 0; n < total; n += n < 1100 || total - n < 40 ? 13 : 211) {
       SCOPED_TRACE((nand ? "NAND, byte " : "Serial, byte ") + std::to_string(n));
       resetOutputs();
