@@ -2,23 +2,19 @@
 
 #include <filesystem>
 
-#include <chrono>
-
 #include "download/download_engine.h"
 #include "download/slot_report.h"
+#include "download/usb_transport.h"
 
 namespace vantor::app {
 
 DownloadRun::DownloadRun(platform::WindowHandle window, DownloadRunPanel& panel,
-                         std::array<std::string, download::kSlotCount> paths,
-                         const std::atomic<bool>& usbPresent)
-    : window_(window),
-      panel_(panel),
-      paths_(std::move(paths)),
-      usbPresent_(usbPresent) {}
+                         std::array<std::string, download::kSlotCount> paths, const PresenceMonitor& presence)
+    : window_(window), panel_(panel), paths_(std::move(paths)), presence_(presence) {}
 
-void DownloadRun::start(download::UsbTransport& transport) {
-  worker_ = std::thread([this, &transport] {
+void DownloadRun::start() {
+  worker_ = std::thread([this] {
+    download::LibraryUsbTransport transport;
     download::DownloadEngine engine(*this, transport);
     engine.run();
     // The last message of the run: everything the engine posted is handled before it.
@@ -63,20 +59,18 @@ void DownloadRun::setProgressPos(int slot, int position) {
   post([=](DownloadRunPanel& panel) { panel.setProgressPos(slot, position); });
 }
 
-void DownloadRun::postPanelUpdate(int code, long value) {
-  platform::PostMessage(window_, platform::WM_PANEL_UPDATE, static_cast<platform::MessageParam>(code), value);
+void DownloadRun::postDownloadButton(bool enable) {
+  PostPanelUpdate(window_, panel_, DownloadButtonUpdate{enable});
 }
 
-void DownloadRun::sendPanelUpdate(int code, long value) {
+void DownloadRun::slotProgress(int slot, long position) {
   // Once per chunk: only a new position is worth a message (a fast device takes thousands of
   // chunks a second, the bar shows a hundred steps).
-  const int slot = code - download::kUpdateFirstProgress;
-  if (slot >= 0 && slot < download::kSlotCount) {
-    long& last = lastPosted_[static_cast<std::size_t>(slot)];
-    if (last == value) return;
-    last = value;
-  }
-  postPanelUpdate(code, value);
+  if (slot < 0 || slot >= download::kSlotCount) return;
+  long& last = lastPosted_[static_cast<std::size_t>(slot)];
+  if (last == position) return;
+  last = position;
+  PostPanelUpdate(window_, panel_, SlotProgressUpdate{slot, position});
 }
 
 void DownloadRun::pause(int milliseconds) {

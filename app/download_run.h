@@ -4,14 +4,16 @@
 // DownloadRun is the engine's panel (download::DownloadPanel) on the worker's side. It reaches
 // the main panel only through the panel's window, whose thread does the showing:
 //   status lines, bar ranges and positions, the Download button   posted, in the engine's order
-//   progress reports (WM_PANEL_UPDATE 2..5)                       posted when the value changes
-//   message boxes                                                 sent: shown on the panel's
-//                                                                 thread while the worker waits
+//   the queued button state (WM_PANEL_UPDATE code 0)              posted
+//   progress reports (WM_PANEL_UPDATE codes 2..5)                 posted when the value changes
+//   message boxes                                                 shown on the panel's thread
+//                                                                 while the worker waits
 //   how each slot ended                                           posted as one status line
-//   the end of the run                                            posted last (RunEnded)
-// The slot paths are taken when the run starts. The panel's thread never waits for the worker:
-// requestStop() asks the engine to end at its next chunk boundary (the pauses between retries
-// are then skipped) and the end arrives as RunEnded.
+//   the end of the run                                            posted last (runEnded)
+// The slot paths are taken when the run starts; the worker opens the device with a USB
+// transport of its own. The panel's thread never waits for the worker: requestStop() asks the
+// engine to end at its next chunk boundary (the pauses between retries are then skipped) and
+// the end arrives as runEnded.
 #pragma once
 
 #include <array>
@@ -22,17 +24,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/panel_update.h"
+#include "app/presence_monitor.h"
 #include "download/download_panel.h"
-#include "download/usb_transport.h"
 #include "platform/message_window.h"
 
 namespace vantor::app {
 
-// What the panel's side of a run does with the worker's requests; every call arrives on the
-// panel's thread.
-class DownloadRunPanel {
+// What the panel's side of a run does with the worker's requests; every call, and the run's
+// WM_PANEL_UPDATE (OnPanelUpdate), arrives on the panel's thread.
+class DownloadRunPanel : public PanelUpdateTarget {
  public:
-  virtual ~DownloadRunPanel() = default;
   virtual void appendStatusLine(const std::string& line) = 0;
   virtual void runMessageBox(const std::string& text) = 0;   // AfxMessageBox
   virtual void runErrorBox(const std::string& text) = 0;     // "Error", information icon
@@ -45,13 +47,13 @@ class DownloadRunPanel {
 
 class DownloadRun final : public download::DownloadPanel {
  public:
-  // `window`: the panel's window, where the run's calls and WM_PANEL_UPDATE go.
+  // `window`: the panel's window, where the run's calls and WM_PANEL_UPDATE go; `presence`:
+  // the presence poll, whose flag the engine reads before each slot.
   DownloadRun(platform::WindowHandle window, DownloadRunPanel& panel,
-              std::array<std::string, download::kSlotCount> paths,
-              const std::atomic<bool>& usbPresent);
+              std::array<std::string, download::kSlotCount> paths, const PresenceMonitor& presence);
 
-  // Starts the engine on a worker thread with `transport`.
-  void start(download::UsbTransport& transport);
+  // Starts the engine on a worker thread.
+  void start();
   // From the panel's thread: end at the next chunk boundary; later slots are not sent.
   void requestStop() { stop_ = true; }
   // Waits for the worker. Only where the worker can no longer need the panel's thread: after
@@ -66,9 +68,9 @@ class DownloadRun final : public download::DownloadPanel {
   void enableDownloadButton(bool enable) override;
   void setProgressRange(int slot, int lower, int upper) override;
   void setProgressPos(int slot, int position) override;
-  void postPanelUpdate(int code, long value) override;
-  void sendPanelUpdate(int code, long value) override;
-  bool usbPresent() const override { return usbPresent_.load(); }
+  void postDownloadButton(bool enable) override;
+  void slotProgress(int slot, long position) override;
+  bool usbPresent() const override { return presence_.present(); }
   void pause(int milliseconds) override;
   bool stopRequested() const override { return stop_.load(); }
   void slotEnded(int slot, const download::SlotReport& report) override;
@@ -79,7 +81,7 @@ class DownloadRun final : public download::DownloadPanel {
   platform::WindowHandle window_;
   DownloadRunPanel& panel_;
   std::array<std::string, download::kSlotCount> paths_;
-  const std::atomic<bool>& usbPresent_;
+  const PresenceMonitor& presence_;
   std::atomic<bool> stop_{false};
   std::array<long, download::kSlotCount> lastPosted_{};
   std::vector<std::string> results_;

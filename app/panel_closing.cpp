@@ -1,6 +1,5 @@
 // Closing the main panel: keys that do not close it, the question when something still runs,
-// and quitting, which stops what runs and closes the panel once all of it has ended. The
-// panel's thread never waits: a timer looks every few milliseconds whether everything is done.
+// and quitting (PanelQuit), which stops what runs and closes the panel once all of it has ended.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -52,8 +51,12 @@ std::vector<std::string> CRS232TestDlg::busyWith() {
   return busy;
 }
 
+bool CRS232TestDlg::stillRunning() {
+  return m_download != nullptr || m_nToolPanelsOpen > 0 || !m_toolJobs.running().empty();
+}
+
 void CRS232TestDlg::closeEvent(QCloseEvent* e) {
-  if (m_bQuitReady) {
+  if (m_quit.closing()) {
     QDialog::closeEvent(e);
     return;
   }
@@ -63,47 +66,30 @@ void CRS232TestDlg::closeEvent(QCloseEvent* e) {
     return;
   }
   e->ignore();
-  if (m_bQuitting) return;  // already on its way
-  if (!m_bTerminating) {
+  if (m_quit.quitting()) return;  // already on its way
+  if (!m_quit.terminating()) {
     if (busy.empty()) return;  // a tool panel is open: it closes first
     const platform::BoxAnswer answer = MessageBox(quitQuestion(busy, m_download != nullptr), "Q8-NV (Downloader)",
                                   platform::kQuestionBox);
     // A signal that came while the question was open closes without the answer.
-    if (answer != platform::BoxAnswer::Yes && !m_bTerminating) return;
+    if (answer != platform::BoxAnswer::Yes && !m_quit.terminating()) return;
   }
   beginQuit();
 }
 
 void CRS232TestDlg::OnTerminate() {
-  m_bTerminating = true;
+  m_quit.terminate();
   QApplication::closeAllWindows();  // open boxes and tool panels first, then this panel
-  if (isVisible() && !m_bQuitting) close();
+  if (isVisible() && !m_quit.quitting()) close();
 }
 
 void CRS232TestDlg::beginQuit() {
-  if (m_bQuitting) return;  // a signal may have begun it while the question was open
-  m_bQuitting = true;
+  if (!m_quit.begin()) return;  // a signal may have begun it while the question was open
   lockCommands(true);
   const std::vector<std::string> busy = busyWith();
   if (!busy.empty()) appendStatusLine("-> Closing: stopping " + joined(busy));
   if (m_download) m_download->requestStop();
   m_toolJobs.requestStop();
-  // The timer closes the panel once everything has ended, even when that is already so: this
-  // may run inside the panel's own close event, where a second close would be ignored.
-  SetTimer(kQuitTimer, kQuitCheckMs);
-}
-
-void CRS232TestDlg::checkQuit() {
-  if (!m_bQuitting || m_bQuitReady) return;
-  if (m_bTerminating) {
-    // Nobody is there to answer: boxes and tool panels that are open close as if cancelled.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal != this) modal->close();
-  }
-  if (m_download || m_nToolPanelsOpen > 0 || !m_toolJobs.running().empty()) return;
-  KillTimer(kQuitTimer);
-  m_bQuitReady = true;
-  close();
 }
 
 }  // namespace vantor::app

@@ -50,10 +50,6 @@ inline constexpr unsigned kPresenceTimer = 1;
 inline constexpr int kPollFastMs = 100;
 inline constexpr int kPollSlowMs = 1000;
 
-// Timer that looks, while the panel quits, whether everything it stopped has ended.
-inline constexpr unsigned kQuitTimer = 2;
-inline constexpr int kQuitCheckMs = 50;
-
 // The console edit is emptied before new device text once it holds more than this.
 inline constexpr int kConsoleLimit = 0x4000;
 

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/about_dlg.h"
 #include "app/pictures.h"
@@ -55,11 +54,13 @@ QLabel* label(const char* caption) { return new QLabel(QString::fromLatin1(capti
 
 CRS232TestDlg::CRS232TestDlg(PanelOptions options)
     : CDialog(363, 363, 9, options.ui),
-      m_dlgSetCom(options.ui),
-      m_comm(options.comPorts),
       options_(std::move(options)),
-      transport_(options_.transport ? options_.transport : &libraryTransport_),
-      m_toolJobs(options_.ui) {
+      m_dlgSetCom(options_.ui),
+      m_comm(options_.comPorts),
+      m_presence(GetSafeHwnd(), [this](bool present) { OnPresence(present); }),
+      m_consoleReader(GetSafeHwnd(), *this, m_presence),
+      m_toolJobs(options_.ui),
+      m_quit(*this, [this] { return stillRunning(); }) {
   setWindowTitle(QStringLiteral("Q8-NV (Downloader)"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
@@ -68,9 +69,9 @@ CRS232TestDlg::CRS232TestDlg(PanelOptions options)
 }
 
 CRS232TestDlg::~CRS232TestDlg() {
-  // Workers first: no message reaches the panel from now on, and the console reader, which
-  // works on the panel's flags, has ended before they go. Its pending read returns within the
-  // library's receive time-out. The serial link is closed by m_comm's destructor.
+  // Workers first: no message reaches the panel from now on. The console reader and the
+  // presence poll end with their objects, the reader before the poll whose flag it reads; the
+  // reader's pending read returns within the library's receive time-out.
   DestroyMessageWindow();
   // A download still running (the panel was not closed the normal way) needs nothing of this
   // thread any more: its messages are refused, and it stops at its next chunk.
@@ -78,8 +79,6 @@ CRS232TestDlg::~CRS232TestDlg() {
     m_download->requestStop();
     m_download->join();
   }
-  m_bStopConsole = true;
-  if (m_consoleThread.joinable()) m_consoleThread.join();
   if (m_bSerialConnected) m_comm.ClosePort();
 }
 
@@ -180,7 +179,8 @@ bool CRS232TestDlg::OnInitDialog() {
 MessageResult CRS232TestDlg::WindowProc(MessageCode msg, MessageParam wParam, MessageValue lParam) {
   switch (msg) {
     case platform::WM_PANEL_UPDATE:
-      return OnPanelUpdate(wParam, lParam);
+      if (const std::optional<PanelUpdate> update = panelUpdateOf(wParam, lParam)) OnPanelUpdate(*update);
+      return 0;
     case platform::WM_COMM_TEXT:
       return OnCommText();
     case platform::WM_TIMER:
@@ -213,7 +213,7 @@ void CRS232TestDlg::OnCommand(int id) {
 
 template <typename Run>
 void CRS232TestDlg::runToolPanel(Run run) {
-  if (m_bQuitting) return;
+  if (m_quit.quitting()) return;
   ++m_nToolPanelsOpen;
   run();
   --m_nToolPanelsOpen;
@@ -242,7 +242,7 @@ void CRS232TestDlg::OnReset() {
   for (widgets::CGradientProgressCtrl* bar : m_progress) bar->SetPos(0);
   m_console->SetWindowText("");
   UpdateData(false);
-  platform::PostMessage(GetSafeHwnd(), platform::WM_PANEL_UPDATE, 0, 0);
+  PostPanelUpdate(GetSafeHwnd(), *this, DownloadButtonUpdate{false});
 }
 
 void CRS232TestDlg::OnBrowse(int slot) {
@@ -257,24 +257,24 @@ void CRS232TestDlg::OnBrowse(int slot) {
 }
 
 void CRS232TestDlg::OnDownload() {
-  if (m_download || m_bQuitting) return;  // one download at a time
+  if (m_download || m_quit.quitting()) return;  // one download at a time
   m_focusBeforeDownload = QApplication::focusWidget();
   lockCommands(true);
   m_download = std::make_unique<DownloadRun>(
-      GetSafeHwnd(), static_cast<DownloadRunPanel&>(*this),
+      GetSafeHwnd(), *this,
       std::array<std::string, download::kSlotCount>{m_strFwPath, m_strDbPath, m_strVoicePath, m_strFontPath},
-      m_bUsbPresent);
-  m_download->start(*transport_);
+      m_presence);
+  m_download->start();
 }
 
 void CRS232TestDlg::runEnded(const std::vector<std::string>& results) {
   m_download->join();  // its last message: the worker is leaving
   m_download.reset();
-  if (m_bQuitting) {
+  if (m_quit.quitting()) {
     // The window is about to go: what the device holds is said where it stays readable.
     std::fprintf(stderr, "vantor: the program was closed during a download; its slots ended so:\n");
     for (const std::string& line : results) std::fprintf(stderr, "vantor:   %s\n", line.c_str());
-    checkQuit();
+    m_quit.check();
     return;
   }
   lockCommands(false);
@@ -291,19 +291,17 @@ void CRS232TestDlg::lockCommands(bool locked) {
   if (QMenuBar* bar = menuBar()) bar->setEnabled(!locked);
 }
 
-MessageResult CRS232TestDlg::OnPanelUpdate(MessageParam wParam, MessageValue lParam) {
-  if (wParam == download::kUpdateDownloadButton) {
-    EnableDlgItem(IDC_DOWNLOAD, lParam != 0 && !m_bQuitting);
+void CRS232TestDlg::OnPanelUpdate(const PanelUpdate& update) {
+  if (const auto* button = std::get_if<DownloadButtonUpdate>(&update)) {
+    EnableDlgItem(IDC_DOWNLOAD, button->enable && !m_quit.quitting());
     UpdateData(false);
-  } else if (wParam == download::kUpdateConsoleText) {
-    char* block = reinterpret_cast<char*>(lParam);
+  } else if (const auto* text = std::get_if<ConsoleTextUpdate>(&update)) {
     if (m_console->GetWindowTextLength() > kConsoleLimit) m_console->SetWindowText("");
-    if (block) m_console->AppendAtEnd(block);
-    std::free(block);
-  } else if (wParam >= 2 && wParam <= 5) {
-    m_progress[wParam - 2]->SetPos(static_cast<int>(lParam));
+    m_console->AppendAtEnd(text->text.c_str());  // as a C text: up to a NUL the device sent
+  } else if (const auto* progress = std::get_if<SlotProgressUpdate>(&update)) {
+    if (progress->slot >= 0 && progress->slot < download::kSlotCount)
+      m_progress[static_cast<std::size_t>(progress->slot)]->SetPos(static_cast<int>(progress->position));
   }
-  return 0;
 }
 
 std::string CRS232TestDlg::slotPath(int slot) const {
@@ -328,7 +326,7 @@ void CRS232TestDlg::runErrorBox(const std::string& text) {
 
 void CRS232TestDlg::enableDownloadButton(bool enable) {
   // While the panel quits, its commands stay locked.
-  EnableDlgItem(IDC_DOWNLOAD, enable && !m_bQuitting);
+  EnableDlgItem(IDC_DOWNLOAD, enable && !m_quit.quitting());
 }
 
 void CRS232TestDlg::setProgressRange(int slot, int lower, int upper) {

@@ -3,14 +3,15 @@
 // device's presence on the USB status button. It also carries the device console (Read USB)
 // and the serial console, both created hidden.
 //
-// WM_PANEL_UPDATE (always returns 0):
-//   wParam 0      Download button enabled when lParam is non-zero, disabled when 0; then the
-//                 controls are refreshed from the panel's data
-//   wParam 1      lParam is a malloc'ed NUL-terminated text, now the panel's: appended to the
-//                 console edit (emptied first when it holds more than 16384 characters), freed
-//   wParam 2..5   the bar of slot wParam - 2 set to position lParam
+// WM_PANEL_UPDATE (always returns 0), typed as PanelUpdate (app/panel_update.h):
+//   code 0      Download button enabled or disabled; then the controls are refreshed from the
+//               panel's data
+//   code 1      device console text, appended to the console edit (emptied first when it holds
+//               more than 16384 characters)
+//   codes 2..5  the bar of slot code - 2 set to a position
 // WM_COMM_TEXT: the serial port's line buffer is appended to the console edit (never emptied).
-// WM_TIMER 1: the presence poll. WM_SYSCOMMAND 16: the About box.
+// WM_TIMER 1: the presence poll, run by the presence monitor's thread; its answer is shown by
+// OnPresence. WM_SYSCOMMAND 16: the About box.
 //
 // Download runs the download engine on a worker thread (DownloadRun): the panel keeps painting
 // its bars, status lines and presence picture meanwhile, and its commands (buttons and menus)
@@ -28,11 +29,15 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
-#include <atomic>
+#include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "app/console_reader.h"
 #include "app/download_run.h"
+#include "app/panel_quit.h"
+#include "app/panel_update.h"
+#include "app/presence_monitor.h"
 #include "app/set_com_dlg.h"
 #include "app/tool_jobs.h"
 #include "download/download_panel.h"
@@ -55,15 +60,12 @@ namespace vantor::app {
 
 struct PanelOptions {
   platform::UiServices ui = platform::defaultUiServices();
-  // The USB transfer library as the poll, Read USB and the download engine use it; nullptr:
-  // librz8usb.so, loaded around each call.
-  download::UsbTransport* transport = nullptr;
   serial::ComPortMap comPorts = serial::ComPortMap::fromMachine();
   // String resource 101: the About item of the window's menu; empty leaves the menu without it.
   std::string aboutMenuText = "Maxel Information(&A)...";
 };
 
-class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
+class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
  public:
   explicit CRS232TestDlg(PanelOptions options = PanelOptions());
   ~CRS232TestDlg() override;
@@ -78,12 +80,14 @@ class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
   void OnBrowse(int slot);
   void OnDownload();
   void OnTimer(unsigned id);
+  // The presence poll's answer, shown: the face, Read USB, the poll's period, Download.
+  void OnPresence(bool present);
   void OnReadUsb();
   void OnSelchangeComPort();
   void OnSelchangeComSpeed();
   void OnConnect();
   void OnSysCommand(unsigned id);
-  platform::MessageResult OnPanelUpdate(platform::MessageParam wParam, platform::MessageValue lParam);
+  void OnPanelUpdate(const PanelUpdate& update) override;
   platform::MessageResult OnCommText();
   // SIGTERM or SIGINT: closes every panel without asking, stopping what runs first.
   void OnTerminate();
@@ -95,24 +99,21 @@ class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
 
   bool downloadRunning() const { return m_download != nullptr; }
   ToolJobs& toolJobs() { return m_toolJobs; }
-
-  // Panel data.
-  std::string m_strFwPath, m_strDbPath, m_strVoicePath, m_strFontPath;
-  std::array<widgets::CGradientProgressCtrl*, download::kSlotCount> m_progress{};
-  std::atomic<bool> m_bUsbPresent{false};
-  std::atomic<bool> m_bReaderRunning{false};
-  bool m_bBlinkPhase = false;
-  CSetComDlg m_dlgSetCom;  // the serial settings record (m_nPort, m_nSpeed)
-  serial::CComm m_comm;
-  bool m_bSerialConnected = false;
+  // m_bUsbPresent: what the last presence poll found.
+  bool usbPresent() const { return m_presence.present(); }
+  // m_bReaderRunning: the device console reader runs.
+  bool readerRunning() const { return m_consoleReader.running(); }
 
   // What the panel shows, for the tests.
   QListWidget* statusList() const { return m_statusList; }
   platform::CTextEdit* console() const { return m_console; }
   platform::CBitmapButton* usbButton() const { return m_usbButton; }
+  widgets::CGradientProgressCtrl* progressBar(int slot) const { return m_progress[static_cast<std::size_t>(slot)]; }
   int usbFace() const { return m_nUsbFace; }
   QComboBox* portCombo() const { return m_portCombo; }
   QComboBox* speedCombo() const { return m_speedCombo; }
+  const CSetComDlg& comSettings() const { return m_dlgSetCom; }
+  bool serialConnected() const { return m_bSerialConnected; }
 
  protected:
   void DoDataExchange(platform::CDataExchange* pDX) override;
@@ -120,8 +121,6 @@ class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  friend int UsbConsoleThread(CRS232TestDlg* dlg, platform::WindowHandle panel);
-
   // The download run's requests (DownloadRunPanel), on the panel's thread.
   void runMessageBox(const std::string& text) override;
   void runErrorBox(const std::string& text) override;
@@ -132,8 +131,8 @@ class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
 
   // Closing (panel_closing.cpp).
   std::vector<std::string> busyWith();
+  bool stillRunning();
   void beginQuit();
-  void checkQuit();
   // Disables (or enables again) every command of the panel: its buttons and menus.
   void lockCommands(bool locked);
   template <typename Run>
@@ -145,27 +144,28 @@ class CRS232TestDlg : public platform::CDialog, private DownloadRunPanel {
   std::string* slotField(int slot);
 
   PanelOptions options_;
-  download::LibraryUsbTransport libraryTransport_;
-  download::UsbTransport* transport_;
+  // Panel data.
+  std::string m_strFwPath, m_strDbPath, m_strVoicePath, m_strFontPath;
+  std::array<widgets::CGradientProgressCtrl*, download::kSlotCount> m_progress{};
+  bool m_bBlinkPhase = false;
+  CSetComDlg m_dlgSetCom;  // the serial settings record (m_nPort, m_nSpeed)
+  serial::CComm m_comm;
+  bool m_bSerialConnected = false;
+
+  download::LibraryUsbTransport m_transport;  // Read USB's, on the panel's thread
   QListWidget* m_statusList = nullptr;
   platform::CTextEdit* m_console = nullptr;
   platform::CBitmapButton* m_usbButton = nullptr;
   QComboBox* m_portCombo = nullptr;
   QComboBox* m_speedCombo = nullptr;
   int m_nUsbFace = 0;
-  std::atomic<bool> m_bStopConsole{false};
-  std::thread m_consoleThread;
+  PresenceMonitor m_presence;
+  ConsoleReader m_consoleReader;
   std::unique_ptr<DownloadRun> m_download;
   QPointer<QWidget> m_focusBeforeDownload;  // where the keyboard goes on after the download
   ToolJobs m_toolJobs;
   int m_nToolPanelsOpen = 0;
-  bool m_bQuitting = false;     // stopping what runs, then closing
-  bool m_bTerminating = false;  // closing without asking (a signal)
-  bool m_bQuitReady = false;    // nothing runs any more: the close goes through
+  PanelQuit m_quit;
 };
-
-// The device console reader: reads "PIPE01" while the device is present and posts what it
-// reads to the panel (WM_PANEL_UPDATE code 1). Ends with 1.
-int UsbConsoleThread(CRS232TestDlg* dlg, platform::WindowHandle panel);
 
 }  // namespace vantor::app

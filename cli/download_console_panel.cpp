@@ -79,11 +79,10 @@ void DownloadConsolePanel::setProgressRange(int slot, int, int upper) {
   upper_[static_cast<std::size_t>(slot)] = upper > 0 ? upper : 1;
 }
 
-void DownloadConsolePanel::sendPanelUpdate(int code, long value) {
-  const int slot = code - download::kUpdateFirstProgress;
+void DownloadConsolePanel::slotProgress(int slot, long position) {
   if (slot < 0 || slot >= download::kSlotCount) return;
-  if (json_ != nullptr) return json_->progress(value, download::slotLabel(slot));
-  bar_.show(download::slotLabel(slot), value, upper_[static_cast<std::size_t>(slot)]);
+  if (json_ != nullptr) return json_->progress(position, download::slotLabel(slot));
+  bar_.show(download::slotLabel(slot), position, upper_[static_cast<std::size_t>(slot)]);
 }
 
 }  // namespace vantor::cli

@@ -33,8 +33,8 @@ class DownloadConsolePanel : public download::DownloadPanel {
   void enableDownloadButton(bool) override {}
   void setProgressRange(int slot, int lower, int upper) override;
   void setProgressPos(int, int) override {}
-  void postPanelUpdate(int, long) override {}
-  void sendPanelUpdate(int code, long value) override;
+  void postDownloadButton(bool) override {}
+  void slotProgress(int slot, long position) override;
   bool usbPresent() const override { return present_; }
   void slotStarted(int slot) override { slot_ = slot; }
   bool stopRequested() const override { return stop_ != nullptr && stop_->load() != 0; }

@@ -20,7 +20,7 @@ DownloadEngine::DownloadEngine(DownloadPanel& panel, UsbTransport& transport)
 
 DownloadResult DownloadEngine::run() {
   DownloadResult result;
-  panel_.postPanelUpdate(kUpdateDownloadButton, 0);
+  panel_.postDownloadButton(false);
   panel_.enableDownloadButton(false);
   for (int slot = 0; slot < kSlotCount; ++slot) {
     panel_.setProgressRange(slot, 0, static_cast<int>(kProgressScale));
@@ -67,7 +67,7 @@ DownloadResult DownloadEngine::run() {
   }
 
   panel_.enableDownloadButton(true);
-  panel_.postPanelUpdate(kUpdateDownloadButton, 1);
+  panel_.postDownloadButton(true);
   return finished();
 }
 
@@ -171,7 +171,6 @@ void DownloadEngine::sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, Sl
   const long long payload = report.payload;
   long long step = payload / kProgressScale;
   if (step == 0) step = 1;
-  const int code = progressCode(slot);
   common::Sha256 digest;  // of what the device took
   auto end = [&](SlotOutcome outcome, std::string reason = {}) {
     report.outcome = outcome;
@@ -194,7 +193,7 @@ void DownloadEngine::sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, Sl
     if (!writeWithRetry(pipe, chunk, n, kChunkPauseMs, hash)) return end(SlotOutcome::PayloadFailed, pipe.lastFailure());
     digest = *withChunk;
     report.sent += static_cast<long long>(n);
-    panel_.sendPanelUpdate(code, static_cast<long>(report.sent / step));
+    panel_.slotProgress(slot, static_cast<long>(report.sent / step));
   } while (report.sent < payload);
   end(SlotOutcome::Sent);
 }

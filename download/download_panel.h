@@ -4,7 +4,8 @@
 //
 // The engine runs to completion in the thread that calls run(), and makes every call below on
 // that thread; an implementation that lives on another thread passes them on (the main panel
-// posts status lines and progress, and sends message boxes, waiting for the operator).
+// posts status lines, button states and progress, and shows message boxes on its own thread
+// while the engine waits for the operator).
 #pragma once
 
 #include <string>
@@ -19,14 +20,6 @@ inline constexpr int kSlotFirmware = 0;  // "F/W"
 inline constexpr int kSlotGpsDb = 1;     // "GPS DB"
 inline constexpr int kSlotVoice = 2;     // "Voice"
 inline constexpr int kSlotFont = 3;      // "Font"
-
-// Codes of the panel's update message (WM_PANEL_UPDATE wParam).
-inline constexpr int kUpdateDownloadButton = 0;  // value non-zero: enable, 0: disable
-inline constexpr int kUpdateConsoleText = 1;     // the device console's text (not the engine's)
-inline constexpr int kUpdateFirstProgress = 2;   // 2..5: bar of slot code - 2 to position value
-
-// The progress code of a slot: 2 F/W, 3 GPS DB, 4 Voice, 5 Font.
-constexpr int progressCode(int slot) { return kUpdateFirstProgress + slot; }
 
 // Local time, as the status list shows it (month 1..12, day 1..31).
 struct LocalTime {
@@ -59,14 +52,16 @@ class DownloadPanel {
   virtual void setProgressRange(int slot, int lower, int upper) = 0;
   virtual void setProgressPos(int slot, int position) = 0;
 
-  // Posts the panel's update message (WM_PANEL_UPDATE, queued): the engine posts code 0 with
-  // value 0 at its start and with value 1 at its end.
-  virtual void postPanelUpdate(int code, long value) = 0;
+  // The Download button's state, queued behind what the panel has still to do: when the
+  // panel gets to it, the button is enabled or disabled and the controls are refreshed from the
+  // panel's data. The engine queues false at its start and true at its end.
+  virtual void postDownloadButton(bool enable) = 0;
 
-  // Sends the panel's update message and returns when the panel's thread has handled it:
-  // the engine sends codes 2..5 with the bar position, once per chunk. The value
-  // is not clamped: small payloads end above 100.
-  virtual void sendPanelUpdate(int code, long value) = 0;
+  // A slot's progress, once per chunk: its bar goes to `position`, the payload bytes sent
+  // divided by the slot's step. The value is not clamped: small payloads end above 100. The
+  // engine does not wait for the bar to show it (a panel on another thread posts it, and may
+  // leave out a report whose position its bar already has).
+  virtual void slotProgress(int slot, long position) = 0;
 
   // The presence monitor's flag m_bUsbPresent. The engine reads it once per slot, just before
   // the transfer; it may change while a message box of the engine is open.

@@ -37,6 +37,9 @@ class UsbPipe {
   virtual void close() = 0;
 };
 
+// A transport keeps the last open's failure (openFailure), so one object serves one thread:
+// each thread that opens the device or a pipe (the presence poll, a download, Read USB) has its
+// own. The pipes it gives are each used by one thread too.
 class UsbTransport {
  public:
   virtual ~UsbTransport() = default;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,8 @@ Setup& setup() {
 
 double bestPanel = 0, bestCli = 0;  // seconds, best of the repetitions
 
-void pumpUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+void pumpUntil(const std::function<bool()>& done, int seconds = 10) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done() && std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
@@ -73,28 +74,41 @@ class NoBoxes : public vantor::platform::MessageBoxService {
   bool failed = false;
 };
 
+// The file dialog, answered with the benchmark's file.
+class OneFile : public vantor::platform::FileDialogService {
+ public:
+  explicit OneFile(std::string path) : path_(std::move(path)) {}
+  std::optional<std::string> openFile(QWidget*, const std::string&) override { return path_; }
+
+ private:
+  std::string path_;
+};
+
 void BM_PanelDownload(benchmark::State& state) {
   Setup& s = setup();
   NoBoxes boxes;
   vantor::app::PanelOptions options;
   options.ui.boxes = &boxes;
   options.comPorts = vantor::serial::ComPortMap();
+  OneFile file(s.file);
+  options.ui.files = &file;
   vantor::app::CRS232TestDlg panel(options);
   panel.Create();
-  pumpUntil([&] { return panel.m_bUsbPresent.load(); });
-  panel.m_strFwPath = s.file;
+  pumpUntil([&] { return panel.usbPresent(); });
+  panel.OnBrowse(0);
   long paints = 0;
   for (auto _ : state) {
-    const long before = panel.m_progress[0]->paintCount();
+    const long before = panel.progressBar(0)->paintCount();
     const auto t0 = std::chrono::steady_clock::now();
-    panel.OnDownload();
+    panel.OnDownload();  // the download runs on its worker until its end comes back
+    pumpUntil([&] { return !panel.downloadRunning(); }, 300);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(secs);
-    paints = panel.m_progress[0]->paintCount() - before;
+    paints = panel.progressBar(0)->paintCount() - before;
     bestPanel = bestPanel == 0 ? secs : std::min(bestPanel, secs);
     QCoreApplication::processEvents();
   }
-  if (boxes.failed || panel.m_progress[0]->GetPos() != 100) state.SkipWithError("download failed");
+  if (boxes.failed || panel.progressBar(0)->GetPos() != 100) state.SkipWithError("download failed");
   state.counters["bar_paints"] = static_cast<double>(paints);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayload));
 }

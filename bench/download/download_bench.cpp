@@ -49,8 +49,8 @@ class QuietPanel : public vantor::download::DownloadPanel {
   void enableDownloadButton(bool) override {}
   void setProgressRange(int, int, int) override {}
   void setProgressPos(int, int) override {}
-  void postPanelUpdate(int, long) override {}
-  void sendPanelUpdate(int, long value) override {
+  void postDownloadButton(bool) override {}
+  void slotProgress(int, long value) override {
     if (firstReport == Clock::time_point{}) firstReport = Clock::now();
     last = value;
   }

@@ -88,7 +88,8 @@ TEST(MainPanel, InitialState) {
   EXPECT_EQ(dlg.usbButton()->size(), QSize(51, 37));
   EXPECT_EQ(dlg.usbButton()->face().pixelColor(1, 1), QColor(255, 201, 14));
 
-  for (widgets::CGradientProgressCtrl* bar : dlg.m_progress) {
+  for (int slot = 0; slot < 4; ++slot) {
+    widgets::CGradientProgressCtrl* bar = dlg.progressBar(slot);
     int lo = -1, hi = -1;
     bar->GetRange(lo, hi);
     EXPECT_EQ(lo, 0);
@@ -99,8 +100,8 @@ TEST(MainPanel, InitialState) {
     EXPECT_EQ(bar->m_clrText, platform::rgb(255, 255, 255));
     EXPECT_TRUE(bar->m_bShowPercent);
   }
-  EXPECT_FALSE(dlg.m_bUsbPresent);
-  EXPECT_FALSE(dlg.m_bReaderRunning);
+  EXPECT_FALSE(dlg.usbPresent());
+  EXPECT_FALSE(dlg.readerRunning());
   EXPECT_EQ(dlg.TimerPeriod(kPresenceTimer), 100);
 
   // Serial settings with no port on the machine: an empty port list, both settings 0.
@@ -109,8 +110,8 @@ TEST(MainPanel, InitialState) {
   EXPECT_EQ(dlg.speedCombo()->itemText(0).toStdString(), "115200");
   EXPECT_EQ(dlg.speedCombo()->itemText(1).toStdString(), "57600");
   EXPECT_EQ(dlg.speedCombo()->currentIndex(), 0);
-  EXPECT_EQ(dlg.m_dlgSetCom.m_nPort, 0);
-  EXPECT_EQ(dlg.m_dlgSetCom.m_nSpeed, 0);
+  EXPECT_EQ(dlg.comSettings().m_nPort, 0);
+  EXPECT_EQ(dlg.comSettings().m_nSpeed, 0);
 }
 
 TEST(MainPanel, NoDeviceAtStartDisablesDownloadAtTheFirstPoll) {
@@ -126,12 +127,12 @@ TEST(MainPanel, BrowseConfirmedSetsTheSlotLogsAndEnablesDownload) {
     int button, edit;
     const char* filter;
     const char* suffix;
-    std::string CRS232TestDlg::*field;
+    int slot;
   } slots[] = {
-      {IDC_FW_BROWSE, IDC_FW_PATH, "HDR(Q8*Re.hdr) |Q8*Re.hdr||", " Selected F/W !!", &CRS232TestDlg::m_strFwPath},
-      {IDC_DB_BROWSE, IDC_DB_PATH, "HDR(Db*Re.hdr) |Db*Re.hdr||", " Selected GSP DB!!", &CRS232TestDlg::m_strDbPath},
-      {IDC_VOICE_BROWSE, IDC_VOICE_PATH, "HDR(Vo*Re.hdr) |Vo*Re.hdr||", " Selected Voice!!", &CRS232TestDlg::m_strVoicePath},
-      {IDC_FONT_BROWSE, IDC_FONT_PATH, "HDR(Font*Re.hdr) |Font*Re.hdr||", " Selected Font!!", &CRS232TestDlg::m_strFontPath},
+      {IDC_FW_BROWSE, IDC_FW_PATH, "HDR(Q8*Re.hdr) |Q8*Re.hdr||", " Selected F/W !!", 0},
+      {IDC_DB_BROWSE, IDC_DB_PATH, "HDR(Db*Re.hdr) |Db*Re.hdr||", " Selected GSP DB!!", 1},
+      {IDC_VOICE_BROWSE, IDC_VOICE_PATH, "HDR(Vo*Re.hdr) |Vo*Re.hdr||", " Selected Voice!!", 2},
+      {IDC_FONT_BROWSE, IDC_FONT_PATH, "HDR(Font*Re.hdr) |Font*Re.hdr||", " Selected Font!!", 3},
   };
   PanelHarness h;
   std::vector<std::string> expectedLines;
@@ -141,7 +142,7 @@ TEST(MainPanel, BrowseConfirmedSetsTheSlotLogsAndEnablesDownload) {
     h.files.single.push_back(path);
     h.click(s.button);
     EXPECT_EQ(h.files.filters.back(), s.filter);
-    EXPECT_EQ(h.panel().*(s.field), path);
+    EXPECT_EQ(h.panel().slotPath(s.slot), path);
     EXPECT_EQ(h.editText(s.edit), path);
     EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
     expectedLines.push_back(path + s.suffix);
@@ -159,7 +160,7 @@ TEST(MainPanel, BrowseCancelledEmptiesTheSlotAndLeavesDownloadAsItWas) {
     h.panel().EnableDlgItem(IDC_DOWNLOAD, downloadEnabled);
     h.files.single.push_back(std::nullopt);
     h.click(IDC_FW_BROWSE);
-    EXPECT_EQ(h.panel().m_strFwPath, "");
+    EXPECT_EQ(h.panel().slotPath(0), "");
     EXPECT_EQ(h.editText(IDC_FW_PATH), "");
     EXPECT_EQ(h.enabled(IDC_DOWNLOAD), downloadEnabled);
   }
@@ -171,14 +172,14 @@ TEST(MainPanel, ResetClearsEverythingAndDisablesDownload) {
   h.files.single = {std::string("/a/Q8Re.hdr"), std::string("/a/DbRe.hdr"),
                      std::string("/a/VoRe.hdr"), std::string("/a/FontRe.hdr")};
   for (int id : {IDC_FW_BROWSE, IDC_DB_BROWSE, IDC_VOICE_BROWSE, IDC_FONT_BROWSE}) h.click(id);
-  for (int slot = 0; slot < 4; ++slot) h.panel().m_progress[slot]->SetPos(40 + slot);
+  for (int slot = 0; slot < 4; ++slot) h.panel().progressBar(slot)->SetPos(40 + slot);
   h.panel().console()->SetWindowText("device text\r\n");
 
   h.click(IDC_RESET);
   EXPECT_TRUE(h.statusLines().empty());
   for (int id : {IDC_FW_PATH, IDC_DB_PATH, IDC_VOICE_PATH, IDC_FONT_PATH}) EXPECT_EQ(h.editText(id), "");
   for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(h.panel().slotPath(slot), "");
-  for (auto* bar : h.panel().m_progress) EXPECT_EQ(bar->GetPos(), 0);
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(h.panel().progressBar(slot)->GetPos(), 0);
   EXPECT_EQ(h.panel().console()->GetWindowTextLength(), 0);
   // The disabling comes with the posted update, once the panel's loop runs.
   ASSERT_TRUE(pumpUntil([&] { return !h.enabled(IDC_DOWNLOAD); }, 2000));
@@ -190,12 +191,6 @@ TEST(MainPanel, ResetClearsEverythingAndDisablesDownload) {
   EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
 }
 
-char* block(const std::string& text) {
-  char* b = static_cast<char*>(std::malloc(text.size() + 1));
-  std::memcpy(b, text.c_str(), text.size() + 1);
-  return b;
-}
-
 TEST(MainPanel, ConsoleTextIsEmptiedOnlyOnceItHoldsMoreThan16384Characters) {
   const struct {
     std::size_t before;
@@ -204,27 +199,40 @@ TEST(MainPanel, ConsoleTextIsEmptiedOnlyOnceItHoldsMoreThan16384Characters) {
   for (const auto& c : cases) {
     PanelHarness h;
     h.panel().console()->SetWindowText(std::string(c.before, 'x'));
-    ASSERT_TRUE(platform::PostMessage(h.panel().GetSafeHwnd(), platform::WM_PANEL_UPDATE, 1,
-                                      reinterpret_cast<platform::MessageValue>(block("new\r\n")),
-                                      platform::FreeBlock));
+    ASSERT_TRUE(PostPanelUpdate(h.panel().GetSafeHwnd(), h.panel(), ConsoleTextUpdate{"new\r\n"}));
     ASSERT_TRUE(pumpUntil([&] { return h.panel().console()->GetWindowText().size() != c.before; }));
     const std::string expected = (c.emptied ? std::string() : std::string(c.before, 'x')) + "new\r\n";
     EXPECT_EQ(h.panel().console()->GetWindowText(), expected) << c.before;
   }
+  // Device text is shown as a C text: up to a NUL byte the device sent.
+  PanelHarness h;
+  ASSERT_TRUE(PostPanelUpdate(h.panel().GetSafeHwnd(), h.panel(), ConsoleTextUpdate{std::string("ab\0cd", 5)}));
+  ASSERT_TRUE(pumpUntil([&] { return h.panel().console()->GetWindowTextLength() > 0; }));
+  EXPECT_EQ(h.panel().console()->GetWindowText(), "ab");
 }
 
-TEST(MainPanel, PanelUpdateCodes) {
+// The raw message reads as the typed one: code 0 sets the Download button and refreshes the
+// controls from the panel's data, codes 2..5 the bars; code 1 (no text can travel raw) and other
+// codes do nothing.
+TEST(MainPanel, RawPanelUpdateCodes) {
   PanelHarness h;
-  h.panel().m_strDbPath = "/x/DbRe.hdr";
-  platform::SendMessage(h.panel().GetSafeHwnd(), platform::WM_PANEL_UPDATE, 0, 0);
+  auto send = [&](platform::MessageParam code, platform::MessageValue value) {
+    return platform::SendMessage(h.panel().GetSafeHwnd(), platform::WM_PANEL_UPDATE, code, value);
+  };
+  h.files.single.push_back(std::string("/x/DbRe.hdr"));
+  h.click(IDC_DB_BROWSE);
+  h.panel().item<QLineEdit>(IDC_DB_PATH)->setText("stale");
+  EXPECT_EQ(send(0, 0), 0);
   EXPECT_FALSE(h.enabled(IDC_DOWNLOAD));
   EXPECT_EQ(h.editText(IDC_DB_PATH), "/x/DbRe.hdr") << "refreshed from the panel's data";
-  platform::SendMessage(h.panel().GetSafeHwnd(), platform::WM_PANEL_UPDATE, 0, 7);
+  send(0, 7);
   EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
-  for (int code = 2; code <= 5; ++code)
-    platform::SendMessage(h.panel().GetSafeHwnd(), platform::WM_PANEL_UPDATE, static_cast<platform::MessageParam>(code), code * 10);
-  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(h.panel().m_progress[slot]->GetPos(), (slot + 2) * 10);
-  EXPECT_EQ(platform::SendMessage(h.panel().GetSafeHwnd(), platform::WM_PANEL_UPDATE, 9, 1), 0);
+  for (int code = 2; code <= 5; ++code) send(static_cast<platform::MessageParam>(code), code * 10);
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(h.panel().progressBar(slot)->GetPos(), (slot + 2) * 10);
+  EXPECT_EQ(send(1, 1234), 0);
+  EXPECT_EQ(send(6, 1), 0);
+  EXPECT_EQ(h.panel().console()->GetWindowTextLength(), 0);
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(h.panel().progressBar(slot)->GetPos(), (slot + 2) * 10);
 }
 
 TEST(MainPanel, MenusReachTheAboutBoxAndTheToolPanels) {
@@ -275,8 +283,7 @@ TEST(MainPanel, SystemCommand16OpensTheAboutBoxAndOthersDoNothing) {
   h.panel().WindowProc(platform::WM_SYSCOMMAND, 0x0013, 0);  // 0x13 & 0xFFF0 is 16 too
   EXPECT_EQ(seen, (std::vector<std::string>{"DOWNLOADER for Information", "Q8-NV Version 1.0"}));
   seen.clear();
-  h.panel().WindowProc(platform::WM_SYSCOMMAND, 0xF020, 0);
-  pump(60);
+  h.panel().WindowProc(platform::WM_SYSCOMMAND, 0xF020, 0);  // a box would have been closed by now
   EXPECT_TRUE(seen.empty());
 }
 
@@ -318,7 +325,7 @@ TEST(MainPanel, EnterAndEscapeDoNotCloseThePanel) {
   h.files.single.push_back(std::string("/data/Q8_keyRe.hdr"));
   h.panel().GetDlgItem(IDC_FW_BROWSE)->setFocus();
   QTest::keyClick(h.panel().GetDlgItem(IDC_FW_BROWSE), Qt::Key_Return);
-  EXPECT_EQ(h.panel().m_strFwPath, "/data/Q8_keyRe.hdr");
+  EXPECT_EQ(h.panel().slotPath(0), "/data/Q8_keyRe.hdr");
   EXPECT_TRUE(h.panel().isVisible());
   // With nothing running, the close box closes it at once.
   h.panel().close();

@@ -46,7 +46,7 @@ TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesAndAResultPerSlotAndEndsE
     h.files.single.push_back(path);
   }
   for (int id : {IDC_FW_BROWSE, IDC_DB_BROWSE, IDC_VOICE_BROWSE, IDC_FONT_BROWSE}) h.click(id);
-  ASSERT_TRUE(pumpUntil([&] { return h.panel().m_bUsbPresent.load(); })) << "the poll finds the device";
+  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbPresent(); })) << "the poll finds the device";
   EXPECT_EQ(h.panel().usbFace(), IDB_USB_PRESENT);
   ASSERT_TRUE(h.enabled(IDC_DOWNLOAD));
 
@@ -72,7 +72,7 @@ TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesAndAResultPerSlotAndEndsE
     EXPECT_TRUE(std::regex_match(lines[at + 4], std::regex(R"(-> Time : \d{4}/\d{1,2}/\d{1,2}/\d{1,2}/\d{1,2}/\d{1,2} )")))
         << lines[at + 4];
     EXPECT_EQ(lines[at + 5], results[i]);
-    EXPECT_EQ(h.panel().m_progress[i]->GetPos(), slots[i].finalPos) << slots[i].name;
+    EXPECT_EQ(h.panel().progressBar(i)->GetPos(), slots[i].finalPos) << slots[i].name;
   }
 
   const auto transfers = sim.waitForTransfers(4);
@@ -86,44 +86,61 @@ TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesAndAResultPerSlotAndEndsE
   }
   EXPECT_EQ(transfers[3].writes, (std::vector<std::size_t>{20, 0}));
 
-  pump(100);  // the posted update at the end of the download
-  EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
+  EXPECT_TRUE(h.enabled(IDC_DOWNLOAD)) << "the update queued at the end came before the run's end";
   h.saveScreenshot("main_panel_after_download");
 }
 
+// The poll's answers as the panel shows them: an absent device blinks amber and disables
+// Download at every answer; the first present one turns green, enables Read USB and slows the
+// poll to once a second for good.
 TEST(PanelDevice, AbsentDeviceBlinksAmberAndDisablesDownloadThenPresentTurnsGreen) {
   SimProcess::Options options;
   options.present = false;
   SimProcess sim(options);
   PanelHarness h;
-  // Drive the poll directly so every tick is seen.
   std::vector<int> faces;
   for (int i = 0; i < 4; ++i) {
     h.panel().EnableDlgItem(IDC_DOWNLOAD, true);
-    h.panel().OnTimer(kPresenceTimer);
+    h.panel().OnPresence(false);
     faces.push_back(h.panel().usbFace());
     EXPECT_FALSE(h.enabled(IDC_DOWNLOAD));
-    EXPECT_FALSE(h.panel().m_bUsbPresent);
   }
   EXPECT_EQ(faces, (std::vector<int>{IDB_USB_ABSENT_A, IDB_USB_ABSENT_B, IDB_USB_ABSENT_A, IDB_USB_ABSENT_B}));
   EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 100);
   EXPECT_FALSE(h.enabled(IDC_READ_USB));
+  EXPECT_FALSE(h.panel().usbPresent());
 
   sim.present();
   h.panel().EnableDlgItem(IDC_DOWNLOAD, false);
-  ASSERT_TRUE(pumpUntil([&] { return h.panel().m_bUsbPresent.load(); }, 3000)) << "the timer polls";
-  EXPECT_EQ(h.panel().usbFace(), IDB_USB_PRESENT);
+  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() == IDB_USB_PRESENT; }, 3000)) << "the timer polls";
+  EXPECT_TRUE(h.panel().usbPresent());
   EXPECT_EQ(h.panel().usbButton()->grab().toImage().pixelColor(0, 0), QColor(181, 230, 29));
   EXPECT_TRUE(h.enabled(IDC_READ_USB));
   EXPECT_FALSE(h.enabled(IDC_DOWNLOAD)) << "the device's arrival does not enable Download";
   EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 1000);
 
-  // Gone again: amber, and the poll stays at once a second.
+  // Gone again: amber at the next poll, and the poll stays at once a second.
   sim.absent();
   h.panel().OnTimer(kPresenceTimer);
-  EXPECT_FALSE(h.panel().m_bUsbPresent);
-  EXPECT_NE(h.panel().usbFace(), IDB_USB_PRESENT);
+  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() != IDB_USB_PRESENT; }, 3000));
+  EXPECT_FALSE(h.panel().usbPresent());
   EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 1000);
+}
+
+// The poll runs beside the panel: a tick only asks for it, and its answer is shown when the
+// panel's loop gets to it, so loading the library and looking at the bus never hold the panel.
+TEST(PanelDevice, APollTickReturnsBeforeItsAnswerIsShown) {
+  SimProcess::Options options;
+  options.present = false;
+  SimProcess sim(options);
+  PanelHarness h;
+  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() == IDB_USB_ABSENT_A; }, 3000)) << "the first answer";
+  for (int i = 0; i < 3; ++i) {
+    const int face = h.panel().usbFace();
+    h.panel().OnTimer(kPresenceTimer);
+    EXPECT_EQ(h.panel().usbFace(), face) << "the answer is not shown within the tick";
+    ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() != face; }, 3000)) << "the answer arrives";
+  }
 }
 
 TEST(PanelDevice, ReadUsbShowsTheDeviceConsoleUntilTheDeviceGoes) {
@@ -133,7 +150,7 @@ TEST(PanelDevice, ReadUsbShowsTheDeviceConsoleUntilTheDeviceGoes) {
   h.click(IDC_READ_USB);
   EXPECT_TRUE(h.boxes.boxes.empty());
   EXPECT_FALSE(h.enabled(IDC_READ_USB));
-  EXPECT_TRUE(h.panel().m_bReaderRunning);
+  EXPECT_TRUE(h.panel().readerRunning());
   ASSERT_TRUE(pumpUntil([&] {
     return h.panel().console()->GetWindowText().find("Q8-NV console\r\n") != std::string::npos;
   })) << h.panel().console()->GetWindowText();
@@ -144,7 +161,7 @@ TEST(PanelDevice, ReadUsbShowsTheDeviceConsoleUntilTheDeviceGoes) {
   EXPECT_EQ(transfers[0].preamble, std::vector<std::uint8_t>{0x40});
 
   sim.absent();
-  ASSERT_TRUE(pumpUntil([&] { return !h.panel().m_bReaderRunning.load(); }, 5000)) << "the reader ends";
+  ASSERT_TRUE(pumpUntil([&] { return !h.panel().readerRunning(); }, 5000)) << "the reader ends";
   EXPECT_FALSE(h.enabled(IDC_READ_USB)) << "until the device is back";
   sim.present();
   ASSERT_TRUE(pumpUntil([&] { return h.enabled(IDC_READ_USB); }, 3000));
@@ -161,7 +178,7 @@ TEST(PanelDevice, ReadUsbWithoutAPipeSaysSo) {
   EXPECT_EQ(h.boxes.boxes[0].caption, "Error");
   EXPECT_EQ(h.boxes.boxes[0].kind, platform::kInformationBox);
   EXPECT_TRUE(h.enabled(IDC_READ_USB));
-  EXPECT_FALSE(h.panel().m_bReaderRunning);
+  EXPECT_FALSE(h.panel().readerRunning());
 }
 
 TEST(PanelDevice, ClosingThePanelWhileTheReaderRunsEndsTheReader) {
@@ -169,7 +186,7 @@ TEST(PanelDevice, ClosingThePanelWhileTheReaderRunsEndsTheReader) {
   auto h = std::make_unique<PanelHarness>();
   ASSERT_TRUE(pumpUntil([&] { return h->enabled(IDC_READ_USB); }));
   h->click(IDC_READ_USB);
-  ASSERT_TRUE(h->panel().m_bReaderRunning);
+  ASSERT_TRUE(h->panel().readerRunning());
   const auto start = std::chrono::steady_clock::now();
   h.reset();  // joins the reader; its pending read returns within the receive time-out
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "guard";

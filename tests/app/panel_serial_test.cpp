@@ -21,16 +21,16 @@ TEST(PanelSerial, ConnectShowsReceivedTextWithCarriageReturns) {
   PanelHarness h(ports);
   ASSERT_EQ(h.panel().portCombo()->count(), 1);
   EXPECT_EQ(h.panel().portCombo()->itemText(0).toStdString(), "COM12");
-  EXPECT_EQ(h.panel().m_dlgSetCom.m_nPort, 12);
-  EXPECT_EQ(h.panel().m_dlgSetCom.m_nSpeed, 115200);
+  EXPECT_EQ(h.panel().comSettings().m_nPort, 12);
+  EXPECT_EQ(h.panel().comSettings().m_nSpeed, 115200);
 
   h.panel().speedCombo()->setCurrentIndex(1);
   h.panel().OnSelchangeComSpeed();
-  EXPECT_EQ(h.panel().m_dlgSetCom.m_nSpeed, 57600);
+  EXPECT_EQ(h.panel().comSettings().m_nSpeed, 57600);
 
   h.click(IDC_CONNECT);
   ASSERT_TRUE(h.boxes.boxes.empty()) << h.boxes.boxes.front().text;
-  EXPECT_TRUE(h.panel().m_bSerialConnected);
+  EXPECT_TRUE(h.panel().serialConnected());
   EXPECT_EQ(h.panel().item<QAbstractButton>(IDC_CONNECT)->text().toStdString(), "Connect OK!");
 
   h.panel().console()->SetWindowText(std::string(20000, 'x'));  // never emptied on this path
@@ -39,7 +39,7 @@ TEST(PanelSerial, ConnectShowsReceivedTextWithCarriageReturns) {
   EXPECT_EQ(h.panel().console()->GetWindowText().substr(20000), "A\r\nB");
 
   h.click(IDC_CONNECT);
-  EXPECT_FALSE(h.panel().m_bSerialConnected);
+  EXPECT_FALSE(h.panel().serialConnected());
   EXPECT_EQ(h.panel().item<QAbstractButton>(IDC_CONNECT)->text().toStdString(), "Connect");
 }
 
@@ -48,7 +48,7 @@ TEST(PanelSerial, WithoutPortsConnectFails) {
   h.click(IDC_CONNECT);  // COM0 at speed 0
   ASSERT_EQ(h.boxes.boxes.size(), 1u);
   EXPECT_EQ(h.boxes.boxes[0].text, "Fail connect!");
-  EXPECT_FALSE(h.panel().m_bSerialConnected);
+  EXPECT_FALSE(h.panel().serialConnected());
   EXPECT_EQ(h.panel().item<QAbstractButton>(IDC_CONNECT)->text().toStdString(), "Connect");
 }
 

@@ -91,12 +91,12 @@ class PanelTransfer : public ::testing::Test {
     h.click(kBrowse[slot]);
     return bytes;
   }
-  void waitForDevice() { ASSERT_TRUE(pumpUntil([&] { return h.panel().m_bUsbPresent.load(); })) << "the poll finds it"; }
+  void waitForDevice() { ASSERT_TRUE(pumpUntil([&] { return h.panel().usbPresent(); })) << "the poll finds it"; }
   void startDownload() {
     h.click(IDC_DOWNLOAD);
     ASSERT_TRUE(h.panel().downloadRunning());
   }
-  int pos(int slot) { return h.panel().m_progress[static_cast<std::size_t>(slot)]->GetPos(); }
+  int pos(int slot) { return h.panel().progressBar(slot)->GetPos(); }
   bool hasLine(const std::string& line) { return hasLineIn(h, line); }
   std::string lineMatching(const std::string& pattern) {
     for (const std::string& line : h.statusLines())
@@ -120,7 +120,7 @@ TEST_F(PanelTransfer, ThePanelPaintsAndLocksItsCommandsWhileASlowDeviceTakesTheF
   sim.command("slow 15");
   const Bytes payload = choose(0, "Q8_slowRe.hdr", 2, 0x10000, 60000);  // 30 chunks
   waitForDevice();
-  PaintWatch watch(h.panel().m_progress[0], h.panel());
+  PaintWatch watch(h.panel().progressBar(0), h.panel());
   QWidget* download = h.panel().GetDlgItem(IDC_DOWNLOAD);
   download->setFocus();  // the operator pressed Space on Download
   startDownload();
@@ -150,7 +150,7 @@ TEST_F(PanelTransfer, InputMadeDuringAStalledTransferIsDropped) {
   const std::vector<std::string> before = h.statusLines();
   startDownload();
   ASSERT_TRUE(pumpUntil([&] { return pos(0) == 29; }, 10000));
-  pump(200);  // the third chunk waits for its answer now
+  ASSERT_TRUE(pumpUntil([&] { return sim.status()["stalled"] == "1"; })) << "the device has stopped taking";
   h.saveScreenshot("main_panel_during_stalled_transfer");
 
   h.files.single.push_back(std::string("/elsewhere/Q8_otherRe.hdr"));
@@ -167,7 +167,7 @@ TEST_F(PanelTransfer, InputMadeDuringAStalledTransferIsDropped) {
   EXPECT_TRUE(h.panel().isVisible());
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   EXPECT_EQ(h.files.single.size(), 1u) << "Browse did not run";
-  EXPECT_EQ(h.panel().m_strFwPath, (dir / "Q8_stallRe.hdr").string()) << "Reset did not run";
+  EXPECT_EQ(h.panel().slotPath(0), (dir / "Q8_stallRe.hdr").string()) << "Reset did not run";
   const auto lines = h.statusLines();
   ASSERT_EQ(lines.size(), before.size() + 6) << "nothing wiped";
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(before.size())), before);
@@ -240,10 +240,10 @@ TEST(PanelClose, CloseDuringATransferEndsTheSlotCleanlyAndSaysWhatTheDeviceHolds
     p.files.single = {fwPath, dbPath};
     p.click(IDC_FW_BROWSE);
     p.click(IDC_DB_BROWSE);
-    ASSERT_TRUE(pumpUntil([&] { return p.panel().m_bUsbPresent.load(); }));
+    ASSERT_TRUE(pumpUntil([&] { return p.panel().usbPresent(); }));
     sim.command(c.fault);
     p.click(IDC_DOWNLOAD);
-    ASSERT_TRUE(pumpUntil([&] { return p.panel().m_progress[0]->GetPos() >= 2; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return p.panel().progressBar(0)->GetPos() >= 2; }, 10000));
 
     testing::internal::CaptureStderr();
     if (c.how == Close::Signal) {
@@ -307,7 +307,7 @@ TEST(PanelClose, YesAfterTheDownloadEndedMeanwhileEndsThePanel) {
   makeDownloadFile(fwPath, 2, 0x40000, 40000, 5);
   p.files.single = {fwPath};
   p.click(IDC_FW_BROWSE);
-  ASSERT_TRUE(pumpUntil([&] { return p.panel().m_bUsbPresent.load(); }));
+  ASSERT_TRUE(pumpUntil([&] { return p.panel().usbPresent(); }));
   sim.command("slow 20");
   bool finished = false;
   QObject::connect(&p.panel(), &QDialog::finished, [&finished] { finished = true; });

@@ -50,7 +50,7 @@ class EngineTest : public ::testing::Test {
   }
 };
 
-const Transcript kStart = {"post 0 0",    "button off",  "range 0 0..100", "pos 0 0",
+const Transcript kStart = {"queued button off",    "button off",  "range 0 0..100", "pos 0 0",
                            "range 1 0..100", "pos 1 0",  "range 2 0..100", "pos 2 0",
                            "range 3 0..100", "pos 3 0"};
 
@@ -62,8 +62,8 @@ TEST_F(EngineTest, OneSlotWholeCommandInOrder) {
   for (const char* e :
        {"line -> port: USB", "line -> flash memory: NAND", "line -> start address: 0x00002000",
         "line -> file size: 4097 bytes", "line -> Time : 2026/3/7/9/5/0 ", "open PIPE00",
-        "write 20", "write 2048", "send 4 51", "write 2048", "send 4 102", "write 1", "send 4 102",
-        "close", "button on", "post 0 1"}) {
+        "write 20", "write 2048", "progress 2 51", "write 2048", "progress 2 102", "write 1", "progress 2 102",
+        "close", "button on", "queued button on"}) {
     expected.push_back(e);
   }
   EXPECT_THAT(log, ElementsAreArray(expected));
@@ -85,13 +85,13 @@ struct ProgressCase {
 
 TEST_F(EngineTest, ProgressValuesAndChunking) {
   const ProgressCase cases[] = {
-      {0, {0}, {"send 2 0"}},
-      {150, {150}, {"send 2 150"}},
-      {250, {250}, {"send 2 125"}},
-      {4097, {2048, 2048, 1}, {"send 2 51", "send 2 102", "send 2 102"}},
-      {10000, {2048, 2048, 2048, 2048, 1808}, {"send 2 20", "send 2 40", "send 2 61", "send 2 81",
-                                               "send 2 100"}},
-      {2048, {2048}, {"send 2 102"}},
+      {0, {0}, {"progress 0 0"}},
+      {150, {150}, {"progress 0 150"}},
+      {250, {250}, {"progress 0 125"}},
+      {4097, {2048, 2048, 1}, {"progress 0 51", "progress 0 102", "progress 0 102"}},
+      {10000, {2048, 2048, 2048, 2048, 1808}, {"progress 0 20", "progress 0 40", "progress 0 61", "progress 0 81",
+                                               "progress 0 100"}},
+      {2048, {2048}, {"progress 0 102"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("payload " + std::to_string(c.payload));
@@ -104,7 +104,7 @@ TEST_F(EngineTest, ProgressValuesAndChunking) {
     expected.insert(expected.end(), c.writes.begin(), c.writes.end());
     ASSERT_EQ(usb.sizes.size(), 1u);
     EXPECT_EQ(usb.sizes[0], expected);
-    EXPECT_EQ(matching("send"), c.progress);
+    EXPECT_EQ(matching("progress"), c.progress);
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(EngineTest, AStopRequestEndsTheTransferAtAChunkBoundaryAndSendsNoLaterSlo
   EXPECT_THAT(stopping.ended, ElementsAre("F/W: stopped at 40 % (4096 of 10000 bytes of " + stopping.paths[0] +
                                               " sent) on request",
                                           "GPS DB: " + stopping.paths[1] + " not sent"));
-  EXPECT_EQ(log.back(), "post 0 1");  // the command still ends as usual
+  EXPECT_EQ(log.back(), "queued button on");  // the command still ends as usual
 }
 
 TEST(StatusLines, FieldsOfTheRecord) {
@@ -240,7 +240,7 @@ TEST_F(EngineTest, BadHeadersSkipOnlyTheirSlot) {
   ASSERT_NE(readError, b.end());
   EXPECT_EQ(*(readError - 1), "close");  // after slot 1's transfer
   EXPECT_EQ(usb.delivered.size(), 2u);
-  EXPECT_EQ(log.back(), "post 0 1");
+  EXPECT_EQ(log.back(), "queued button on");
 }
 
 TEST_F(EngineTest, AllPathsEmptyOrMissing) {
@@ -249,7 +249,7 @@ TEST_F(EngineTest, AllPathsEmptyOrMissing) {
   const auto result = run();
   Transcript expected = kStart;
   expected.push_back("button on");
-  expected.push_back("post 0 1");
+  expected.push_back("queued button on");
   EXPECT_EQ(log, expected);
   EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::Unused, SlotOutcome::NotOpened,
                                         SlotOutcome::Unused, SlotOutcome::NotOpened));
@@ -306,7 +306,7 @@ TEST_F(EngineTest, FileShorterThanItsHeaderAreaIsSkippedWithoutTouchingTheDevice
   EXPECT_EQ(matching("line").size(), 5u);
   ASSERT_EQ(usb.sizes.size(), 1u);
   EXPECT_EQ(usb.sizes[0], (std::vector<std::size_t>{20, 0}));
-  EXPECT_EQ(matching("send"), (std::vector<std::string>{"send 3 0"}));
+  EXPECT_EQ(matching("progress"), (std::vector<std::string>{"progress 1 0"}));
 }
 
 TEST_F(EngineTest, AFileThatShrankBelowItsHeaderAreaSinceTheCheckIsNotSent) {

@@ -64,11 +64,11 @@ class RecordingPanel : public download::DownloadPanel {
   void setProgressPos(int slot, int position) override {
     log_.push_back("pos " + std::to_string(slot) + " " + std::to_string(position));
   }
-  void postPanelUpdate(int code, long value) override {
-    log_.push_back("post " + std::to_string(code) + " " + std::to_string(value));
+  void postDownloadButton(bool enable) override {
+    log_.push_back(std::string("queued button ") + (enable ? "on" : "off"));
   }
-  void sendPanelUpdate(int code, long value) override {
-    log_.push_back("send " + std::to_string(code) + " " + std::to_string(value));
+  void slotProgress(int slot, long position) override {
+    log_.push_back("progress " + std::to_string(slot) + " " + std::to_string(position));
   }
   bool usbPresent() const override {
     auto* self = const_cast<RecordingPanel*>(this);

@@ -109,7 +109,7 @@ TEST_F(RetryTest, PreambleThatNeverGoesStillLetsThePayloadGo) {
   EXPECT_EQ(panel.pausesOf[download::kChunkPauseMs], 0);
   EXPECT_EQ(usb.writes, 3003);
   EXPECT_EQ(usb.sizes[0], (std::vector<std::size_t>{300}));
-  EXPECT_EQ(log.back(), "post 0 1");
+  EXPECT_EQ(log.back(), "queued button on");
 }
 
 TEST_F(RetryTest, ChunkThatNeverGoesEndsItsSlotOnly) {
@@ -135,11 +135,11 @@ TEST_F(RetryTest, ChunkThatNeverGoesEndsItsSlotOnly) {
   // The digest names what the device took: the first chunk, not the one that never went.
   EXPECT_EQ(result.reports[0].sha256, common::Sha256::hex(usb.delivered[0].data() + 20, 2048));
   // One progress report for slot 0 (its first chunk), one for slot 1.
-  std::vector<std::string> sends;
+  std::vector<std::string> progress;
   for (const auto& e : log) {
-    if (e.rfind("send", 0) == 0) sends.push_back(e);
+    if (e.rfind("progress", 0) == 0) progress.push_back(e);
   }
-  EXPECT_EQ(sends, (std::vector<std::string>{"send 2 51", "send 3 100"}));
+  EXPECT_EQ(progress, (std::vector<std::string>{"progress 0 51", "progress 1 100"}));
   // Slot 0's pipe was closed before slot 1's was opened.
   std::vector<std::string> pipeEvents;
   for (const auto& e : log) {

@@ -61,9 +61,9 @@ class SimDownloadTest : public ::testing::Test {
     return future.get();
   }
 
-  std::vector<std::string> sends(int code) const {
+  std::vector<std::string> progressOf(int slot) const {
     std::vector<std::string> out;
-    const std::string prefix = "send " + std::to_string(code) + " ";
+    const std::string prefix = "progress " + std::to_string(slot) + " ";
     for (const auto& e : log) {
       if (e.rfind(prefix, 0) == 0) out.push_back(e);
     }
@@ -96,10 +96,10 @@ void expectDelivered(const SimProcess& sim, const std::vector<SlotPlan>& plans,
 TEST_F(SimDownloadTest, FourSlotsLandInFlashSlotAfterSlot) {
   const std::vector<std::vector<SlotPlan>> runs = {
       // The small payloads: progress above 100, one write of 0 bytes, a UART port byte, NAND.
-      {{0, 1, 1, 0x1000, {"send 2 0"}, {20, 0}, "eflash.bin@4096"},
-       {150, 1, 2, 0x20000, {"send 3 150"}, {20, 150}, "serial.bin@131072"},
-       {250, 0, 2, 0x30000, {"send 4 125"}, {20, 250}, "serial.bin@196608"},
-       {4097, 1, 3, 0x10, {"send 5 51", "send 5 102", "send 5 102"}, {20, 2048, 2048, 1},
+      {{0, 1, 1, 0x1000, {"progress 0 0"}, {20, 0}, "eflash.bin@4096"},
+       {150, 1, 2, 0x20000, {"progress 1 150"}, {20, 150}, "serial.bin@131072"},
+       {250, 0, 2, 0x30000, {"progress 2 125"}, {20, 250}, "serial.bin@196608"},
+       {4097, 1, 3, 0x10, {"progress 3 51", "progress 3 102", "progress 3 102"}, {20, 2048, 2048, 1},
         "nand.bin@8192"}},
       // Larger files, each ending at exactly 100.
       {{300000, 1, 3, 0x400, {}, {}, "nand.bin@524288"},
@@ -125,13 +125,13 @@ TEST_F(SimDownloadTest, FourSlotsLandInFlashSlotAfterSlot) {
     EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::Sent, SlotOutcome::Sent, SlotOutcome::Sent,
                                           SlotOutcome::Sent));
     for (int slot = 0; slot < 4; ++slot) {
-      const auto got = sends(download::progressCode(slot));
+      const auto got = progressOf(slot);
       if (!plans[slot].progress.empty()) {
         EXPECT_EQ(got, plans[slot].progress);
       }
       ASSERT_FALSE(got.empty());
       if (plans[slot].payload >= 10000) {
-        EXPECT_EQ(got.back(), "send " + std::to_string(slot + 2) + " 100");
+        EXPECT_EQ(got.back(), "progress " + std::to_string(slot) + " 100");
       }
     }
     expectDelivered(sim, plans, files, sim.waitForTransfers(4));
@@ -155,7 +155,7 @@ TEST_F(SimDownloadTest, UnplugInTheMiddleEndsThatSlotWithoutHanging) {
   EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::PayloadFailed, SlotOutcome::PipeNotOpened,
                                         SlotOutcome::Unused, SlotOutcome::Unused));
   EXPECT_THAT(log, ::testing::Contains("error-box Can't open USB device.\n"));
-  EXPECT_EQ(log.back(), "post 0 1");
+  EXPECT_EQ(log.back(), "queued button on");
   // The device answered "fail device unplugged": a dead pipe is not retried.
   EXPECT_EQ(panel.pauses, 0);
   EXPECT_LT(took, 60s);

@@ -1,0 +1,49 @@
+// The presence poll's worker. It asks the USB transfer library whether a device answers
+// (open_dev, the library loaded for the call and released after it) on a thread of its own, so
+// loading the library and looking at the bus never hold up the panel. The panel's timer asks for
+// a poll; the answer is kept in the presence flag (m_bUsbPresent), which the download engine and
+// the console reader read, and posted to the panel, whose thread shows it. A request made while a
+// poll is on its way is absorbed by that poll, so requests never pile up behind a slow bus.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "download/usb_transport.h"
+#include "platform/message_window.h"
+
+namespace vantor::app {
+
+class PresenceMonitor {
+ public:
+  using ShowAnswer = std::function<void(bool present)>;
+  // `window`: the panel's window, where `show` runs with each answer (never once it has gone).
+  PresenceMonitor(platform::WindowHandle window, ShowAnswer show);
+  // Waits for the poll in hand, if there is one.
+  ~PresenceMonitor();
+  PresenceMonitor(const PresenceMonitor&) = delete;
+  PresenceMonitor& operator=(const PresenceMonitor&) = delete;
+
+  // From the panel's thread: poll the device. Returns at once.
+  void requestPoll();
+  // What the last poll found; false before the first.
+  bool present() const { return present_.load(); }
+
+ private:
+  void run();
+
+  platform::WindowHandle window_;
+  ShowAnswer show_;
+  download::LibraryUsbTransport transport_;  // the worker's own
+  std::atomic<bool> present_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false;
+  bool quit_ = false;
+  std::thread worker_;
+};
+
+}  // namespace vantor::app
