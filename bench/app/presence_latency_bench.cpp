@@ -3,6 +3,7 @@
 // every 100 ms. A 10 ms timer probe runs beside the panel for some seconds; each firing's delay
 // past its due time is kept, and the worst case, the 99th percentile and the median are printed,
 // with the number of polls the panel showed meanwhile (each one flips the USB button's face).
+// A second benchmark times one poll alone, the work the panel's thread would do per poll.
 //
 //   bench_presence_latency [--seconds=N]     (default 5; sets up its own environment)
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/rs232_test_dlg.h"
+#include "download/usb_transport.h"
 #include "platform/ui_services.h"
 #include "tests/support/sim_process.h"
 
@@ -100,6 +102,7 @@ void BM_PanelLatencyDuringPresencePoll(benchmark::State& state) {
   const double worst = result.lateMs.empty() ? 0 : *std::max_element(result.lateMs.begin(), result.lateMs.end());
   state.counters["worst_ms"] = worst;
   state.counters["p99_ms"] = quantile(result.lateMs, 0.99);
+  state.counters["p90_ms"] = quantile(result.lateMs, 0.9);
   state.counters["median_ms"] = quantile(result.lateMs, 0.5);
   state.counters["firings"] = static_cast<double>(result.lateMs.size());
   state.counters["polls"] = result.polls;
@@ -110,6 +113,21 @@ void BM_PanelLatencyDuringPresencePoll(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PanelLatencyDuringPresencePoll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One poll alone (open_dev through the library, no device on the bus): what a poll costs the
+// thread that runs it.
+void BM_OnePresencePoll(benchmark::State& state) {
+  vantor::test::SimProcess::Options options;
+  options.present = false;
+  options.consoleIntervalMs = 0;
+  vantor::test::SimProcess sim(options);
+  vantor::download::LibraryUsbTransport transport;
+  bool found = false;
+  for (auto _ : state) found = vantor::download::probeDevice(transport) || found;
+  if (found) state.SkipWithError("a device answered");
+}
+
+BENCHMARK(BM_OnePresencePoll)->Unit(benchmark::kMillisecond);
 
 // The usb road needs the libusb stand-in first on the library path before the process starts:
 // without it, the program sets its environment and starts itself again.
