@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "headergen/conversion.h"
+#include "headergen/conversion_worker.h"
 #include "headergen/header_gen_dlg_widgets.h"
 #include "platform/panel_support.h"
 #include "platform/plain_radio_button.h"
@@ -82,6 +83,11 @@ CHeaderGenDlg::CHeaderGenDlg(platform::UiServices services) : CDialog(350, 250, 
   m_strAddress = hexText(kDefaultOffset);
   m_strStep3 = kOffsetCaption;
   buildControls();
+}
+
+CHeaderGenDlg::~CHeaderGenDlg() {
+  // The worker's news is refused from now on; it is stopped and waited for with its object.
+  DestroyMessageWindow();
 }
 
 void CHeaderGenDlg::buildControls() {
@@ -212,6 +218,7 @@ void CHeaderGenDlg::OnFileOpen() {
 }
 
 void CHeaderGenDlg::OnConvert() {
+  if (m_conversion) return;  // one conversion at a time
   UpdateData(true);
   ConversionInputs inputs;
   inputs.inputPath = m_strInputPath;
@@ -220,16 +227,46 @@ void CHeaderGenDlg::OnConvert() {
   inputs.addressText = m_strAddress;
   inputs.port = radio(IDC_HG_UART)->GetCheck() ? format::DownloadPort::Uart : format::DownloadPort::Usb;
   inputs.flash = radio(IDC_HG_NAND)->GetCheck() ? FlashSelection::Nand : FlashSelection::Serial;
+  ConversionWorker::Panel panel;
+  // A source or download file that cannot be opened ends the conversion like any other
+  // failure: its line goes to the report and the panel stays open.
+  panel.report = [this](const std::string& line) { appendReport(line); };
   // An image file that holds other data (a toolchain's own flat binary) is replaced only when
   // the operator says so.
-  inputs.replaceImage = [this](const std::string& imagePath) {
+  panel.replaceImage = [this](const std::string& imagePath) {
     const std::string question = "The image file\n" + imagePath +
                                  "\nalready exists and holds other data.\n\nReplace it?";
     return MessageBox(question, "Header Generation", platform::kWarningQuestionBox) == platform::BoxAnswer::Yes;
   };
-  // A source or download file that cannot be opened ends the conversion like any other
-  // failure: its line goes to the report and the panel stays open.
-  convert(inputs, [this](std::string_view line, ReportKind) { appendReport(std::string(line)); });
+  panel.ended = [this](ConversionStatus) { onConversionEnded(); };
+  m_focusBeforeConversion = focusWidget();
+  lockSteps(true);
+  m_conversion = std::make_unique<ConversionWorker>(GetSafeHwnd(), std::move(inputs), std::move(panel));
+}
+
+void CHeaderGenDlg::onConversionEnded() {
+  m_conversion.reset();  // its end was its last news: the worker is leaving
+  lockSteps(false);
+  if (m_focusBeforeConversion && m_focusBeforeConversion->isEnabled()) m_focusBeforeConversion->setFocus();
+  if (m_nCloseResult >= 0) CDialog::done(m_nCloseResult);
+}
+
+void CHeaderGenDlg::lockSteps(bool locked) {
+  const OptionRow& row = rowOf(m_option);
+  for (const OptionRow& option : kOptions) EnableDlgItem(option.radio, !locked);
+  for (int id : {IDC_HG_FILE_OPEN, IDC_HG_CONVERT, IDC_HG_USB, IDC_HG_UART}) EnableDlgItem(id, !locked);
+  EnableDlgItem(IDC_HG_ADDRESS, !locked && row.addressEnabled);
+  EnableDlgItem(IDC_HG_SERIAL, !locked && row.flashEnabled);
+  EnableDlgItem(IDC_HG_NAND, !locked && row.flashEnabled);
+}
+
+void CHeaderGenDlg::done(int result) {
+  if (m_conversion) {
+    m_nCloseResult = result;
+    m_conversion->requestStop();
+    return;
+  }
+  CDialog::done(result);
 }
 
 void CHeaderGenDlg::OnOK() {

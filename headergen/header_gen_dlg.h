@@ -22,8 +22,15 @@
 // order of the dialog's control table (the report passes Tab on instead of typing it); Enter
 // in the address field converts, on a push button presses it, and elsewhere does nothing, so
 // it never closes the panel and loses its report by accident. Esc closes it, as "End" does.
+//
+// The conversion runs on a worker (ConversionWorker): the report lines arrive in order while
+// the panel stays responsive, and steps 1 to 4 and the Flash and Port selections are locked
+// until it has ended. Closing the panel meanwhile (End, Esc, the close box, the program's end)
+// asks the conversion to stop, and the panel closes once it has ended.
 #pragma once
 
+#include <QPointer>
+#include <memory>
 #include <string>
 
 #include "headergen/options.h"
@@ -36,7 +43,9 @@ class CPlainRadioButton;
 
 namespace vantor::headergen {
 
+class ConversionWorker;
 class ReportEdit;
+enum class ConversionStatus;
 
 inline constexpr int IDD_HEADER_GEN = 145;
 inline constexpr int IDC_HG_END = 1;
@@ -59,6 +68,7 @@ inline constexpr int IDC_HG_STEP3 = 1061;
 class CHeaderGenDlg : public platform::CDialog {
  public:
   explicit CHeaderGenDlg(platform::UiServices services = platform::defaultUiServices());
+  ~CHeaderGenDlg() override;
 
   bool OnInitDialog() override;
   void OnCommand(int id) override;
@@ -78,6 +88,11 @@ class CHeaderGenDlg : public platform::CDialog {
   unsigned m_nShownOffset = 0x1000;
 
   platform::CPlainRadioButton* radio(int id) const;
+  // A conversion runs; its end has not been handled yet.
+  bool converting() const { return m_conversion != nullptr; }
+
+  // Closes the panel, or, while a conversion runs, stops it and closes once it has ended.
+  void done(int result) override;
 
  protected:
   void DoDataExchange(platform::CDataExchange* pDX) override;
@@ -85,12 +100,19 @@ class CHeaderGenDlg : public platform::CDialog {
 
  private:
   void buildControls();
+  void onConversionEnded();
+  // Disables steps 1 to 4 and the selections while a conversion runs, and enables again what
+  // the chosen option allows.
+  void lockSteps(bool locked);
   void appendReport(const std::string& line);
   // Writes the panel state to the controls and scrolls the report to its last line.
   void showReportEnd();
 
   ReportEdit* m_report = nullptr;
   platform::FlashPortRadios m_radios{*this};  // the Flash Select and Port Select handlers
+  std::unique_ptr<ConversionWorker> m_conversion;
+  QPointer<QWidget> m_focusBeforeConversion;
+  int m_nCloseResult = -1;  // a close asked for while converting: its result
 };
 
 }  // namespace vantor::headergen

@@ -36,6 +36,11 @@ class HeaderGenPanel : public ::testing::Test {
   bool checked(int id) const { return panel.radio(id)->isChecked(); }
   bool enabled(int id) const { return panel.IsDlgItemEnabled(id); }
   void click(int id) { QTest::mouseClick(panel.GetDlgItem(id), Qt::LeftButton); }
+  // Clicks Convert and runs the event loop until the conversion's end has been handled.
+  void convert() {
+    click(IDC_HG_CONVERT);
+    ASSERT_TRUE(pumpUntil([&] { return !panel.converting(); })) << "the conversion did not end";
+  }
   void typeIntoAddress(const QString& text) {
     auto* edit = panel.item<QLineEdit>(IDC_HG_ADDRESS);
     edit->selectAll();
@@ -165,7 +170,7 @@ TEST_F(HeaderGenPanel, FileOpenCancelledChangesNothingConfirmedShowsThePath) {
 
 TEST_F(HeaderGenPanel, ConvertWithoutFileReportsCannotOpen) {
   typeIntoReport("typed\n");
-  click(IDC_HG_CONVERT);
+  convert();
   EXPECT_EQ(report(), std::string(kOpeningLine) + "typed\r\n >> Cannot open file!\r\n");
   EXPECT_TRUE(reportAtEnd());
   EXPECT_TRUE(panel.isVisible());
@@ -178,7 +183,16 @@ TEST_F(HeaderGenPanel, ConvertHexWithOffsetWritesTheDownloadFileAndReportsEachLi
   std::ofstream(hex, std::ios::binary) << intelHex(image, 0);
   services.files.single.push_back(hex);
   click(IDC_HG_FILE_OPEN);
+  // The conversion runs beside the panel: the click returns before its end, with the steps
+  // locked until then, and opened again afterwards as the option allows.
   click(IDC_HG_CONVERT);
+  EXPECT_TRUE(panel.converting());
+  for (int id : {IDC_HG_FILE_OPEN, IDC_HG_OPTION_N, IDC_HG_ADDRESS, IDC_HG_CONVERT, IDC_HG_UART})
+    EXPECT_FALSE(enabled(id)) << id;
+  ASSERT_TRUE(pumpUntil([&] { return !panel.converting(); }));
+  for (int id : {IDC_HG_FILE_OPEN, IDC_HG_OPTION_N, IDC_HG_ADDRESS, IDC_HG_CONVERT, IDC_HG_UART})
+    EXPECT_TRUE(enabled(id)) << id;
+  EXPECT_FALSE(enabled(IDC_HG_NAND)) << "as option -C has it";
 
   const std::string r = report();
   EXPECT_NE(r.find(" >> Checking Parameters :\r\n >> Convert flag\t\t\t[-C]\r\n"), std::string::npos) << r;
@@ -208,7 +222,7 @@ TEST_F(HeaderGenPanel, ConvertSWithNandAndUartUsesTheSelections) {
   click(IDC_HG_NAND);
   click(IDC_HG_UART);
   typeIntoAddress("0x40");
-  click(IDC_HG_CONVERT);
+  convert();
   const Bytes file = readBytes(dir / "db.hdr");
   const auto header = format::parseHeader(file.data(), file.size());
   ASSERT_EQ(header.status, format::ParseStatus::Ok) << report();
@@ -228,7 +242,7 @@ TEST_F(HeaderGenPanel, AsksBeforeReplacingAnImageFileWithOtherData) {
   click(IDC_HG_FILE_OPEN);
 
   services.boxes.yesNoAnswer = platform::BoxAnswer::No;
-  click(IDC_HG_CONVERT);
+  convert();
   ASSERT_EQ(services.boxes.boxes.size(), 1u);
   EXPECT_EQ(services.boxes.boxes[0].text,
             "The image file\n" + (dir / "app.bin") + "\nalready exists and holds other data.\n\nReplace it?");
@@ -241,13 +255,40 @@ TEST_F(HeaderGenPanel, AsksBeforeReplacingAnImageFileWithOtherData) {
   EXPECT_FALSE(std::filesystem::exists(dir / "app.hdr"));
 
   services.boxes.yesNoAnswer = platform::BoxAnswer::Yes;
-  click(IDC_HG_CONVERT);
+  convert();
   EXPECT_EQ(services.boxes.boxes.size(), 2u);
   r = report();
   EXPECT_NE(r.find(" >> Image file replaced, it held other data [" + (dir / "app.bin") + "]\r\n"), std::string::npos);
   EXPECT_EQ(r.substr(r.size() - 30), " >> All Process is Done !!!!\r\n");
   EXPECT_EQ(readBytes(dir / "app.bin").size(), 0x1400u);
   EXPECT_TRUE(std::filesystem::exists(dir / "app.hdr"));
+}
+
+// Closing the panel while its conversion runs (here: while the image question is open, the
+// worker waiting for the answer) stops the conversion; the panel closes once it has ended, and
+// no download file is left.
+TEST_F(HeaderGenPanel, ClosingDuringAConversionStopsItAndClosesWhenItHasEnded) {
+  const std::string hex = dir / "app.hex";
+  std::ofstream(hex, std::ios::binary) << intelHex(Bytes(64, 7), 0x1000);
+  writeBytes(dir / "app.bin", Bytes(4000, 0x42));
+  services.files.single.push_back(hex);
+  click(IDC_HG_FILE_OPEN);
+  bool closedWhileAsked = true;
+  services.boxes.yesNoAnswer = platform::BoxAnswer::Yes;
+  services.boxes.onShow = [&](const RecordedBox&) {
+    panel.close();
+    closedWhileAsked = !panel.isVisible();
+  };
+  click(IDC_HG_CONVERT);
+  ASSERT_TRUE(pumpUntil([&] { return !panel.isVisible(); })) << report();
+  EXPECT_FALSE(closedWhileAsked) << "the panel stayed open until the conversion ended";
+  EXPECT_FALSE(panel.converting());
+  EXPECT_EQ(panel.result(), QDialog::Rejected);
+  const std::string stopped = " >> Conversion stopped; the download file was not written ..Exit.\r\n";
+  const std::string r = report();
+  ASSERT_GE(r.size(), stopped.size());
+  EXPECT_EQ(r.substr(r.size() - stopped.size()), stopped);
+  EXPECT_FALSE(std::filesystem::exists(dir / "app.hdr"));
 }
 
 // A source that cannot be opened ends the conversion with its line in the report; the panel
@@ -257,7 +298,7 @@ TEST_F(HeaderGenPanel, SourceThatCannotBeOpenedIsReportedAndThePanelStays) {
   services.files.single.push_back(dir / "folder.bin");
   click(IDC_HG_FILE_OPEN);
   click(IDC_HG_OPTION_N);
-  click(IDC_HG_CONVERT);
+  convert();
   const std::string r = report();
   const std::string failure = "Error opening input file.\n >> " + dir / "folder.bin" + ": it is a folder\r\n";
   ASSERT_GE(r.size(), failure.size()) << r;
@@ -323,6 +364,7 @@ TEST_F(HeaderGenPanel, EnterInTheAddressFieldConvertsAndNeverClosesThePanel) {
   auto* address = panel.GetDlgItem(IDC_HG_ADDRESS);
   address->setFocus();
   QTest::keyClick(address, Qt::Key_Return);
+  ASSERT_TRUE(pumpUntil([&] { return !panel.converting(); }));
   EXPECT_EQ(report(), std::string(kOpeningLine) + " >> Cannot open file!\r\n");
   EXPECT_TRUE(panel.isVisible());
 
@@ -333,6 +375,7 @@ TEST_F(HeaderGenPanel, EnterInTheAddressFieldConvertsAndNeverClosesThePanel) {
   }
   panel.GetDlgItem(IDC_HG_CONVERT)->setFocus();
   QTest::keyClick(panel.GetDlgItem(IDC_HG_CONVERT), Qt::Key_Enter);
+  ASSERT_TRUE(pumpUntil([&] { return !panel.converting(); }));
   EXPECT_EQ(report(), std::string(kOpeningLine) + " >> Cannot open file!\r\n >> Cannot open file!\r\n");
   EXPECT_TRUE(panel.isVisible());
 

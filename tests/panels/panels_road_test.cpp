@@ -72,7 +72,7 @@ class PanelRoad : public ::testing::Test {
   test::SimTransfer download(int browseButton, const std::string& file) {
     services.files.single.push_back(file);
     main->item<QAbstractButton>(browseButton)->click();
-    EXPECT_TRUE(pumpUntil([&] { return main->m_bUsbPresent.load(); })) << "the poll finds the device";
+    EXPECT_TRUE(pumpUntil([&] { return main->usbPresent(); })) << "the poll finds the device";
     main->item<QAbstractButton>(app::IDC_DOWNLOAD)->click();
     const auto transfers = sim.waitForTransfers(1);
     return transfers.at(0);
@@ -182,6 +182,7 @@ TEST_F(PanelRoad, HexFileThroughHeaderGenerationIntoTheFirmwareSlot) {
     services.files.single.push_back(hex);
     click(panel, headergen::IDC_HG_FILE_OPEN);
     click(panel, headergen::IDC_HG_CONVERT);
+    EXPECT_TRUE(pumpUntil([&] { return !panel.converting(); })) << "the conversion ends";
     EXPECT_NE(panel.m_strReport.find(" >> All Process is Done !!!!\r\n"), std::string::npos) << panel.m_strReport;
     saveScreenshot(panel, "header_gen_panel_files_listed");
     click(panel, headergen::IDC_HG_END);
