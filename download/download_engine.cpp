@@ -77,13 +77,14 @@ bool DownloadEngine::checkAndLog(int slot, SlotReport& report) {
   const RecordRead record = readRecord(path);
   if (!record.opened) {
     outcome = path.empty() ? SlotOutcome::Unused : SlotOutcome::NotOpened;
-    report.reason = record.problem;
+    report.reason = record.error.reason();
     return false;
   }
   switch (record.parsed.status) {
     case format::ParseStatus::TooShort:
       panel_.messageBox(kMsgFileReadError);
       outcome = SlotOutcome::FileReadError;
+      report.reason = record.error.reason();  // empty: the file is that short
       return false;
     case format::ParseStatus::NotDownloadFile:
       panel_.messageBox(kMsgNoHeader);
@@ -134,6 +135,7 @@ void DownloadEngine::transfer(int slot, SlotReport& report) {
       panel_.appendStatusLine(memoryAllocationFailLine(static_cast<long long>(file.windowSize())));
     }
     report.outcome = outcomeOf(opened);
+    report.reason = file.error().reason();
     return;
   }
   if (file.size() < static_cast<long long>(format::kHeaderAreaSize)) {  // it shrank since the check
@@ -148,6 +150,7 @@ void DownloadEngine::transfer(int slot, SlotReport& report) {
   const std::uint8_t* preamble = file.bytesAt(0, format::kPreambleSize, read);
   if (preamble == nullptr) {
     report.outcome = outcomeOf(read);
+    if (read == StreamedFile::Status::ReadError) report.reason = file.error().reason();
     return;
   }
   bool preambleSent = writeWithRetry(*pipe, preamble, format::kPreambleSize, kPreamblePauseMs);
@@ -160,6 +163,7 @@ void DownloadEngine::transfer(int slot, SlotReport& report) {
     // A file that changed while it was sent may have gone out half old and half new.
     const StreamedFile::Status after = file.checkUnchanged();
     if (after != StreamedFile::Status::Ok) report.outcome = outcomeOf(after);
+    if (after == StreamedFile::Status::ReadError) report.reason = file.error().reason();
   }
   if (report.outcome == SlotOutcome::Sent && !preambleSent) {
     report.outcome = SlotOutcome::PreambleFailed;
@@ -182,7 +186,7 @@ void DownloadEngine::sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, Sl
     const auto n = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(kChunkSize), payload - report.sent));
     StreamedFile::Status read = StreamedFile::Status::Ok;
     const std::uint8_t* chunk = file.bytesAt(static_cast<long long>(format::kHeaderAreaSize) + report.sent, n, read);
-    if (chunk == nullptr) return end(outcomeOf(read));
+    if (chunk == nullptr) return end(outcomeOf(read), read == StreamedFile::Status::ReadError ? file.error().reason() : "");
     // The chunk is hashed while the device takes it; the digest counts it only once it is taken.
     std::optional<common::Sha256> withChunk;
     const auto hash = [&] {

@@ -7,31 +7,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vantor::download {
-namespace {
-
-// Opens an existing regular file for reading; -1 otherwise (a folder, a FIFO or a device counts
-// as not openable, and is never waited for).
-int openRegular(const std::string& path, std::string* problem = nullptr) {
-  if (path.empty()) return -1;
-  common::FileError error;
-  const int fd = common::openInputFile(path, &error);
-  if (problem != nullptr) *problem = error.reason();
-  return fd;
-}
-
-}  // namespace
 
 RecordRead readRecord(const std::string& path) {
   RecordRead result;
-  const int fd = openRegular(path, &result.problem);
+  if (path.empty()) return result;
+  const int fd = common::openInputFile(path, &result.error);
   if (fd < 0) return result;
-  result.opened = true;
   struct stat st{};
-  if (::fstat(fd, &st) == 0) result.fileSize = static_cast<long long>(st.st_size);
+  if (::fstat(fd, &st) != 0) {
+    result.error = common::FileError::ofErrno(path, errno, "its size cannot be had");
+    ::close(fd);
+    return result;
+  }
+  result.opened = true;
+  result.fileSize = static_cast<long long>(st.st_size);
   std::uint8_t record[format::kRecordSize] = {};
   const long long n = common::readUpTo(fd, record, sizeof record);
+  if (n < 0) result.error = common::FileError::ofErrno(path, errno);
   ::close(fd);
   result.parsed = format::parseHeader(record, n < 0 ? 0 : static_cast<std::size_t>(n));
   return result;
@@ -50,18 +45,24 @@ StreamedFile::~StreamedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+StreamedFile::Status StreamedFile::fail(Status status, int error, std::string detail) {
+  error_ = common::FileError::ofErrno(path_, error, std::move(detail));
+  return status;
+}
+
 StreamedFile::Status StreamedFile::open(const std::string& path, std::size_t maxWindow) {
-  fd_ = openRegular(path);
+  path_ = path;
+  fd_ = common::openInputFile(path, &error_);
   if (fd_ < 0) return Status::CannotOpen;
   struct stat st{};
-  if (::fstat(fd_, &st) != 0) return Status::ReadError;
+  if (::fstat(fd_, &st) != 0) return fail(Status::ReadError, errno, "its size cannot be had");
   size_ = static_cast<long long>(st.st_size);
   mtimeNs_ = modificationNs(st);
   window_ = static_cast<std::size_t>(std::min<unsigned long long>(static_cast<unsigned long long>(size_), maxWindow));
   if (window_ == 0) return Status::Ok;
   // An anonymous mapping: refused, like any allocation, when the system cannot commit it.
   void* data = ::mmap(nullptr, window_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (data == MAP_FAILED) return Status::NoMemory;
+  if (data == MAP_FAILED) return fail(Status::NoMemory, errno);
   buffer_ = static_cast<std::uint8_t*>(data);
   return Status::Ok;
 }
@@ -80,7 +81,7 @@ const std::uint8_t* StreamedFile::bytesAt(long long offset, std::size_t length, 
     const long long read = common::readUpTo(fd_, buffer_, want, offset);
     if (read < 0) {
       bufferLength_ = 0;
-      status = Status::ReadError;
+      status = fail(Status::ReadError, errno, "reading at byte " + std::to_string(offset));
       return nullptr;
     }
     const auto done = static_cast<std::size_t>(read);  // less: the file ends before it did at open
@@ -94,9 +95,10 @@ const std::uint8_t* StreamedFile::bytesAt(long long offset, std::size_t length, 
   return buffer_ + (offset - bufferStart_);
 }
 
-StreamedFile::Status StreamedFile::checkUnchanged() const {
+StreamedFile::Status StreamedFile::checkUnchanged() {
   struct stat st{};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return Status::ReadError;
+  if (fd_ < 0) return fail(Status::ReadError, EBADF);
+  if (::fstat(fd_, &st) != 0) return fail(Status::ReadError, errno, "its size cannot be had");
   if (static_cast<long long>(st.st_size) != size_ || modificationNs(st) != mtimeNs_) return Status::Changed;
   return Status::Ok;
 }

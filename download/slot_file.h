@@ -7,14 +7,17 @@
 #include <memory>
 #include <string>
 
+#include "common/file_error.h"
 #include "format/download_header.h"
 
 namespace vantor::download {
 
 // The header check: the first bytes of the file, up to the record's 15.
 struct RecordRead {
-  bool opened = false;         // false: no such file, an empty path, or not a regular file
-  std::string problem;         // why it was not opened ("it is a folder", ...)
+  bool opened = false;         // false: no such file, an empty path, not a regular file, or
+                               // its size cannot be had
+  common::FileError error;     // why it was not opened ("it is a folder", ...), or why its
+                               // record could not be read (then TooShort)
   long long fileSize = 0;      // the file's size at the check
   format::ParseResult parsed;  // TooShort when fewer than 15 bytes could be read
 };
@@ -24,7 +27,7 @@ RecordRead readRecord(const std::string& path);
 // the transfer moves on, so a file of any size costs the same memory. The file's size and
 // modification time are taken when it is opened; a piece the file no longer holds, or a file
 // that is not the same at the end, is reported as a change rather than sent half old and half
-// new without a word.
+// new without a word. A system call that fails leaves its errno, and what failed, in error().
 class StreamedFile {
  public:
   enum class Status {
@@ -51,9 +54,17 @@ class StreamedFile {
   const std::uint8_t* bytesAt(long long offset, std::size_t length, Status& status);
 
   // Ok when the file still has the size and modification time it had at open.
-  Status checkUnchanged() const;
+  Status checkUnchanged();
+
+  // Why the last call gave CannotOpen, NoMemory or ReadError: the file, what failed and the
+  // system's errno.
+  const common::FileError& error() const { return error_; }
 
  private:
+  Status fail(Status status, int error, std::string detail = {});
+
+  std::string path_;
+  common::FileError error_;
   int fd_ = -1;
   long long size_ = 0;
   long long mtimeNs_ = 0;

@@ -14,6 +14,11 @@ std::string stoppedAt(const SlotReport& r, const std::string& path) {
          " of " + path + " sent)";
 }
 
+// ", it cannot be read: Permission denied"
+std::string cannotBeRead(const std::string& reason) {
+  return ", it cannot be read" + (reason.empty() ? std::string() : ": " + reason);
+}
+
 std::string withReason(const std::string& text, const std::string& reason) {
   return reason.empty() ? text : text + ", " + reason;
 }
@@ -39,14 +44,16 @@ std::string slotResultLine(int slot, const SlotReport& r, const std::string& pat
       if (withDigest) text += ", sha256 " + r.sha256;
       break;
     case SlotOutcome::NotOpened: text = notSent + ", " + (r.reason.empty() ? "it cannot be opened" : r.reason); break;
-    case SlotOutcome::FileReadError: text = notSent + ", it is shorter than a download header (15 bytes)"; break;
-    case SlotOutcome::FileUnreadable: text = notSent + ", it cannot be read"; break;
+    case SlotOutcome::FileReadError:
+      text = notSent + (r.reason.empty() ? ", it is shorter than a download header (15 bytes)" : cannotBeRead(r.reason));
+      break;
+    case SlotOutcome::FileUnreadable: text = notSent + cannotBeRead(r.reason); break;
     case SlotOutcome::NoHeader: text = notSent + ", it is not a download file"; break;
     case SlotOutcome::TooShort: text = notSent + ", it is shorter than its header area"; break;
     case SlotOutcome::NoDevice: text = notSent + ", no device"; break;
     case SlotOutcome::NotReached: text = notSent; break;
     case SlotOutcome::PipeNotOpened: text = withReason(notSent + ", the device's pipe could not be opened", r.reason); break;
-    case SlotOutcome::NoMemory: text = notSent + ", no memory for reading it"; break;
+    case SlotOutcome::NoMemory: text = notSent + ", no memory for reading it" + (r.reason.empty() ? "" : ": " + r.reason); break;
     case SlotOutcome::PreambleFailed:
       text = withReason(bytes(r.sent) + " of " + path + " sent, but the device did not take the 20-byte preamble",
                         r.reason);

@@ -37,7 +37,7 @@ class EngineTest : public ::testing::Test {
 
   download::DownloadResult run() { return DownloadEngine(panel, usb).run(); }
 
-  // The transcript after the start (the post, the button and the bar resets).
+  // The transcript after the start (the queued and the direct button state, the bar resets).
   Transcript body() const {
     return Transcript(log.begin() + 10, log.end());
   }
@@ -50,7 +50,7 @@ class EngineTest : public ::testing::Test {
   }
 };
 
-const Transcript kStart = {"queued button off",    "button off",  "range 0 0..100", "pos 0 0",
+const Transcript kStart = {"queued button off", "button off", "range 0 0..100", "pos 0 0",
                            "range 1 0..100", "pos 1 0",  "range 2 0..100", "pos 2 0",
                            "range 3 0..100", "pos 3 0"};
 
@@ -323,6 +323,41 @@ TEST_F(EngineTest, AFileThatShrankBelowItsHeaderAreaSinceTheCheckIsNotSent) {
   ASSERT_EQ(usb.sizes.size(), 2u);
   EXPECT_TRUE(usb.sizes[0].empty()) << "nothing of it may reach the device";
   EXPECT_THAT(matching("box"), ElementsAre(HasSubstr("File too short!")));
+}
+
+// A file that cannot be opened again for its transfer (gone, or a folder now, since the header
+// check): the slot is not sent, and its line says why, as the system said it.
+TEST_F(EngineTest, AFileThatCannotBeReadForItsTransferSaysWhy) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> spoil;
+    const char* reason;
+  } cases[] = {
+      {"removed", [](const std::string& path) { std::filesystem::remove(path); }, "No such file or directory"},
+      {"a folder now",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_directory(path);
+       },
+       "it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    put(0, makeDownloadFile(5000));
+    put(1, makeDownloadFile(10));
+    bool spoilt = false;
+    usb.onOpenFile = [&] {  // between the header check and the transfer
+      if (!spoilt) c.spoil(panel.paths[0]);
+      spoilt = true;
+    };
+    const auto result = run();
+    EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::FileUnreadable, SlotOutcome::Sent, SlotOutcome::Unused,
+                                          SlotOutcome::Unused));
+    EXPECT_EQ(download::slotResultLine(0, result.reports[0], "slot0.hdr"),
+              std::string("F/W: slot0.hdr not sent, it cannot be read: ") + c.reason);
+    std::filesystem::remove_all(panel.paths[0]);
+  }
 }
 
 TEST_F(EngineTest, NoBufferForTheFileIsLoggedAndTheSlotDropped) {
