@@ -30,6 +30,7 @@ class MessageEvent : public QEvent {
   MessageEvent(MessageCode msg, MessageParam w, MessageValue l) : QEvent(kMessageEvent), msg(msg), w(w), l(l) {}
   ~MessageEvent() override {
     if (!handled && discard) discard(l);
+    if (queued) --*queued;
     if (done) done->release();  // a waiting sender never hangs, handled or dropped
   }
   MessageCode msg;
@@ -41,9 +42,20 @@ class MessageEvent : public QEvent {
   void (*discard)(MessageValue) = nullptr;
   std::binary_semaphore* done = nullptr;
   MessageResult* result = nullptr;
+  std::shared_ptr<std::atomic<int>> queued;  // the window's count of its queue
 };
 
 }  // namespace
+
+// Queues an event to a live window (the registry lock held), counted in its queue.
+class MessageQueueing {
+ public:
+  static void queue(MessageWindow* window, MessageEvent* e) {
+    e->queued = window->queued_;
+    ++*e->queued;
+    QCoreApplication::postEvent(window, e);
+  }
+};
 
 MessageWindow::MessageWindow(Handler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {
@@ -80,7 +92,7 @@ bool PostMessage(WindowHandle window, MessageCode msg, MessageParam wParam, Mess
   if (window == nullptr || registry().count(window) == 0) return false;
   auto* e = new MessageEvent(msg, wParam, lParam);
   e->discard = discard;
-  QCoreApplication::postEvent(window, e);
+  MessageQueueing::queue(window, e);
   return true;
 }
 
@@ -97,7 +109,7 @@ MessageResult SendMessage(WindowHandle window, MessageCode msg, MessageParam wPa
     auto* e = new MessageEvent(msg, wParam, lParam);
     e->done = &done;
     e->result = &result;
-    QCoreApplication::postEvent(window, e);
+    MessageQueueing::queue(window, e);
   }
   done.acquire();
   return result;
@@ -108,7 +120,7 @@ bool PostCall(WindowHandle window, std::function<void()> call) {
   if (window == nullptr || registry().count(window) == 0) return false;
   auto* e = new MessageEvent(0, 0, 0);
   e->call = std::move(call);
-  QCoreApplication::postEvent(window, e);
+  MessageQueueing::queue(window, e);
   return true;
 }
 
@@ -127,10 +139,16 @@ bool SendCall(WindowHandle window, std::function<void()> call) {
     e->call = std::move(call);
     e->done = &done;
     e->ran = &ran;
-    QCoreApplication::postEvent(window, e);
+    MessageQueueing::queue(window, e);
   }
   done.acquire();
   return ran;
+}
+
+int PendingMessages(WindowHandle window) {
+  std::lock_guard lock(registryMutex());
+  if (window == nullptr || registry().count(window) == 0) return 0;
+  return window->queued_->load();
 }
 
 void FreeBlock(MessageValue block) { std::free(reinterpret_cast<void*>(block)); }

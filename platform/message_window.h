@@ -10,10 +10,13 @@
 // PostCall and SendCall do the same with a typed call in place of a message: the call runs on
 // the window's thread, or never when the window goes away first (then SendCall returns false).
 // A worker uses them to reach a panel's own functions without squeezing values into integers.
+// PendingMessages says how many wait in a window's queue.
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "platform/window_messages.h"
 
@@ -38,7 +41,11 @@ class MessageWindow : public QObject {
  private:
   friend bool PostMessage(WindowHandle, MessageCode, MessageParam, MessageValue, void (*)(MessageValue));
   friend MessageResult SendMessage(WindowHandle, MessageCode, MessageParam, MessageValue);
+  friend int PendingMessages(WindowHandle);
+  friend class MessageQueueing;
   Handler handler_;
+  // Messages and calls in the queue; each queued event holds it too and counts itself out.
+  std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);
 };
 
 bool PostMessage(WindowHandle window, MessageCode msg, MessageParam wParam, MessageValue lParam,
@@ -47,6 +54,10 @@ MessageResult SendMessage(WindowHandle window, MessageCode msg, MessageParam wPa
 
 bool PostCall(WindowHandle window, std::function<void()> call);
 bool SendCall(WindowHandle window, std::function<void()> call);
+
+// How many messages and calls wait in the window's queue, not yet handled (a sender from
+// another thread is waiting for each sent one); 0 once the window has gone.
+int PendingMessages(WindowHandle window);
 
 // Discard function for a posted block allocated with malloc.
 void FreeBlock(MessageValue block);

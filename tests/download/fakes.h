@@ -24,14 +24,27 @@ using Transcript = std::vector<std::string>;
 }  // namespace vantor::test
 
 namespace vantor::download {
-// Readable outcomes in test failures.
+// Readable outcomes in test failures: every outcome by its name (a switch, so an outcome added
+// later is a compiler warning here), and a value outside the enumeration by its number.
 inline void PrintTo(SlotOutcome outcome, std::ostream* os) {
-  static const char* const kNames[] = {"Unused",        "NotOpened",      "FileReadError",
-                                       "NoHeader",      "NoDevice",       "NotReached",
-                                       "PipeNotOpened", "FileUnreadable", "NoMemory",
-                                       "TooShort",      "PreambleFailed", "PayloadFailed",
-                                       "Sent"};
-  *os << kNames[static_cast<int>(outcome)];
+  switch (outcome) {
+    case SlotOutcome::Unused: *os << "Unused"; return;
+    case SlotOutcome::NotOpened: *os << "NotOpened"; return;
+    case SlotOutcome::FileReadError: *os << "FileReadError"; return;
+    case SlotOutcome::NoHeader: *os << "NoHeader"; return;
+    case SlotOutcome::NoDevice: *os << "NoDevice"; return;
+    case SlotOutcome::NotReached: *os << "NotReached"; return;
+    case SlotOutcome::PipeNotOpened: *os << "PipeNotOpened"; return;
+    case SlotOutcome::FileUnreadable: *os << "FileUnreadable"; return;
+    case SlotOutcome::NoMemory: *os << "NoMemory"; return;
+    case SlotOutcome::TooShort: *os << "TooShort"; return;
+    case SlotOutcome::PreambleFailed: *os << "PreambleFailed"; return;
+    case SlotOutcome::PayloadFailed: *os << "PayloadFailed"; return;
+    case SlotOutcome::FileChanged: *os << "FileChanged"; return;
+    case SlotOutcome::Stopped: *os << "Stopped"; return;
+    case SlotOutcome::Sent: *os << "Sent"; return;
+  }
+  *os << "SlotOutcome(" << static_cast<int>(outcome) << ")";
 }
 }  // namespace vantor::download
 

@@ -24,6 +24,17 @@ void pumpFor(int ms) {
   while (std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Waits, without handling anything, until `count` messages wait in the window's queue: a worker
+// that sends has then reached its wait. Guard: 10 s.
+bool waitQueued(WindowHandle window, int count) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (PendingMessages(window) < count) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 struct Recorder {
   Recorder()
       : window([this](MessageCode msg, MessageParam w, MessageValue l) -> MessageResult {
@@ -54,22 +65,31 @@ TEST(MessageWindow, PostIsQueuedAndSendOnTheSameThreadIsDirect) {
   EXPECT_EQ(r.seen[1].l, 11);
 }
 
+// The worker has reached its wait when its message is in the queue: it must still be waiting
+// then, and while the handler runs; it returns the handler's result.
 TEST(MessageWindow, SendFromAWorkerWaitsForTheWindowsThread) {
-  Recorder r;
   std::atomic<MessageResult> result{-1};
   std::atomic<bool> returned{false};
+  bool returnedBeforeHandled = true;
+  bool onThread = false;
+  MessageWindow window([&](MessageCode, MessageParam w, MessageValue) -> MessageResult {
+    returnedBeforeHandled = returned.load();
+    onThread = QThread::currentThread() == window.thread();
+    return static_cast<MessageResult>(w * 10);
+  });
   std::thread worker([&] {
-    result = SendMessage(r.window.handle(), WM_COMM_TEXT, 7, 0);
+    result = SendMessage(window.handle(), WM_COMM_TEXT, 7, 0);
     returned = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(returned) << "waits until the window's thread has handled it";
+  ASSERT_TRUE(waitQueued(window.handle(), 1)) << "the send never reached the queue";
+  EXPECT_FALSE(returned) << "the sender waits while its message is queued";
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!returned && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents();
   worker.join();
-  EXPECT_EQ(result, 70);
-  ASSERT_EQ(r.onThread.size(), 1u);
-  EXPECT_TRUE(r.onThread[0]) << "handled on the window's own thread";
+  EXPECT_FALSE(returnedBeforeHandled);
+  EXPECT_EQ(result, 70) << "the handler's result comes back";
+  EXPECT_TRUE(onThread) << "handled on the window's own thread";
+  EXPECT_EQ(PendingMessages(window.handle()), 0);
 }
 
 int g_freed = 0;
@@ -86,7 +106,7 @@ TEST(MessageWindow, AGoneWindowRefusesDropsAndReleasesItsSenders) {
   std::promise<MessageResult> answered;
   std::future<MessageResult> answer = answered.get_future();
   std::thread worker([&] { answered.set_value(SendMessage(handle, WM_COMM_TEXT, 4, 0)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(waitQueued(handle, 2)) << "the post and the send are queued";
   EXPECT_NE(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::ready)
       << "the sender waits for the window's thread";
   r.reset();  // the window goes while a post and a send are queued to it
@@ -127,7 +147,7 @@ TEST(MessageWindow, TypedCallsRunOnTheWindowsThreadOrNeverOnceItIsGone) {
     });
     returned = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(waitQueued(handle, 1));
   EXPECT_FALSE(returned) << "waits for the window's thread";
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!returned && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents();
@@ -142,7 +162,8 @@ TEST(MessageWindow, TypedCallsRunOnTheWindowsThreadOrNeverOnceItIsGone) {
     late = SendCall(handle, [&] { droppedRan = true; });
     returned = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(waitQueued(handle, 2));
+  EXPECT_FALSE(returned);
   r.reset();  // the window goes with a post and a send queued to it
   waiter.join();
   pumpFor(20);

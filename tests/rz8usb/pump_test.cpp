@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "download/pipe_status.h"
 #include "download/rz8usb/pump.h"
 #include "download/usb_transport.h"
 #include "tests/rz8usb/fake_link.h"
@@ -137,6 +138,39 @@ TEST(PumpOut, AFailedTransferIsRetriedOnlyWhenTheDeviceTookNothing) {
       EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "guard: a dead pipe fails at once";
     }
     ASSERT_EQ(run.log().size(), 1u);  // the failure is logged for RZ8USB_DEBUG
+  }
+}
+
+// The answers themselves, as the pump writes them: "ok" for a transfer the device took, "retry"
+// only for one it took none of, "fail" for one it took part of (and for every write after it).
+TEST(PumpOut, TheAnswerToEachWriteNamesItsVerdict) {
+  const struct {
+    const char* name;
+    TransferResult failure;
+    std::size_t taken;
+    const char* answer;       // to the failing write
+    const char* nextAnswer;   // to the write after it
+  } cases[] = {
+      {"nothing taken", TransferResult::Failed, 0, "retry I/O error (LIBUSB_ERROR_NO_DEVICE)", "ok"},
+      {"part taken", TransferResult::Failed, 512, "fail I/O error (LIBUSB_ERROR_NO_DEVICE) after 512 bytes",
+       "fail I/O error (LIBUSB_ERROR_NO_DEVICE) after 512 bytes"},
+      {"time-out", TransferResult::TimedOut, 0, "fail timed out", "fail timed out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PumpRun run(PumpDirection::Out);
+    ASSERT_GE(run.fd, 0);
+    run.link->failAt(1, c.failure, c.taken);
+    const auto chunk = bytes(2048, 4);
+    auto answerTo = [&] {
+      if (write(run.fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) return std::string("(write failed)");
+      char answer[vantor::download::kStatusMaxSize];
+      const ssize_t n = read(run.fd, answer, sizeof answer);
+      return n < 0 ? std::string("(no answer)") : std::string(answer, static_cast<std::size_t>(n));
+    };
+    EXPECT_EQ(answerTo(), "ok");
+    EXPECT_EQ(answerTo(), c.answer);
+    EXPECT_EQ(answerTo(), c.nextAnswer);
   }
 }
 
