@@ -8,9 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -23,38 +26,44 @@ std::vector<fs::path> simFolders(const fs::path& tmp) {
   return out;
 }
 
+// Whether the process has a handler of its own for `signal` (its SigCgt mask in /proc).
+bool catches(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  }
+  return false;
+}
+
 TEST(GuiProgram, SimulateStartsAPrivateSimulatorAndStopsItWithThePanel) {
-  char templ[] = "/tmp/vantor-gui-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(templ), nullptr);
-  const fs::path tmp = templ;
+  vantor::test::TempDir tmp;
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setenv("TMPDIR", tmp.c_str(), 1);
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string gui = std::string(VANTOR_BIN_DIR) + "/vantor-gui";
     ::execl(gui.c_str(), gui.c_str(), "--simulate", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ASSERT_GT(pid, 0);
-  // The simulator serves in a private folder while the panel is up.
+  // The simulator serves in a private folder, and the program's signal handling is in place
+  // (the panel opens right after it).
   fs::path folder;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
-    const auto found = simFolders(tmp);
-    if (found.size() == 1 && fs::exists(found[0] / "ready")) {
+    const auto found = simFolders(tmp.path());
+    if (found.size() == 1 && fs::exists(found[0] / "ready") && catches(pid, SIGTERM)) {
       folder = found[0];
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_FALSE(folder.empty()) << "no simulator folder";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the panel polls it meanwhile
+  ASSERT_FALSE(folder.empty()) << "no simulator folder, or SIGTERM not handled by the program";
   ::kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_FALSE(fs::exists(folder)) << "the simulator's folder is removed";
-  fs::remove_all(tmp);
 }
 
 struct Outcome {

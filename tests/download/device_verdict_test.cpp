@@ -264,12 +264,18 @@ TEST(Interrupted, ASignalEndsTheTransferAtAChunkBoundary) {
     const std::string err = dir.file("err");
     const pid_t pid = fork();
     if (pid == 0) {
-      const std::string line = "exec env " + env + " " + VANTOR_BIN_DIR + "/vantor download --fw " + dir.file("big.hdr") +
-                               " >/dev/null 2>" + err;
+      const std::string line = "exec env " + env + " " + VANTOR_BIN_DIR + "/vantor download --progress=json --fw " +
+                               dir.file("big.hdr") + " >/dev/null 2>" + err;
       execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(400ms);
+    // The signal comes once the transfer is under way: its first progress event is out.
+    bool underWay = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s; !underWay && std::chrono::steady_clock::now() < deadline;) {
+      underWay = readText(err).find("\"event\":\"progress\"") != std::string::npos;
+      if (!underWay) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(underWay) << readText(err);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <sstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -387,21 +388,28 @@ TEST(ProductionLine, SerialConsoleOnTheCommandLineEndsWithCtrlC) {
     execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::this_thread::sleep_for(500ms);  // the port is open
+  // Until the console shows a line, its port is not ready: a ping is sent again until one shows.
+  const std::string ping = "{\"command\":\"console\",\"event\":\"text\",\"text\":\"ping\"}\n";
+  auto waitFor = [&](const std::string& text, const std::function<void()>& meanwhile) {
+    for (int i = 0; i < 200; ++i) {
+      if (readText(out).find(text) != std::string::npos) return true;
+      meanwhile();
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitFor(ping, [&] { pair.send("ping\r\n"); })) << "the console never showed a line: " << readText(out);
   ASSERT_TRUE(pair.send("boot ok\r\nQ8-NV ready\r\n"));
-  bool seen = false;
-  for (int i = 0; i < 100 && !seen; ++i) {
-    seen = readText(out).find("Q8-NV ready") != std::string::npos;
-    std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_TRUE(seen) << readText(out);
+  EXPECT_TRUE(waitFor("Q8-NV ready", [] {})) << readText(out);
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(readText(out), "{\"command\":\"console\",\"event\":\"text\",\"text\":\"boot ok\"}\n"
-                           "{\"command\":\"console\",\"event\":\"text\",\"text\":\"Q8-NV ready\"}\n");
+  const std::string said = readText(out);
+  const std::size_t afterPings = said.rfind(ping) + ping.size();
+  EXPECT_EQ(said.substr(afterPings), "{\"command\":\"console\",\"event\":\"text\",\"text\":\"boot ok\"}\n"
+                                     "{\"command\":\"console\",\"event\":\"text\",\"text\":\"Q8-NV ready\"}\n");
   const ProgramRun missing = runProgram(kVantor + " console --serial COM0", dir.path());
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(runProgram(kVantor + " console --usb --serial COM1", dir.path()).status, 2);
