@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
-#include <cstdlib>
 #include <mutex>
 #include <semaphore>
 #include <unordered_set>
@@ -29,7 +28,6 @@ class MessageEvent : public QEvent {
  public:
   MessageEvent(MessageCode msg, MessageParam w, MessageValue l) : QEvent(kMessageEvent), msg(msg), w(w), l(l) {}
   ~MessageEvent() override {
-    if (!handled && discard) discard(l);
     if (queued) --*queued;
     if (done) done->release();  // a waiting sender never hangs, handled or dropped
   }
@@ -38,8 +36,6 @@ class MessageEvent : public QEvent {
   MessageValue l;
   std::function<void()> call;  // a typed call instead of the message
   bool* ran = nullptr;         // set when the call has run (SendCall)
-  bool handled = false;
-  void (*discard)(MessageValue) = nullptr;
   std::binary_semaphore* done = nullptr;
   MessageResult* result = nullptr;
   std::shared_ptr<std::atomic<int>> queued;  // the window's count of its queue
@@ -76,7 +72,6 @@ bool MessageWindow::isWindow(WindowHandle window) {
 bool MessageWindow::event(QEvent* e) {
   if (e->type() != kMessageEvent) return QObject::event(e);
   auto* m = static_cast<MessageEvent*>(e);
-  m->handled = true;
   if (m->call) {
     m->call();
     if (m->ran) *m->ran = true;
@@ -87,11 +82,10 @@ bool MessageWindow::event(QEvent* e) {
   return true;
 }
 
-bool PostMessage(WindowHandle window, MessageCode msg, MessageParam wParam, MessageValue lParam, void (*discard)(MessageValue)) {
+bool PostMessage(WindowHandle window, MessageCode msg, MessageParam wParam, MessageValue lParam) {
   std::lock_guard lock(registryMutex());
   if (window == nullptr || registry().count(window) == 0) return false;
   auto* e = new MessageEvent(msg, wParam, lParam);
-  e->discard = discard;
   MessageQueueing::queue(window, e);
   return true;
 }
@@ -150,7 +144,5 @@ int PendingMessages(WindowHandle window) {
   if (window == nullptr || registry().count(window) == 0) return 0;
   return window->queued_->load();
 }
-
-void FreeBlock(MessageValue block) { std::free(reinterpret_cast<void*>(block)); }
 
 }  // namespace vantor::platform

@@ -3,9 +3,9 @@
 //   PostMessage  queues the message and returns at once;
 //   SendMessage  calls the handler directly on the window's own thread, and from any other
 //                thread queues the call and waits until the window has handled it.
-// Both fail (PostMessage false, SendMessage 0) when the window is already gone. A posted message
-// that is dropped unhandled because its window went away runs the poster's discard function, so
-// a heap block that travels with it is never lost.
+// Both fail (PostMessage false, SendMessage 0) when the window is already gone; a message queued
+// to a window that goes away is dropped unhandled. Values travel in the two integers only: what
+// needs more (a text, say) travels as a typed call.
 //
 // PostCall and SendCall do the same with a typed call in place of a message: the call runs on
 // the window's thread, or never when the window goes away first (then SendCall returns false).
@@ -39,7 +39,7 @@ class MessageWindow : public QObject {
   bool event(QEvent* e) override;
 
  private:
-  friend bool PostMessage(WindowHandle, MessageCode, MessageParam, MessageValue, void (*)(MessageValue));
+  friend bool PostMessage(WindowHandle, MessageCode, MessageParam, MessageValue);
   friend MessageResult SendMessage(WindowHandle, MessageCode, MessageParam, MessageValue);
   friend int PendingMessages(WindowHandle);
   friend class MessageQueueing;
@@ -48,8 +48,7 @@ class MessageWindow : public QObject {
   std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);
 };
 
-bool PostMessage(WindowHandle window, MessageCode msg, MessageParam wParam, MessageValue lParam,
-                 void (*discard)(MessageValue) = nullptr);
+bool PostMessage(WindowHandle window, MessageCode msg, MessageParam wParam, MessageValue lParam);
 MessageResult SendMessage(WindowHandle window, MessageCode msg, MessageParam wParam, MessageValue lParam);
 
 bool PostCall(WindowHandle window, std::function<void()> call);
@@ -58,8 +57,5 @@ bool SendCall(WindowHandle window, std::function<void()> call);
 // How many messages and calls wait in the window's queue, not yet handled (a sender from
 // another thread is waiting for each sent one); 0 once the window has gone.
 int PendingMessages(WindowHandle window);
-
-// Discard function for a posted block allocated with malloc.
-void FreeBlock(MessageValue block);
 
 }  // namespace vantor::platform

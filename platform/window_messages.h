@@ -8,7 +8,7 @@
 namespace vantor::platform {
 
 // A message: its code, its two values (the unsigned one says which update, the signed one
-// carries a number or, for the few messages that hand over a block, its address) and its result.
+// carries a number) and its result.
 using MessageCode = unsigned int;
 using MessageParam = std::uintptr_t;
 using MessageValue = std::intptr_t;
@@ -23,8 +23,8 @@ inline constexpr MessageCode WM_USER = 0x0400;
 
 // Main panel: received serial text (the panel copies the port's line buffer).
 inline constexpr MessageCode WM_COMM_TEXT = WM_USER + 1;
-// Main panel: wParam 0 Download button enable, 1 console text (heap block, freed by the
-// panel), 2..5 slot progress.
+// Main panel: wParam 0 Download button enable, 1 console text, 2..5 slot progress (typed as
+// app/panel_update.h; the console text travels only typed).
 inline constexpr MessageCode WM_PANEL_UPDATE = WM_USER + 2;
 // Voice data panel: wParam 0 finished, 1 progress, 2 OK enable.
 inline constexpr MessageCode WM_VOICE_JOB_NOTIFY = WM_USER + 1;
