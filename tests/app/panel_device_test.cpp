@@ -46,8 +46,9 @@ TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesAndAResultPerSlotAndEndsE
     h.files.single.push_back(path);
   }
   for (int id : {IDC_FW_BROWSE, IDC_DB_BROWSE, IDC_VOICE_BROWSE, IDC_FONT_BROWSE}) h.click(id);
-  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbPresent(); })) << "the poll finds the device";
-  EXPECT_EQ(h.panel().usbFace(), IDB_USB_PRESENT);
+  // The poll's flag is set on its thread; the face follows when the panel shows the answer.
+  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() == IDB_USB_PRESENT; })) << "the poll finds the device";
+  EXPECT_TRUE(h.panel().usbPresent());
   ASSERT_TRUE(h.enabled(IDC_DOWNLOAD));
 
   const std::size_t before = h.statusLines().size();
