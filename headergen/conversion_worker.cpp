@@ -3,23 +3,19 @@
 namespace vantor::headergen {
 
 ConversionWorker::ConversionWorker(platform::WindowHandle window, ConversionInputs inputs, Panel panel) {
-  inputs.stopRequested = [this] { return stop_.load(); };
   inputs.replaceImage = [window, ask = panel.replaceImage](const std::string& imagePath) {
     bool replace = false;
     platform::SendCall(window, [&] { replace = ask(imagePath); });
     return replace;
   };
-  worker_ = std::thread([window, inputs = std::move(inputs), panel = std::move(panel)] {
+  runner_.start([window, inputs = std::move(inputs), panel = std::move(panel)](const std::atomic<bool>& stop) mutable {
+    inputs.stopRequested = [&stop] { return stop.load(); };
     const ConversionStatus status = convert(inputs, [&](std::string_view line, ReportKind) {
       platform::PostCall(window, [report = panel.report, text = std::string(line)] { report(text); });
     });
     platform::PostCall(window, [ended = panel.ended, status] { ended(status); });
+    return status == ConversionStatus::Done ? 1 : 0;
   });
-}
-
-ConversionWorker::~ConversionWorker() {
-  stop_ = true;
-  worker_.join();
 }
 
 }  // namespace vantor::headergen

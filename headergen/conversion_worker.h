@@ -1,4 +1,4 @@
-// One conversion of the Header Generation panel, run on a worker thread so the panel keeps
+// One conversion of the Header Generation panel, run on a job runner's thread so the panel keeps
 // painting and answering while a large file converts. The worker reaches the panel only through
 // the panel's window, whose thread does the showing:
 //   report lines           posted, in the order the conversion makes them
@@ -7,14 +7,14 @@
 //   the end                posted after the last line
 // requestStop() asks the conversion to stop (it looks while it writes the download file); the
 // panel's thread never waits for the worker, except when the object goes, which waits for the
-// worker's end (at once after the end has arrived).
+// worker's end (at once after the end has arrived; the panel's window goes first, so the worker
+// is never left waiting for an answer).
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 
+#include "common/job_runner.h"
 #include "headergen/conversion.h"
 #include "platform/message_window.h"
 
@@ -31,15 +31,11 @@ class ConversionWorker {
 
   // Starts the conversion of `inputs` (its own replaceImage and stopRequested are set here).
   ConversionWorker(platform::WindowHandle window, ConversionInputs inputs, Panel panel);
-  ~ConversionWorker();
-  ConversionWorker(const ConversionWorker&) = delete;
-  ConversionWorker& operator=(const ConversionWorker&) = delete;
 
-  void requestStop() { stop_ = true; }
+  void requestStop() { runner_.requestStop(); }
 
  private:
-  std::atomic<bool> stop_{false};
-  std::thread worker_;
+  common::JobRunner runner_;
 };
 
 }  // namespace vantor::headergen
