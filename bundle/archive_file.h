@@ -22,6 +22,7 @@ class ArchiveFile {
 
   int fd() const { return fd_; }
   std::uint64_t size() const { return size_; }
+  long long mtimeNs() const { return mtimeNs_; }
   // Whether the file still has the size and modification time it had when it was opened.
   bool unchanged() const;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -150,9 +151,10 @@ std::string differs(const char* what, unsigned long long found, unsigned long lo
   return std::string(what) + " is " + std::to_string(found) + "; the manifest says " + std::to_string(claimed);
 }
 
-// Reads a slot's member whole: its size, SHA-256 and header against the manifest, and the
-// download-file checks. False when the progress asked to stop.
-bool checkMember(zip_t* zip, const Entry& entry, const ManifestSlot& claimed, const Progress& progress,
+// Reads a slot's member: its size, SHA-256 and header against the manifest, and the
+// download-file checks. `wholly` false reads only its header area (a verified bundle's member,
+// whose bytes are checked as they are streamed). False when the progress asked to stop.
+bool checkMember(zip_t* zip, const Entry& entry, const ManifestSlot& claimed, const Progress& progress, bool wholly,
                  MemberCheck& out, format::DownloadHeader& header) {
   out.slot = claimed.slot;
   out.file = entry.name;
@@ -163,22 +165,25 @@ bool checkMember(zip_t* zip, const Entry& entry, const ManifestSlot& claimed, co
   std::vector<std::uint8_t> head;
   std::uint64_t length = 0;
   const std::string problem = readMember(zip, entry, [&](const std::uint8_t* bytes, std::size_t n, std::uint64_t done) {
-    digest.update(bytes, n);
     if (head.size() < format::kHeaderAreaSize) {
       head.insert(head.end(), bytes, bytes + std::min(n, format::kHeaderAreaSize - head.size()));
     }
     length = done;
+    if (!wholly) return head.size() < format::kHeaderAreaSize;
+    digest.update(bytes, n);
     return !progress || progress(label, done, entry.size);
   });
-  if (problem == kStopped) return false;
-  if (!problem.empty()) {
+  if (problem == kStopped && wholly) return false;
+  if (!problem.empty() && problem != kStopped) {
     out.mismatches.push_back(problem);
     return true;
   }
-  out.sha256 = digest.finishHex();
-  if (length != entry.size) out.mismatches.push_back("it holds " + std::to_string(length) + " bytes, not the " + std::to_string(entry.size) + " its entry declares");
-  if (out.sha256 != claimed.sha256) out.mismatches.push_back("its SHA-256 is " + out.sha256 + "; the manifest says " + claimed.sha256);
-  out.inspection = checkDownloadFile(head, length);
+  if (wholly) {
+    out.sha256 = digest.finishHex();
+    if (length != entry.size) out.mismatches.push_back("it holds " + std::to_string(length) + " bytes, not the " + std::to_string(entry.size) + " its entry declares");
+    if (out.sha256 != claimed.sha256) out.mismatches.push_back("its SHA-256 is " + out.sha256 + "; the manifest says " + claimed.sha256);
+  }
+  out.inspection = checkDownloadFile(head, wholly ? length : entry.size);
   if (out.inspection.headerRead) {
     header = out.inspection.header;
     if (header.port != claimed.port) out.mismatches.push_back(differs("its port byte", header.port, claimed.port));
@@ -264,9 +269,34 @@ std::unique_ptr<MemberReader> Bundle::openMember(int slot, std::string* problem)
 
 bool Bundle::unchanged() const { return archive_->unchanged(); }
 
-std::unique_ptr<Bundle> openBundle(const std::string& path, BundleCheck* check, const Progress& progress) {
-  BundleCheck local;
-  BundleCheck& out = check != nullptr ? *check : local;
+VerifiedBundle Bundle::verified() const {
+  return {sha256_, archive_->size(), archive_->mtimeNs(), common::Sha256::hex(manifestJson_.data(), manifestJson_.size())};
+}
+
+std::string VerifiedBundle::text() const {
+  return sha256 + ":" + std::to_string(size) + ":" + std::to_string(mtimeNs) + ":" + manifestSha256;
+}
+
+std::optional<VerifiedBundle> VerifiedBundle::parse(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (const char c : text) {
+    if (c == ':') parts.emplace_back();
+    else parts.back() += c;
+  }
+  const auto isHex = [](const std::string& t) {
+    return t.size() == 64 && std::all_of(t.begin(), t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(c)); });
+  };
+  const auto isNumber = [](const std::string& t) {
+    return !t.empty() && t.size() <= 19 && std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  };
+  if (parts.size() != 4 || !isHex(parts[0]) || !isNumber(parts[1]) || !isNumber(parts[2]) || !isHex(parts[3])) return std::nullopt;
+  return VerifiedBundle{parts[0], std::stoull(parts[1]), std::stoll(parts[2]), parts[3]};
+}
+
+// openBundle and openVerifiedBundle: `verified` null checks every member whole and hashes the
+// archive.
+std::unique_ptr<Bundle> openChecked(const std::string& path, BundleCheck& out, const Progress& progress,
+                                    const VerifiedBundle* verified) {
   out = BundleCheck{};
   out.path = path;
 
@@ -280,6 +310,10 @@ std::unique_ptr<Bundle> openBundle(const std::string& path, BundleCheck* check, 
   ::fstat(fd, &st);
   const auto archive = std::make_shared<detail::ArchiveFile>(fd, static_cast<std::uint64_t>(st.st_size), detail::modificationNs(fd));
   out.size = archive->size();
+  if (verified != nullptr && (archive->size() != verified->size || archive->mtimeNs() != verified->mtimeNs)) {
+    out.problem = "it changed after it was checked (its size or modification time is not the same)";
+    return nullptr;
+  }
   if (archive->size() == 0) {
     out.problem = "it is empty: not a zip archive";
     return nullptr;
@@ -297,6 +331,10 @@ std::unique_ptr<Bundle> openBundle(const std::string& path, BundleCheck* check, 
   std::string manifestJson;
   out.problem = checkEntries(zip, archive->size(), entries);
   if (out.problem.empty()) out.problem = readManifest(zip, entries, out.manifest, manifestJson);
+  if (out.problem.empty() && verified != nullptr &&
+      common::Sha256::hex(manifestJson.data(), manifestJson.size()) != verified->manifestSha256) {
+    out.problem = std::string(kManifestName) + " is not the one that was checked";
+  }
   if (out.problem.empty()) out.problem = matchNames(*out.manifest, entries);
   if (!out.problem.empty()) return nullptr;
 
@@ -305,16 +343,20 @@ std::unique_ptr<Bundle> openBundle(const std::string& path, BundleCheck* check, 
     const Entry& entry = *std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == claimed.file; });
     const auto slot = static_cast<std::size_t>(claimed.slot);
     out.members.emplace_back();
-    if (!checkMember(zip, entry, claimed, progress, out.members.back(), bundle->headers_.at(slot))) {
+    if (!checkMember(zip, entry, claimed, progress, verified == nullptr, out.members.back(), bundle->headers_.at(slot))) {
       out.problem = kStopped;
       return nullptr;
     }
     bundle->indices_.at(slot) = entry.index;
   }
-  bool stopped = false;
-  out.sha256 = hashArchive(*archive, progress, stopped);
-  if (stopped) out.problem = kStopped;
-  else if (out.sha256.empty()) out.problem = "the archive cannot be read whole";
+  if (verified != nullptr) {
+    out.sha256 = verified->sha256;
+  } else {
+    bool stopped = false;
+    out.sha256 = hashArchive(*archive, progress, stopped);
+    if (stopped) out.problem = kStopped;
+    else if (out.sha256.empty()) out.problem = "the archive cannot be read whole";
+  }
   if (!out.ok()) return nullptr;
 
   bundle->path_ = path;
@@ -323,6 +365,16 @@ std::unique_ptr<Bundle> openBundle(const std::string& path, BundleCheck* check, 
   bundle->manifestJson_ = std::move(manifestJson);
   bundle->sha256_ = out.sha256;
   return bundle;
+}
+
+std::unique_ptr<Bundle> openBundle(const std::string& path, BundleCheck* check, const Progress& progress) {
+  BundleCheck local;
+  return openChecked(path, check != nullptr ? *check : local, progress, nullptr);
+}
+
+std::unique_ptr<Bundle> openVerifiedBundle(const std::string& path, const VerifiedBundle& verified, BundleCheck* check) {
+  BundleCheck local;
+  return openChecked(path, check != nullptr ? *check : local, {}, &verified);
 }
 
 bool looksLikeArchive(const std::string& path) {

@@ -21,6 +21,12 @@
 //     flash kind or start address differ from the manifest's;
 //   - a member is no sound download file (member_check.h).
 // Checking writes nothing anywhere, and follows no link.
+//
+// openVerifiedBundle takes a bundle that was checked whole a moment ago by the process that
+// starts this one (a production station checks the bundle once and hands it to a download per
+// device): it runs every check above but reading each member whole, provided the archive still
+// has the size and modification time and the manifest the check saw. The members' bytes are
+// then checked against the manifest as they are streamed (bundle_slots.h).
 #pragma once
 
 #include <array>
@@ -72,6 +78,20 @@ struct BundleCheck {
   common::FileError failure() const;
 };
 
+// What the check of a bundle found, for a process that uses the bundle after it: the archive's
+// SHA-256, size and modification time, and the SHA-256 of its manifest as the archive holds it.
+struct VerifiedBundle {
+  std::string sha256;
+  std::uint64_t size = 0;
+  long long mtimeNs = 0;
+  std::string manifestSha256;
+
+  // As one command-line word, "SHA256:SIZE:MTIME:MANIFEST-SHA256", and back (nullopt when the
+  // text is not one).
+  std::string text() const;
+  static std::optional<VerifiedBundle> parse(const std::string& text);
+};
+
 // A bundle that passed every check.
 class Bundle {
  public:
@@ -98,8 +118,11 @@ class Bundle {
   // Whether the archive file still has the size and modification time it had when checked.
   bool unchanged() const;
 
+  // What the check found, to hand to openVerifiedBundle.
+  VerifiedBundle verified() const;
+
  private:
-  friend std::unique_ptr<Bundle> openBundle(const std::string&, BundleCheck*, const Progress&);
+  friend std::unique_ptr<Bundle> openChecked(const std::string&, BundleCheck&, const Progress&, const VerifiedBundle*);
   Bundle() = default;
 
   std::string path_;
@@ -115,6 +138,12 @@ class Bundle {
 // has come; the bundle, or null when it is refused (`check`, when given, then says why, and
 // in any case what was found).
 std::unique_ptr<Bundle> openBundle(const std::string& path, BundleCheck* check = nullptr, const Progress& progress = {});
+
+// The bundle at `path` that was checked as `verified` says, refused as openBundle refuses it,
+// and when the archive's size, modification time or manifest is no longer what was checked;
+// its members are not read whole. Its sha256() is the one `verified` gives.
+std::unique_ptr<Bundle> openVerifiedBundle(const std::string& path, const VerifiedBundle& verified,
+                                           BundleCheck* check = nullptr);
 
 // Whether the file at `path` begins as a zip archive does (so is no download file, which
 // begins with '$'); false when it cannot be read.

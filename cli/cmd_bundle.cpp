@@ -10,10 +10,10 @@
 #include "bundle/bundle_report.h"
 #include "bundle/bundle_writer.h"
 #include "cli/args.h"
+#include "cli/bundle_progress.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
 #include "cli/json_output.h"
-#include "cli/terminal_progress.h"
 #include "common/stop_signals.h"
 #include "download/slot_report.h"
 
@@ -21,32 +21,6 @@ namespace vantor::cli {
 namespace {
 
 const char* const kSlotOptions[download::kSlotCount] = {"--fw", "--db", "--voice", "--font"};
-
-// A bundle job's progress: a bar on a terminal, or progress events; a stop signal stops the job.
-class BundleProgress {
- public:
-  BundleProgress(JsonProgress* json, const common::StopSignals& stop) : json_(json), stop_(stop) {}
-
-  bool operator()(const std::string& what, std::uint64_t done, std::uint64_t total) {
-    if (stop_.stopped()) return false;
-    const long percent = total == 0 ? 100 : static_cast<long>(done * 100 / total);
-    if (json_ != nullptr) {
-      json_->progress(percent, what);
-    } else {
-      terminal_.show(what.empty() ? "bundle" : what, percent);
-    }
-    return true;
-  }
-  bundle::Progress callback() {
-    return [this](const std::string& what, std::uint64_t done, std::uint64_t total) { return (*this)(what, done, total); };
-  }
-  void end() { terminal_.end(); }
-
- private:
-  JsonProgress* json_;
-  const common::StopSignals& stop_;
-  TerminalProgress terminal_;
-};
 
 // The command's failure: on standard error, or as a message event.
 int failed(const std::string& text, JsonProgress* json) {

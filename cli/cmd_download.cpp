@@ -1,12 +1,24 @@
-// vantor download [--fw F] [--db F] [--voice F] [--font F] [--device D | --all-devices]
-//                 [--station] [--log FILE] [--progress=json]: the download engine on a terminal.
+// vantor download [--fw F] [--db F] [--voice F] [--font F | --bundle FILE]
+//                 [--device D | --all-devices] [--station] [--log FILE] [--progress=json]: the
+//                 download engine on a terminal.
+//
+// With --bundle the slots are a release bundle's members, streamed from the archive. The bundle
+// is checked whole before anything else happens (before the log is opened, before any device is
+// chosen). A station or a download to every device checks it once, here, and hands each
+// device's download what the check found (--bundle-verified, bundle/bundle_reader.h): that
+// download makes sure the archive is still the one checked (size, modification time, manifest)
+// without reading it whole again, and checks each member's bytes against the manifest as it
+// sends them, as every download from a bundle does.
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bundle/bundle_reader.h"
+#include "bundle/bundle_slots.h"
 #include "cli/args.h"
+#include "cli/bundle_progress.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
 #include "cli/device_choice.h"
@@ -26,6 +38,43 @@ namespace {
 
 const char* const kSlotOptions[download::kSlotCount] = {"--fw", "--db", "--voice", "--font"};
 
+// What a download sends: loose files, or the members of a checked release bundle.
+struct DownloadSlots {
+  std::array<std::string, download::kSlotCount> names;  // each slot's file, or "BUNDLE:MEMBER"
+  std::vector<std::string> arguments;                     // the same for each device's download
+  std::unique_ptr<bundle::BundleSlots> bundle;            // null for loose files
+  download::station::ReleaseBundle release() const {
+    if (!bundle) return {};
+    return {bundle->bundle().path(), bundle->bundle().label(), bundle->bundle().sha256()};
+  }
+};
+
+// Opens the bundle of --bundle: checked whole, or as --bundle-verified says it was checked. A
+// refusal is said here; false then.
+bool openReleaseBundle(const Args& args, JsonProgress* json, const common::StopSignals& stop, DownloadSlots& slots) {
+  const std::string path = *args.value("--bundle");
+  bundle::BundleCheck check;
+  std::unique_ptr<bundle::Bundle> opened;
+  if (const auto verified = args.value("--bundle-verified")) {
+    opened = bundle::openVerifiedBundle(path, *bundle::VerifiedBundle::parse(*verified), &check);
+  } else {
+    BundleProgress progress(nullptr, stop);  // a bar on a terminal; no events that look like the slots' progress
+    opened = bundle::openBundle(path, &check, progress.callback());
+    progress.end();
+  }
+  if (!opened) {
+    const std::string text = "vantor download: the bundle is refused: " + check.failure().message();
+    if (json != nullptr) json->message(text, true);
+    else std::fprintf(stderr, "%s\n", text.c_str());
+    return false;
+  }
+  const std::shared_ptr<const bundle::Bundle> checked = std::move(opened);
+  slots.names = bundle::slotNames(*checked);
+  slots.arguments = {"--bundle", path, "--bundle-verified", checked->verified().text()};
+  slots.bundle = std::make_unique<bundle::BundleSlots>(checked);
+  return true;
+}
+
 // The device a single download goes to, for its log line: the chosen one, or the only one.
 download::station::StationDevice deviceToLog() {
   const rz8usb::Config config = rz8usb::readConfig();
@@ -35,8 +84,8 @@ download::station::StationDevice deviceToLog() {
   return {chosen->path, chosen->serial};
 }
 
-int downloadToOne(const std::array<std::string, download::kSlotCount>& paths, const Args& args, JsonProgress* json,
-                  const std::atomic<int>& stop) {
+int downloadToOne(const DownloadSlots& slots, const Args& args, JsonProgress* json, const std::atomic<int>& stop) {
+  const std::array<std::string, download::kSlotCount>& paths = slots.names;
   // The log is opened and checked before anything is sent: a log that cannot take the record
   // (a FIFO, a folder, a file this user may not write) refuses the download.
   common::LineFile log;
@@ -53,11 +102,15 @@ int downloadToOne(const std::array<std::string, download::kSlotCount>& paths, co
   download::LibraryUsbTransport transport;
   const bool present = download::probeDevice(transport);
   DownloadConsolePanel panel(paths, present, stdout, stderr, json, &stop);
+  if (slots.bundle) panel.announceRelease(slots.release());
   const download::station::StationDevice device = log.isOpen() ? deviceToLog() : download::station::StationDevice{};
-  const download::DownloadResult result = download::DownloadEngine(panel, transport).run();
+  download::DownloadEngine engine(panel, transport);
+  engine.setSlotSource(slots.bundle.get());
+  const download::DownloadResult result = engine.run();
   if (log.isOpen()) {
     std::string error;
-    const auto record = download::station::recordOf(device.path, device.serial, paths, result);
+    auto record = download::station::recordOf(device.path, device.serial, paths, result);
+    record.release = slots.release();
     if (!log.append(download::station::recordLine(record), error)) {
       panel.note("cannot write the log " + error + "; it ends with its last complete line");
       return kExitFailed;
@@ -70,8 +123,9 @@ int downloadToOne(const std::array<std::string, download::kSlotCount>& paths, co
 
 int runDownload(int argc, char** argv) {
   const Args args(argc, argv,
-                  {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}, {"--progress", true},
-                   {"--device", true}, {"--all-devices", false}, {"--station", false}, {"--log", true}});
+                  {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}, {"--bundle", true},
+                   {"--bundle-verified", true}, {"--progress", true}, {"--device", true}, {"--all-devices", false},
+                   {"--station", false}, {"--log", true}});
   const bool several = args.has("--station") || args.has("--all-devices");
   // Ctrl-C and SIGTERM end a transfer at its next chunk boundary (made before any thread). A
   // second one ends a single download at once; a station waits for its downloads whatever comes.
@@ -87,34 +141,47 @@ int runDownload(int argc, char** argv) {
   if (const std::string error = progressOptionError(args); !error.empty()) return usage(error, true);
   if (args.has("--device") && args.has("--all-devices")) return usage("--device and --all-devices exclude each other", false);
   if (args.has("--log") && args.value("--log")->empty()) return usage("--log needs a file", false);
-  std::array<std::string, download::kSlotCount> paths;
-  std::vector<std::string> slotArguments;  // the slots again, for the downloads to each device
+  DownloadSlots slots;
+  const bool fromBundle = args.has("--bundle");
   bool any = false;
   for (int slot = 0; slot < download::kSlotCount; ++slot) {
-    paths[static_cast<std::size_t>(slot)] = args.value(kSlotOptions[slot]).value_or("");
-    if (args.has(kSlotOptions[slot]) && paths[static_cast<std::size_t>(slot)].empty()) {
-      return usage(std::string(kSlotOptions[slot]) + " needs a file", false);
+    std::string& path = slots.names[static_cast<std::size_t>(slot)];
+    path = args.value(kSlotOptions[slot]).value_or("");
+    if (fromBundle && args.has(kSlotOptions[slot])) {
+      return usage(std::string("--bundle and ") + kSlotOptions[slot] + " exclude each other: a bundle brings every slot of its release",
+                   false);
     }
-    if (!paths[static_cast<std::size_t>(slot)].empty()) {
-      slotArguments.insert(slotArguments.end(), {kSlotOptions[slot], paths[static_cast<std::size_t>(slot)]});
-    }
-    any = any || !paths[static_cast<std::size_t>(slot)].empty();
+    if (args.has(kSlotOptions[slot]) && path.empty()) return usage(std::string(kSlotOptions[slot]) + " needs a file", false);
+    if (!path.empty()) slots.arguments.insert(slots.arguments.end(), {kSlotOptions[slot], path});
+    any = any || !path.empty();
   }
-  if (!any) return usage("nothing to download", true);
+  if (fromBundle && args.value("--bundle")->empty()) return usage("--bundle needs a file", false);
+  if (const auto verified = args.value("--bundle-verified")) {
+    if (!fromBundle) return usage("--bundle-verified goes with --bundle", false);
+    if (!bundle::VerifiedBundle::parse(*verified)) return usage("--bundle-verified: not what a bundle's check gives", false);
+  }
+  if (!any && !fromBundle) return usage("nothing to download", true);
+  // The bundle is checked before anything is written or sent.
+  if (fromBundle && !openReleaseBundle(args, json, stopSignals, slots)) {
+    jsonOutput.reset();
+    stopSignals.exitIfStopped();
+    return kExitFailed;
+  }
 
   applyDeviceChoice(args.value("--device"));
   if (several) {
     download::station::StationSettings station;
     station.program = siblingProgramPath("vantor");
-    station.arguments = slotArguments;
-    station.files = paths;
+    station.arguments = slots.arguments;
+    station.files = slots.names;
+    station.release = slots.release();
     station.allDevices = args.has("--all-devices");
     station.loop = args.has("--station");
     station.choice = args.value("--device").value_or("");
     station.logPath = args.value("--log").value_or("");
     return runStation(station, json, stopSignals);
   }
-  const int status = downloadToOne(paths, args, json, stopSignals.signalFlag());
+  const int status = downloadToOne(slots, args, json, stopSignals.signalFlag());
   jsonOutput.reset();
   stopSignals.exitIfStopped();  // a download cut short by a signal ends by it, after its report
   return status;

@@ -11,14 +11,18 @@ namespace {
 
 const Command kCommands[] = {
     {"download",
-     "download [--fw F] [--db F] [--voice F] [--font F] [--device D | --all-devices] [--station] "
-     "[--log FILE] [--progress=json]",
+     "download [--fw F] [--db F] [--voice F] [--font F | --bundle FILE] [--device D | --all-devices] "
+     "[--station] [--log FILE] [--progress=json]",
      "Downloads up to four download files into the device, slot by slot, and ends with a line per\n"
      "slot: its bytes and SHA-256 when it was sent, the file and the reason when it was not.\n"
      "  --fw F         the F/W slot\n"
      "  --db F         the GPS DB slot\n"
      "  --voice F      the Voice slot\n"
      "  --font F       the Font slot\n"
+     "  --bundle FILE  every slot from a release bundle (vantor bundle), in place of the four\n"
+     "                 options above: the bundle is checked whole before anything is sent, and\n"
+     "                 each slot is streamed from it (shown as FILE:MEMBER); the output, the\n"
+     "                 results and the log name the release's label and the bundle's SHA-256\n"
      "  --device D     the device, by bus path (1-4.2) or serial number (vantor devices lists\n"
      "                 them; path:P or serial:S names it one way only); needed when several are\n"
      "                 attached, and refused when it names more than one\n"

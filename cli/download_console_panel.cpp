@@ -50,6 +50,12 @@ void DownloadConsolePanel::note(const std::string& text) {
   std::fflush(err_);
 }
 
+void DownloadConsolePanel::announceRelease(const download::station::ReleaseBundle& release) {
+  release_ = release;
+  if (json_ != nullptr) return json_->event("bundle", download::station::releaseFields(release));
+  appendStatusLine(download::station::releaseLine(release));
+}
+
 void DownloadConsolePanel::slotEnded(int slot, const download::SlotReport& report) {
   sayResult(slot, report);
   slot_ = -1;  // what is said from now on belongs to no slot
@@ -67,6 +73,7 @@ void DownloadConsolePanel::sayResult(int slot, const download::SlotReport& repor
     if (report.payload >= 0) r.bytes = report.sent;
     r.sha256 = report.sha256;
     r.reason = line;
+    r.extra = download::station::releaseFields(release_);
     json_->result(r);
     if (!failed) appendStatusLine(line);
     return;

@@ -13,6 +13,7 @@
 #include "cli/progress_json.h"
 #include "cli/terminal_progress.h"
 #include "download/download_panel.h"
+#include "download/station/device_record.h"
 
 namespace vantor::cli {
 
@@ -43,6 +44,10 @@ class DownloadConsolePanel : public download::DownloadPanel {
   // Writes a note of the command line itself to standard error.
   void note(const std::string& text);
 
+  // The slots are a release bundle's members: says which release (a line on standard output, or
+  // a "bundle" event), and each slot's result event names it too.
+  void announceRelease(const download::station::ReleaseBundle& release);
+
  private:
   std::string slotName() const;  // the label of the slot at work, or empty
 
@@ -52,6 +57,7 @@ class DownloadConsolePanel : public download::DownloadPanel {
   std::FILE* err_;
   JsonProgress* json_;
   const std::atomic<int>* stop_;
+  download::station::ReleaseBundle release_;
   TerminalProgress bar_;
   void sayResult(int slot, const download::SlotReport& report);
   int slot_ = -1;

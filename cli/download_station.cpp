@@ -147,6 +147,14 @@ int runStation(const download::station::StationSettings& settings, JsonProgress*
   std::unique_ptr<JsonStation> events;
   if (json != nullptr) events = std::make_unique<JsonStation>(*json);
   download::station::StationObserver& observer = events ? static_cast<download::station::StationObserver&>(*events) : text;
+  if (!settings.release.empty()) {  // which release every device is given
+    if (json != nullptr) {
+      json->event("bundle", download::station::releaseFields(settings.release));
+    } else {
+      std::printf("%s\n", download::station::releaseLine(settings.release).c_str());
+      std::fflush(stdout);
+    }
+  }
   download::station::Station station(settings, observer);
   signals.onStop([&station] { station.requestStop(); });
   const bool ok = station.run();

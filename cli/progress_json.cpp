@@ -37,6 +37,7 @@ void JsonProgress::result(const JsonResult& r) {
   if (r.bytes >= 0) fields += ",\"bytes\":" + std::to_string(r.bytes);
   if (!r.sha256.empty()) fields += ",\"sha256\":" + jsonString(r.sha256);
   if (!r.ok) fields += ",\"reason\":" + jsonString(r.reason);
+  if (!r.extra.empty()) fields += "," + r.extra;
   std::lock_guard<std::mutex> lock(mutex_);
   line(fields);
 }

@@ -32,6 +32,7 @@ struct JsonResult {
   long long bytes = -1;  // -1: not known
   std::string sha256;  // empty: not known
   std::string reason;  // why it failed
+  std::string extra;   // further "name":value pairs, already JSON, written last (or empty)
 };
 
 // The result of a file a command has written, read back as it is on disk (its bytes and

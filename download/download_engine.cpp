@@ -74,7 +74,7 @@ DownloadResult DownloadEngine::run() {
 bool DownloadEngine::checkAndLog(int slot, SlotReport& report) {
   SlotOutcome& outcome = report.outcome;
   const std::string path = panel_.slotPath(slot);
-  const RecordRead record = readRecord(path);
+  const RecordRead record = source_ != nullptr && !path.empty() ? readRecord(*source_, slot) : readRecord(path);
   if (!record.opened) {
     outcome = path.empty() ? SlotOutcome::Unused : SlotOutcome::NotOpened;
     report.reason = record.error.reason();
@@ -129,7 +129,8 @@ void DownloadEngine::transfer(int slot, SlotReport& report) {
   }
 
   StreamedFile file;
-  const StreamedFile::Status opened = file.open(panel_.slotPath(slot), windowSize_);
+  const StreamedFile::Status opened = source_ != nullptr ? file.open(*source_, slot, windowSize_)
+                                                         : file.open(panel_.slotPath(slot), windowSize_);
   if (opened != StreamedFile::Status::Ok) {
     if (opened == StreamedFile::Status::NoMemory) {
       panel_.appendStatusLine(memoryAllocationFailLine(static_cast<long long>(file.windowSize())));

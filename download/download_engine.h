@@ -37,6 +37,7 @@
 
 #include "download/download_panel.h"
 #include "download/slot_file.h"
+#include "download/slot_source.h"
 #include "download/usb_library.h"
 #include "download/usb_transport.h"
 
@@ -65,6 +66,10 @@ class DownloadEngine {
   // The largest piece of a file held in memory at once (default StreamedFile::kWindow).
   void setWindowSize(std::size_t bytes) { windowSize_ = bytes; }
 
+  // Reads each used slot from `source` (a bundle's members) instead of the file at the panel's
+  // slot path; the path then only names it. Null: the files. The source outlives run().
+  void setSlotSource(SlotSource* source) { source_ = source; }
+
   // One write under the retry rule: after a failed try, up to 3002 times pause, then give up
   // if 3001 retries have been made, else try again. So at most 3002 tries and, when none
   // succeeds, 3002 pauses. A pipe that has died has nothing to retry: the write fails at once,
@@ -82,6 +87,7 @@ class DownloadEngine {
   DownloadPanel& panel_;
   UsbTransport& transport_;
   std::size_t windowSize_ = StreamedFile::kWindow;
+  SlotSource* source_ = nullptr;
   char pipeName_[kPipeNameSize] = {};  // "PIPE00", writable as the library takes it
 };
 

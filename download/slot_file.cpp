@@ -32,6 +32,23 @@ RecordRead readRecord(const std::string& path) {
   return result;
 }
 
+RecordRead readRecord(SlotSource& source, int slot) {
+  RecordRead result;
+  std::string problem;
+  const std::unique_ptr<SlotReader> reader = source.open(slot, problem);
+  if (!reader) {
+    result.error = common::FileError::because({}, problem);
+    return result;
+  }
+  result.opened = true;
+  result.fileSize = reader->size();
+  std::uint8_t record[format::kRecordSize] = {};
+  const long long n = reader->readAt(0, record, sizeof record);
+  if (n < 0) result.error = common::FileError::because({}, reader->problem());
+  result.parsed = format::parseHeader(record, n < 0 ? 0 : static_cast<std::size_t>(n));
+  return result;
+}
+
 namespace {
 
 long long modificationNs(const struct stat& st) {
@@ -58,6 +75,21 @@ StreamedFile::Status StreamedFile::open(const std::string& path, std::size_t max
   if (::fstat(fd_, &st) != 0) return fail(Status::ReadError, errno, "its size cannot be had");
   size_ = static_cast<long long>(st.st_size);
   mtimeNs_ = modificationNs(st);
+  return allocateWindow(maxWindow);
+}
+
+StreamedFile::Status StreamedFile::open(SlotSource& source, int slot, std::size_t maxWindow) {
+  std::string problem;
+  reader_ = source.open(slot, problem);
+  if (!reader_) {
+    error_ = common::FileError::because(path_, problem);
+    return Status::CannotOpen;
+  }
+  size_ = reader_->size();
+  return allocateWindow(maxWindow);
+}
+
+StreamedFile::Status StreamedFile::allocateWindow(std::size_t maxWindow) {
   window_ = static_cast<std::size_t>(std::min<unsigned long long>(static_cast<unsigned long long>(size_), maxWindow));
   if (window_ == 0) return Status::Ok;
   // An anonymous mapping: refused, like any allocation, when the system cannot commit it.
@@ -78,10 +110,15 @@ const std::uint8_t* StreamedFile::bytesAt(long long offset, std::size_t length, 
                         offset + static_cast<long long>(length) <= bufferStart_ + static_cast<long long>(bufferLength_);
   if (!inWindow) {
     const auto want = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(window_), size_ - offset));
-    const long long read = common::readUpTo(fd_, buffer_, want, offset);
+    const long long read = reader_ ? reader_->readAt(offset, buffer_, want) : common::readUpTo(fd_, buffer_, want, offset);
     if (read < 0) {
       bufferLength_ = 0;
-      status = fail(Status::ReadError, errno, "reading at byte " + std::to_string(offset));
+      if (reader_) {
+        error_ = common::FileError::because(path_, reader_->problem());
+        status = Status::ReadError;
+      } else {
+        status = fail(Status::ReadError, errno, "reading at byte " + std::to_string(offset));
+      }
       return nullptr;
     }
     const auto done = static_cast<std::size_t>(read);  // less: the file ends before it did at open
@@ -96,6 +133,7 @@ const std::uint8_t* StreamedFile::bytesAt(long long offset, std::size_t length, 
 }
 
 StreamedFile::Status StreamedFile::checkUnchanged() {
+  if (reader_) return reader_->unchanged() ? Status::Ok : Status::Changed;
   struct stat st{};
   if (fd_ < 0) return fail(Status::ReadError, EBADF);
   if (::fstat(fd_, &st) != 0) return fail(Status::ReadError, errno, "its size cannot be had");

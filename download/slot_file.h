@@ -1,5 +1,6 @@
 // Reading a slot's download file: the header record for the check, then the whole file for
-// the transfer. Nothing is ever read beyond what the file holds.
+// the transfer, from the loose file or through a slot source (slot_source.h). Nothing is ever
+// read beyond what the file holds.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "common/file_error.h"
+#include "download/slot_source.h"
 #include "format/download_header.h"
 
 namespace vantor::download {
@@ -22,6 +24,8 @@ struct RecordRead {
   format::ParseResult parsed;  // TooShort when fewer than 15 bytes could be read
 };
 RecordRead readRecord(const std::string& path);
+// The same for a slot of a source (not opened, with its problem, when the source cannot open it).
+RecordRead readRecord(SlotSource& source, int slot);
 
 // A slot's file read in pieces while it is sent: one window buffer, refilled from the file as
 // the transfer moves on, so a file of any size costs the same memory. The file's size and
@@ -46,6 +50,9 @@ class StreamedFile {
 
   // Opens the file and allocates the window (the smaller of `maxWindow` and the file's size).
   Status open(const std::string& path, std::size_t maxWindow = kWindow);
+  // The same for a slot of a source (a bundle's member), read through its reader, whose
+  // unchanged() then decides checkUnchanged().
+  Status open(SlotSource& source, int slot, std::size_t maxWindow = kWindow);
   long long size() const { return size_; }               // at open
   std::size_t windowSize() const { return window_; }     // the buffer open() asked for
 
@@ -53,16 +60,19 @@ class StreamedFile {
   // `status` set. Valid until the next call.
   const std::uint8_t* bytesAt(long long offset, std::size_t length, Status& status);
 
-  // Ok when the file still has the size and modification time it had at open.
+  // Ok when the file still has the size and modification time it had at open (for a reader:
+  // when it says it is unchanged).
   Status checkUnchanged();
 
   // Why the last call gave CannotOpen, NoMemory or ReadError: the file, what failed and the
-  // system's errno.
+  // system's errno (for a reader: what it says).
   const common::FileError& error() const { return error_; }
 
  private:
   Status fail(Status status, int error, std::string detail = {});
+  Status allocateWindow(std::size_t maxWindow);
 
+  std::unique_ptr<SlotReader> reader_;
   std::string path_;
   common::FileError error_;
   int fd_ = -1;

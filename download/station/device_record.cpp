@@ -41,6 +41,16 @@ DeviceRecord recordOf(const std::string& path, const std::string& serial,
   return record;
 }
 
+std::string releaseFields(const ReleaseBundle& release) {
+  if (release.empty()) return {};
+  return "\"bundle\":" + jsonString(release.file) + ",\"label\":" + jsonString(release.label) +
+         ",\"bundleSha256\":" + jsonString(release.sha256);
+}
+
+std::string releaseLine(const ReleaseBundle& release) {
+  return "Release " + jsonString(release.label) + " from " + release.file + ", sha256 " + release.sha256;
+}
+
 std::string recordLine(const DeviceRecord& record) {
   std::string slots;
   for (const SlotRecord& s : record.slots) {
@@ -52,7 +62,7 @@ std::string recordLine(const DeviceRecord& record) {
   }
   return "{\"time\":" + jsonString(record.time) + ",\"device\":" + jsonString(record.path) +
          ",\"serial\":" + jsonString(record.serial) + ",\"ok\":" + (record.ok ? "true" : "false") +
-         ",\"slots\":[" + slots + "]}";
+         (record.release.empty() ? "" : "," + releaseFields(record.release)) + ",\"slots\":[" + slots + "]}";
 }
 
 }  // namespace vantor::download::station

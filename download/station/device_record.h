@@ -6,6 +6,9 @@
 //
 // "bytes" and "sha256" say what the device took of the slot's payload (once its transfer began);
 // a slot that failed has "outcome":"failed" and its "reason" (the line the command printed).
+// A download from a release bundle names the release after "ok", so the log says which release
+// each device received: "bundle" (its path), "label" and "bundleSha256" (of the archive file);
+// each slot's "file" is then "PATH:MEMBER".
 #pragma once
 
 #include <array>
@@ -15,6 +18,20 @@
 #include "download/download_engine.h"
 
 namespace vantor::download::station {
+
+// The release bundle a download sends from; all empty for loose files.
+struct ReleaseBundle {
+  std::string file;    // the bundle's path, as given
+  std::string label;
+  std::string sha256;  // of the archive file
+  bool empty() const { return file.empty(); }
+};
+
+// Its JSON fields, "\"bundle\":...,\"label\":...,\"bundleSha256\":..." as records and result
+// events carry them; "" for none.
+std::string releaseFields(const ReleaseBundle& release);
+// The same for a person: "Release \"LABEL\" from PATH, sha256 HEX".
+std::string releaseLine(const ReleaseBundle& release);
 
 struct SlotRecord {
   std::string slot;        // "F/W", "GPS DB", "Voice", "Font"
@@ -30,6 +47,7 @@ struct DeviceRecord {
   std::string path;    // the bus path ("1-4.2", "sim-2"), empty when not known
   std::string serial;  // empty when none
   bool ok = false;
+  ReleaseBundle release;
   std::vector<SlotRecord> slots;  // in slot order
 };
 

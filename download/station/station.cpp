@@ -160,6 +160,7 @@ DeviceRecord Station::recordOf(const Work& work, int status) const {
   record.time = utcNow();
   record.path = work.device.path;
   record.serial = work.device.serial;
+  record.release = settings_.release;
   // Each slot as its download said it ended; a slot it said nothing of was not sent.
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const std::string& file = settings_.files[static_cast<std::size_t>(slot)];

@@ -34,6 +34,7 @@ struct StationSettings {
   std::string program;                        // the vantor program that downloads to one device
   std::vector<std::string> arguments;         // its slot options ("--fw", "fw.hdr", ...)
   std::array<std::string, kSlotCount> files;  // the file of each slot, empty when unused
+  ReleaseBundle release;                      // the bundle the files are members of, if any
   bool allDevices = false;                    // several devices at once
   bool loop = false;                          // a station: wait for devices until stopped
   std::string choice;                         // --device: only the devices it names

@@ -17,58 +17,12 @@ using ::testing::HasSubstr;
 
 const std::string kVantor = std::string(VANTOR_BIN_DIR) + "/vantor";
 
-struct BadBundle {
-  const char* fault;   // a case of make_bundle.py, or one made here
-  const char* reason;  // what the refusal says
-};
-
-const BadBundle kBadBundles[] = {
-    {"truncated", "the archive is cut short: the end of its central directory is missing"},
-    {"not_zip", "it is not a zip archive"},
-    {"empty", "it is empty: not a zip archive"},
-    {"hash", "F/W fw.hdr: its SHA-256 is "},
-    {"corrupt", "F/W fw.hdr: it cannot be read: CRC error"},
-    {"size", "F/W fw.hdr: it holds 5120 bytes; the manifest says 5184"},
-    {"missing", "the F/W slot's file \"fw.hdr\" is missing from the archive"},
-    {"extra", "the archive holds \"notes.txt\", which no slot of the manifest names"},
-    {"folder", "the member \"fw/fw.hdr\" is refused: it lies in a folder"},
-    {"folder_entry", "the member \"fw/\" is refused: it lies in a folder"},
-    {"dotdot", "the member \"../fw.hdr\" is refused: it climbs out of its folder with \"..\""},
-    {"absolute", "the member \"/tmp/fw.hdr\" is refused: it is an absolute path"},
-    {"backslash", "the member \"sub\\fw.hdr\" is refused: it has a backslash in its name"},
-    {"link", "the member \"fw.hdr\" is a symbolic link"},
-    {"compressed", "the member \"fw.hdr\" is compressed (method 8); a bundle's members are stored as they are"},
-    {"json", "manifest.json: it is not valid JSON"},
-    {"version", "manifest.json: unknown format version 2"},
-    {"field", "manifest.json: the field \"label\" is missing"},
-    {"slot_field", "manifest.json: the field \"sha256\" of the F/W slot is missing"},
-    {"bomb", "the member \"fill.bin\" declares 50331648 bytes, far more than the "},
-    {"duplicate", "two members share a name"},
-    {"not_download", "F/W fw.hdr: no sound download file: at offset 0: byte 0 is 0x41, not '$'"},
-    {"port", "F/W fw.hdr: its port byte is 1; the manifest says 0"},
-    {"no_manifest", "manifest.json is missing: this is no bundle"},
-};
-
 class BadBundles : public ::testing::TestWithParam<BadBundle> {
  protected:
   // Makes the bundle of the case and returns its path.
   std::string make() {
-    const std::string fw = writeDownloadFile(dir_ / "fw.hdr", {format::DownloadPort::Usb, format::FlashKind::EFlash, 0x1000, 4096, 7});
     const std::string bundle = dir_ / "bad.zip";
-    const std::string fault = GetParam().fault;
-    if (fault == "truncated") {
-      EXPECT_EQ(makeBundle("good", bundle, fw), 0);
-      test::Bytes bytes = test::readBytes(bundle);
-      bytes.resize(bytes.size() / 2);
-      test::writeBytes(bundle, bytes);
-    } else if (fault == "not_zip") {
-      test::writeBytes(bundle, test::readBytes(fw));
-    } else if (fault == "empty") {
-      test::writeBytes(bundle, {});
-    } else {
-      EXPECT_EQ(makeBundle(fault, bundle, fw), 0);
-    }
-    std::filesystem::remove(fw);
+    makeBadBundle(GetParam().fault, dir_.path(), bundle);
     return bundle;
   }
   test::TempDir dir_;
@@ -99,7 +53,7 @@ TEST_P(BadBundles, CheckAndExtractRefuseThemByNameAndWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path().parent_path() / "fw.hdr"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, BadBundles, ::testing::ValuesIn(kBadBundles),
+INSTANTIATE_TEST_SUITE_P(Faults, BadBundles, ::testing::ValuesIn(badBundles()),
                          [](const auto& info) { return std::string(info.param.fault); });
 
 }  // namespace

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 #include <string>
 
 #include "format/download_header.h"
@@ -27,5 +29,16 @@ std::string writeDownloadFile(const std::string& path, const DownloadFileSpec& s
 // Runs tests/bundle/make_bundle.py: a one-slot bundle around `file` with the fault `fault`
 // ("good" for none). Its exit status.
 int makeBundle(const std::string& fault, const std::string& out, const std::string& file);
+
+// A bad bundle: one fault, and what the reader's refusal says.
+struct BadBundle {
+  const char* fault;   // a case of make_bundle.py, or one made by makeBadBundle
+  const char* reason;  // what the refusal says
+};
+// Every kind of bundle the reader refuses.
+const std::vector<BadBundle>& badBundles();
+// Writes the bad bundle `bundle` with the fault `fault` around a download file that is made in
+// `dir` for it and removed again.
+void makeBadBundle(const std::string& fault, const std::filesystem::path& dir, const std::string& bundle);
 
 }  // namespace vantor::bundle::testing

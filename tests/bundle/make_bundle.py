@@ -82,6 +82,10 @@ elif case == "no_manifest":
     manifest = None
 elif case == "corrupt":
     pass  # one byte of the member's data turned over below
+elif case == "swapped":
+    # The manifest of FILE, a member of the same size whose last byte differs: the archive of a
+    # sound bundle with one byte of its member replaced, central directory and CRC made anew.
+    members[0] = member("fw.hdr", data[:-1] + bytes([data[-1] ^ 0xFF]))
 else:
     sys.exit("unknown case " + case)
 

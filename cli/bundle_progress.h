@@ -1,0 +1,40 @@
+// A bundle job's progress: a bar on a terminal, or progress events; a stop signal stops the job.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bundle/progress.h"
+#include "cli/progress_json.h"
+#include "cli/terminal_progress.h"
+#include "common/stop_signals.h"
+
+namespace vantor::cli {
+
+class BundleProgress {
+ public:
+  // `json`: progress events there; null: the bar on a terminal.
+  BundleProgress(JsonProgress* json, const common::StopSignals& stop) : json_(json), stop_(stop) {}
+
+  bool operator()(const std::string& what, std::uint64_t done, std::uint64_t total) {
+    if (stop_.stopped()) return false;
+    const long percent = total == 0 ? 100 : static_cast<long>(done * 100 / total);
+    if (json_ != nullptr) {
+      json_->progress(percent, what);
+    } else {
+      terminal_.show(what.empty() ? "bundle" : what, percent);
+    }
+    return true;
+  }
+  bundle::Progress callback() {
+    return [this](const std::string& what, std::uint64_t done, std::uint64_t total) { return (*this)(what, done, total); };
+  }
+  void end() { terminal_.end(); }
+
+ private:
+  JsonProgress* json_;
+  const common::StopSignals& stop_;
+  TerminalProgress terminal_;
+};
+
+}  // namespace vantor::cli
