@@ -9,13 +9,15 @@
 namespace vantor::app {
 
 DownloadRun::DownloadRun(platform::WindowHandle window, DownloadRunPanel& panel,
-                         std::array<std::string, download::kSlotCount> paths, const PresenceMonitor& presence)
-    : window_(window), panel_(panel), paths_(std::move(paths)), presence_(presence) {}
+                         std::array<std::string, download::kSlotCount> paths, const PresenceMonitor& presence,
+                         std::shared_ptr<download::SlotSource> source)
+    : window_(window), panel_(panel), paths_(std::move(paths)), presence_(presence), source_(std::move(source)) {}
 
 void DownloadRun::start() {
   worker_ = std::thread([this] {
     download::LibraryUsbTransport transport;
     download::DownloadEngine engine(*this, transport);
+    engine.setSlotSource(source_.get());
     engine.run();
     // The last message of the run: everything the engine posted is handled before it.
     post([results = results_](DownloadRunPanel& panel) { panel.runEnded(results); });

@@ -10,7 +10,8 @@
 //                                                                 while the worker waits
 //   how each slot ended                                           posted as one status line
 //   the end of the run                                            posted last (runEnded)
-// The slot paths are taken when the run starts; the worker opens the device with a USB
+// The slot paths are taken when the run starts (with a slot source, a release bundle, the engine
+// reads the slots from it and the paths only name them); the worker opens the device with a USB
 // transport of its own. The panel's thread never waits for the worker: requestStop() asks the
 // engine to end at its next chunk boundary (the pauses between retries are then skipped) and
 // the end arrives as runEnded.
@@ -27,6 +28,7 @@
 #include "app/panel_update.h"
 #include "app/presence_monitor.h"
 #include "download/download_panel.h"
+#include "download/slot_source.h"
 #include "platform/message_window.h"
 
 namespace vantor::app {
@@ -50,7 +52,8 @@ class DownloadRun final : public download::DownloadPanel {
   // `window`: the panel's window, where the run's calls and WM_PANEL_UPDATE go; `presence`:
   // the presence poll, whose flag the engine reads before each slot.
   DownloadRun(platform::WindowHandle window, DownloadRunPanel& panel,
-              std::array<std::string, download::kSlotCount> paths, const PresenceMonitor& presence);
+              std::array<std::string, download::kSlotCount> paths, const PresenceMonitor& presence,
+              std::shared_ptr<download::SlotSource> source = nullptr);
 
   // Starts the engine on a worker thread.
   void start();
@@ -82,6 +85,7 @@ class DownloadRun final : public download::DownloadPanel {
   DownloadRunPanel& panel_;
   std::array<std::string, download::kSlotCount> paths_;
   const PresenceMonitor& presence_;
+  std::shared_ptr<download::SlotSource> source_;
   std::atomic<bool> stop_{false};
   std::array<long, download::kSlotCount> lastPosted_{};
   std::vector<std::string> results_;

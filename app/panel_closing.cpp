@@ -20,10 +20,10 @@ std::string joined(const std::vector<std::string>& items) {
   return out;
 }
 
-std::string quitQuestion(const std::vector<std::string>& busy, bool download) {
+std::string quitQuestion(const std::vector<std::string>& busy, bool download, bool checking) {
   std::string text = "Still running: " + joined(busy) + ".\n\n";
   if (download) text += "The download stops at its next block; the device keeps only what it has taken so far.\n";
-  if (busy.size() > (download ? 1u : 0u))
+  if (busy.size() > (download ? 1u : 0u) + (checking ? 1u : 0u))
     text += "A conversion job stops after the file it is working on and makes no package.\n";
   return text + "\nStop and close the program?";
 }
@@ -47,12 +47,13 @@ void CRS232TestDlg::keyPressEvent(QKeyEvent* e) {
 std::vector<std::string> CRS232TestDlg::busyWith() {
   std::vector<std::string> busy;
   if (m_download) busy.emplace_back("a download");
+  if (m_bundleOpening) busy.emplace_back("the check of a bundle");
   for (std::string& job : m_toolJobs.running()) busy.push_back(std::move(job));
   return busy;
 }
 
 bool CRS232TestDlg::stillRunning() {
-  return m_download != nullptr || m_nToolPanelsOpen > 0 || !m_toolJobs.running().empty();
+  return m_download != nullptr || m_bundleOpening != nullptr || m_nToolPanelsOpen > 0 || !m_toolJobs.running().empty();
 }
 
 void CRS232TestDlg::closeEvent(QCloseEvent* e) {
@@ -69,8 +70,8 @@ void CRS232TestDlg::closeEvent(QCloseEvent* e) {
   if (m_quit.quitting()) return;  // already on its way
   if (!m_quit.terminating()) {
     if (busy.empty()) return;  // a tool panel is open: it closes first
-    const platform::BoxAnswer answer = MessageBox(quitQuestion(busy, m_download != nullptr), "Q8-NV (Downloader)",
-                                  platform::kQuestionBox);
+    const platform::BoxAnswer answer = MessageBox(quitQuestion(busy, m_download != nullptr, m_bundleOpening != nullptr),
+                                                  "Q8-NV (Downloader)", platform::kQuestionBox);
     // A signal that came while the question was open closes without the answer.
     if (answer != platform::BoxAnswer::Yes && !m_quit.terminating()) return;
   }
@@ -89,6 +90,7 @@ void CRS232TestDlg::beginQuit() {
   const std::vector<std::string> busy = busyWith();
   if (!busy.empty()) appendStatusLine("-> Closing: stopping " + joined(busy));
   if (m_download) m_download->requestStop();
+  if (m_bundleOpening) m_bundleOpening->requestStop();
   m_toolJobs.requestStop();
 }
 

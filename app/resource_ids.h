@@ -45,6 +45,9 @@ inline constexpr int IDC_USB_STATUS = 1074;
 // the window's menu does.
 inline constexpr int ID_VOICE_DATA_PANEL = 1017;
 
+// The window menu's "Open Bundle..." (File menu): a release bundle fills the four slots.
+inline constexpr int ID_OPEN_BUNDLE = 1100;
+
 // Timer of the presence poll.
 inline constexpr unsigned kPresenceTimer = 1;
 inline constexpr int kPollFastMs = 100;

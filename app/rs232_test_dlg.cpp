@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/about_dlg.h"
 #include "app/pictures.h"
@@ -41,6 +42,10 @@ constexpr BrowseSlot kBrowse[download::kSlotCount] = {
     {IDC_FONT_BROWSE, "HDR(Font*Re.hdr) |Font*Re.hdr||", " Selected Font!!"},
 };
 
+constexpr const char* kCaption = "Q8-NV (Downloader)";
+constexpr const char* kBundleFilter = "Release bundle (*.zip) |*.zip|All files (*) |*||";
+constexpr platform::BoxKind kWarningBox{platform::BoxButtons::Ok, platform::BoxIcon::Warning};
+
 QLineEdit* pathEdit() {
   auto* e = new QLineEdit;
   e->setReadOnly(true);
@@ -61,7 +66,7 @@ CRS232TestDlg::CRS232TestDlg(PanelOptions options)
       m_consoleReader(GetSafeHwnd(), *this, m_presence),
       m_toolJobs(options_.ui),
       m_quit(*this, [this] { return stillRunning(); }) {
-  setWindowTitle(QStringLiteral("Q8-NV (Downloader)"));
+  setWindowTitle(QString::fromLatin1(kCaption));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(applicationIcon());
@@ -79,6 +84,7 @@ CRS232TestDlg::~CRS232TestDlg() {
     m_download->requestStop();
     m_download->join();
   }
+  m_bundleOpening.reset();  // stops the check and waits for it
   if (m_bSerialConnected) m_comm.ClosePort();
 }
 
@@ -146,8 +152,9 @@ bool CRS232TestDlg::OnInitDialog() {
   SetUsbFace(IDB_USB_ABSENT_B);
   m_usbButton->SizeToContent();
 
-  // The window's menus: the About item (when string 101 is not empty) and the tool panels
-  // that no control of the panel opens.
+  // The window's menus: a release bundle in place of the four files, the tool panels that no
+  // control of the panel opens, and the About item (when string 101 is not empty).
+  addMenuCommand(menu(QStringLiteral("&File")), QStringLiteral("Open &Bundle..."), ID_OPEN_BUNDLE);
   QMenu* tools = menu(QStringLiteral("&Tools"));
   addMenuCommand(tools, QStringLiteral("&Header Generation..."), IDC_HEADER_GEN);
   addMenuCommand(tools, QStringLiteral("&Voice Data..."), ID_VOICE_DATA_PANEL);
@@ -202,6 +209,7 @@ void CRS232TestDlg::OnCommand(int id) {
     case IDC_VOICE_BROWSE: OnBrowse(2); break;
     case IDC_FONT_BROWSE: OnBrowse(3); break;
     case IDC_DOWNLOAD: OnDownload(); break;
+    case ID_OPEN_BUNDLE: OnOpenBundle(); break;
     case IDC_HEADER_GEN: runToolPanel([this] { runHeaderGenPanel(*this); }); break;
     case IDC_SELECT_IMAGE_FILES: runToolPanel([this] { runImageFilesPanel(*this, m_toolJobs); }); break;
     case ID_VOICE_DATA_PANEL: runToolPanel([this] { runVoiceDataPanel(*this, m_toolJobs); }); break;
@@ -237,6 +245,7 @@ std::string* CRS232TestDlg::slotField(int slot) {
 }
 
 void CRS232TestDlg::OnReset() {
+  leaveBundle();
   m_statusList->clear();
   for (int slot = 0; slot < download::kSlotCount; ++slot) slotField(slot)->clear();
   for (widgets::CGradientProgressCtrl* bar : m_progress) bar->SetPos(0);
@@ -246,6 +255,7 @@ void CRS232TestDlg::OnReset() {
 }
 
 void CRS232TestDlg::OnBrowse(int slot) {
+  leaveBundle();  // a file of its own in one slot: the bundle's release no longer holds
   std::string* path = slotField(slot);
   path->clear();
   if (const auto chosen = services().files->openFile(this, kBrowse[slot].filter)) {
@@ -256,14 +266,63 @@ void CRS232TestDlg::OnBrowse(int slot) {
   UpdateData(false);
 }
 
+void CRS232TestDlg::OnOpenBundle() {
+  if (m_download || m_bundleOpening || m_quit.quitting()) return;
+  const auto chosen = services().files->openFile(this, kBundleFilter);
+  if (!chosen) return;  // the slots stay as they are
+  m_focusBeforeDownload = focusWidget();  // the panel's, not the menu's that ran the command
+  m_bDownloadBeforeCheck = IsDlgItemEnabled(IDC_DOWNLOAD);
+  lockCommands(true);
+  m_titleBeforeCheck = windowTitle();
+  setWindowTitle(m_titleBeforeCheck + QStringLiteral(" - checking ") +
+                 QString::fromStdString(std::filesystem::path(*chosen).filename().string()) + QStringLiteral("..."));
+  m_bundleOpening = std::make_unique<BundleOpening>(
+      GetSafeHwnd(), *chosen, [this](std::shared_ptr<const bundle::Bundle> bundle, const bundle::BundleCheck& check) {
+        bundleChecked(std::move(bundle), check);
+      });
+}
+
+void CRS232TestDlg::bundleChecked(std::shared_ptr<const bundle::Bundle> bundle, const bundle::BundleCheck& check) {
+  m_bundleOpening->join();  // its last call: the worker is leaving
+  m_bundleOpening.reset();
+  if (m_quit.quitting()) return m_quit.check();
+  setWindowTitle(m_titleBeforeCheck);
+  EnableDlgItem(IDC_DOWNLOAD, m_bDownloadBeforeCheck);
+  resumeCommands();
+  if (!bundle) {
+    MessageBox("The bundle cannot be used, nothing was changed:\n\n" + check.failure().message(), "Open Bundle",
+               kWarningBox);
+    return;
+  }
+  leaveBundle();
+  m_bundle = std::make_shared<bundle::BundleSlots>(bundle);
+  const auto names = bundle::slotNames(*bundle);
+  for (int slot = 0; slot < download::kSlotCount; ++slot) {
+    const std::string& name = names[static_cast<std::size_t>(slot)];
+    *slotField(slot) = name;
+    if (!name.empty()) appendStatusLine(name + kBrowse[slot].suffix);  // as a confirmed Browse says it
+  }
+  setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral(" - ") + QString::fromStdString(bundle->label()));
+  EnableDlgItem(IDC_DOWNLOAD, true);
+  UpdateData(false);
+}
+
+void CRS232TestDlg::leaveBundle() {
+  if (!m_bundle) return;
+  m_bundle.reset();
+  for (int slot = 0; slot < download::kSlotCount; ++slot) slotField(slot)->clear();
+  setWindowTitle(QString::fromLatin1(kCaption));
+  UpdateData(false);
+}
+
 void CRS232TestDlg::OnDownload() {
-  if (m_download || m_quit.quitting()) return;  // one download at a time
+  if (m_download || m_bundleOpening || m_quit.quitting()) return;  // one download at a time
   m_focusBeforeDownload = QApplication::focusWidget();
   lockCommands(true);
   m_download = std::make_unique<DownloadRun>(
       GetSafeHwnd(), *this,
       std::array<std::string, download::kSlotCount>{m_strFwPath, m_strDbPath, m_strVoicePath, m_strFontPath},
-      m_presence);
+      m_presence, m_bundle);
   m_download->start();
 }
 
@@ -277,6 +336,10 @@ void CRS232TestDlg::runEnded(const std::vector<std::string>& results) {
     m_quit.check();
     return;
   }
+  resumeCommands();
+}
+
+void CRS232TestDlg::resumeCommands() {
   lockCommands(false);
   // The locked controls lost the focus meanwhile: the keyboard goes on where the operator left
   // it (the Download button, usually), not on whichever control took it.

@@ -19,6 +19,14 @@
 // each slot one status line says how it ended. The status list follows its last line unless the
 // operator has scrolled up.
 //
+// The File menu's "Open Bundle..." takes a release bundle in place of the four Browse commands:
+// it is checked on a worker (BundleOpening) while the commands are locked and the title says so;
+// a bad one is refused in a message box that names it and says why, leaving the slots as they
+// were; a sound one fills each slot with its member ("release.zip:fw.hdr", a slot the bundle
+// lacks empty), appends the Browse line of each, puts the release's label in the window's title,
+// and Download then sends from the bundle. Browse and Reset leave the bundle: its slots are
+// emptied, the title restored.
+//
 // Neither Esc nor Enter closes the panel. Closing it while a download or a generator job of a
 // tool panel runs asks first (OnTerminate, for SIGTERM, does not ask); then the download ends
 // at its next chunk boundary, the jobs at their next file, and the panel closes once all have
@@ -33,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bundle_opening.h"
 #include "app/console_reader.h"
 #include "app/download_run.h"
 #include "app/panel_quit.h"
@@ -40,6 +49,7 @@
 #include "app/presence_monitor.h"
 #include "app/set_com_dlg.h"
 #include "app/tool_jobs.h"
+#include "bundle/bundle_slots.h"
 #include "download/download_panel.h"
 #include "download/usb_transport.h"
 #include "platform/dialog.h"
@@ -79,6 +89,7 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   void OnReset();
   void OnBrowse(int slot);
   void OnDownload();
+  void OnOpenBundle();
   void OnTimer(unsigned id);
   // The presence poll's answer, shown: the face, Read USB, the poll's period, Download.
   void OnPresence(bool present);
@@ -98,6 +109,7 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   void appendStatusLine(const std::string& line) override;
 
   bool downloadRunning() const { return m_download != nullptr; }
+  bool bundleChecking() const { return m_bundleOpening != nullptr; }
   ToolJobs& toolJobs() { return m_toolJobs; }
   // m_bUsbPresent: what the last presence poll found.
   bool usbPresent() const { return m_presence.present(); }
@@ -135,8 +147,15 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   void beginQuit();
   // Disables (or enables again) every command of the panel: its buttons and menus.
   void lockCommands(bool locked);
+  // Enables them again after a download or a bundle's check, the keyboard where it was.
+  void resumeCommands();
   template <typename Run>
   void runToolPanel(Run run);
+
+  // The end of a bundle's check, on the panel's thread.
+  void bundleChecked(std::shared_ptr<const bundle::Bundle> bundle, const bundle::BundleCheck& check);
+  // Leaves the bundle whose members fill the slots, if any: the slots are emptied.
+  void leaveBundle();
 
   void buildControls();
   void InitSerialSettings();
@@ -162,7 +181,12 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   PresenceMonitor m_presence;
   ConsoleReader m_consoleReader;
   std::unique_ptr<DownloadRun> m_download;
+  std::unique_ptr<BundleOpening> m_bundleOpening;  // a bundle being checked
+  std::shared_ptr<bundle::BundleSlots> m_bundle;   // the bundle whose members fill the slots
   QPointer<QWidget> m_focusBeforeDownload;  // where the keyboard goes on after the download
+                                            // (or a bundle's check)
+  bool m_bDownloadBeforeCheck = false;      // the Download button's state before a bundle's check
+  QString m_titleBeforeCheck;               // the window's title then (the check shows in it)
   ToolJobs m_toolJobs;
   int m_nToolPanelsOpen = 0;
   PanelQuit m_quit;

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cstring>
 #include <map>
 
@@ -284,13 +284,21 @@ std::optional<VerifiedBundle> VerifiedBundle::parse(const std::string& text) {
     else parts.back() += c;
   }
   const auto isHex = [](const std::string& t) {
-    return t.size() == 64 && std::all_of(t.begin(), t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(c)); });
+    return t.size() == 64 && t.find_first_not_of("0123456789abcdef") == std::string::npos;
   };
-  const auto isNumber = [](const std::string& t) {
-    return !t.empty() && t.size() <= 19 && std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  // A whole number without sign that fits `value`.
+  const auto number = [](const std::string& t, auto& value) {
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    return !t.empty() && t.front() != '-' && error == std::errc() && end == t.data() + t.size();
   };
-  if (parts.size() != 4 || !isHex(parts[0]) || !isNumber(parts[1]) || !isNumber(parts[2]) || !isHex(parts[3])) return std::nullopt;
-  return VerifiedBundle{parts[0], std::stoull(parts[1]), std::stoll(parts[2]), parts[3]};
+  VerifiedBundle verified;
+  if (parts.size() != 4 || !isHex(parts[0]) || !number(parts[1], verified.size) || !number(parts[2], verified.mtimeNs) ||
+      !isHex(parts[3])) {
+    return std::nullopt;
+  }
+  verified.sha256 = parts[0];
+  verified.manifestSha256 = parts[3];
+  return verified;
 }
 
 // openBundle and openVerifiedBundle: `verified` null checks every member whole and hashes the

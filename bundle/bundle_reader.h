@@ -24,9 +24,9 @@
 //
 // openVerifiedBundle takes a bundle that was checked whole a moment ago by the process that
 // starts this one (a production station checks the bundle once and hands it to a download per
-// device): it runs every check above but reading each member whole, provided the archive still
-// has the size and modification time and the manifest the check saw. The members' bytes are
-// then checked against the manifest as they are streamed (bundle_slots.h).
+// device): it runs every check above except reading each member whole, provided the archive
+// still has the size, the modification time and the manifest the check saw. The members' bytes
+// are then checked against the manifest as they are streamed (bundle_slots.h).
 #pragma once
 
 #include <array>

@@ -108,4 +108,8 @@ std::array<std::string, download::kSlotCount> slotNames(const Bundle& bundle) {
   return names;
 }
 
+std::vector<std::string> downloadArguments(const Bundle& bundle) {
+  return {"--bundle", bundle.path(), "--bundle-verified", bundle.verified().text()};
+}
+
 }  // namespace vantor::bundle

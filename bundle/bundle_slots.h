@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bundle/bundle_reader.h"
 #include "download/download_panel.h"
@@ -33,5 +34,10 @@ class BundleSlots : public download::SlotSource {
 // What stands in each slot of a panel for the bundle's members: "PATH:fw.hdr" (the bundle's path
 // as given, a colon, the member's name), empty for a slot the bundle does not carry.
 std::array<std::string, download::kSlotCount> slotNames(const Bundle& bundle);
+
+// The options that have a `vantor download` of its own send this bundle's slots without checking
+// the whole archive again (what a station gives each device's download): "--bundle", its path,
+// "--bundle-verified" and what its check found.
+std::vector<std::string> downloadArguments(const Bundle& bundle);
 
 }  // namespace vantor::bundle

@@ -58,8 +58,12 @@ bool openReleaseBundle(const Args& args, JsonProgress* json, const common::StopS
   if (const auto verified = args.value("--bundle-verified")) {
     opened = bundle::openVerifiedBundle(path, *bundle::VerifiedBundle::parse(*verified), &check);
   } else {
-    BundleProgress progress(nullptr, stop);  // a bar on a terminal; no events that look like the slots' progress
-    opened = bundle::openBundle(path, &check, progress.callback());
+    // A bar on a terminal, named so that it is not taken for a slot's transfer; no events, which
+    // would look like the slots' progress.
+    BundleProgress progress(nullptr, stop);
+    opened = bundle::openBundle(path, &check, [&progress](const std::string& what, std::uint64_t done, std::uint64_t total) {
+      return progress("check " + (what.empty() ? std::string("bundle") : what), done, total);
+    });
     progress.end();
   }
   if (!opened) {
@@ -70,7 +74,7 @@ bool openReleaseBundle(const Args& args, JsonProgress* json, const common::StopS
   }
   const std::shared_ptr<const bundle::Bundle> checked = std::move(opened);
   slots.names = bundle::slotNames(*checked);
-  slots.arguments = {"--bundle", path, "--bundle-verified", checked->verified().text()};
+  slots.arguments = bundle::downloadArguments(*checked);
   slots.bundle = std::make_unique<bundle::BundleSlots>(checked);
   return true;
 }

@@ -10,9 +10,13 @@
 // "position" is the panel's progress value (0 to 100; a download's small payloads can report
 // more, as the panel's bar does), written only when it changes; "level" is "info" or "error";
 // "text" is the message as the panel shows it. A result ends each slot or file: "ok", the bytes
-// and the SHA-256 of what was written or sent, and "reason" when it failed. Texts are UTF-8:
-// valid UTF-8 passes through, any other byte is written as \u00XX. Lines are written whole
-// under one lock, so threads may share the writer.
+// and the SHA-256 of what was written or sent, and "reason" when it failed. A download from a
+// release bundle begins with a "bundle" event, and its results end with the same three fields:
+//
+//   {"command":"download","event":"bundle","bundle":"rel.zip","label":"Q8-NV 4.2 EU","bundleSha256":"..."}
+//
+// Texts are UTF-8: valid UTF-8 passes through, any other byte is written as \u00XX. Lines are
+// written whole under one lock, so threads may share the writer.
 #pragma once
 
 #include <cstdio>
