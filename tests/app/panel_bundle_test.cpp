@@ -101,7 +101,7 @@ TEST_F(PanelBundle, OpenedByKeyboardItFillsTheSlotsAndDownloadSendsFromIt) {
   EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
   h.saveScreenshot("main_panel_with_bundle");
 
-  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbPresent(); }));
+  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() == IDB_USB_PRESENT; }));
   ASSERT_TRUE(h.download());
   EXPECT_EQ(h.statusLines().back(), "-> Voice: 4096 bytes sent");
   const auto transfers = sim.waitForTransfers(2);
@@ -137,7 +137,7 @@ TEST_F(PanelBundle, ABadBundleIsRefusedByNameAndChangesNothing) {
   }
   // The bundle itself changed since it was opened: its slots are not sent.
   std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
-  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbPresent(); }));
+  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() == IDB_USB_PRESENT; }));
   ASSERT_TRUE(h.download());
   EXPECT_EQ(h.statusLines().back(), "-> Voice: release.zip:Vo_relRe.hdr not sent, the bundle changed after it was checked");
   EXPECT_TRUE(sim.transfers().empty()) << "nothing sent";
