@@ -33,6 +33,10 @@ Args::Args(int argc, char** argv, std::vector<OptionRule> rules) {
       error_ = "unknown option " + name;
       return;
     }
+    if (option->optionalValue) {
+      given_.emplace_back(name, inlineValue.value_or(""));
+      continue;
+    }
     if (!option->takesValue) {
       if (inlineValue) {
         error_ = name + " takes no value";

@@ -11,6 +11,7 @@ namespace vantor::cli {
 struct OptionRule {
   const char* name;  // "--address" or "-C"
   bool takesValue;
+  bool optionalValue = false;  // given alone ("--wait", value "") or with one ("--wait=30")
 };
 
 class Args {

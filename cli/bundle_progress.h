@@ -30,6 +30,7 @@ class BundleProgress {
     return [this](const std::string& what, std::uint64_t done, std::uint64_t total) { return (*this)(what, done, total); };
   }
   void end() { terminal_.end(); }
+  void hide() { terminal_.hide(); }  // --quiet
 
  private:
   JsonProgress* json_;

@@ -155,8 +155,21 @@ int runBundle(int argc, char** argv) {
   std::unique_ptr<JsonOutput> jsonOutput;
   if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("bundle");
   JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
-  const std::string action = argc >= 2 ? argv[1] : "";
-  std::vector<OptionRule> rules{{"--progress", true}};
+  // The action comes first; options every command takes may come before it.
+  std::string action;
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool common = arg == "--quiet" || arg == "--verbose" || arg.rfind("--progress=", 0) == 0;
+    if (action.empty() && !common) {
+      action = arg;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  // Each action takes the options of its own (the table lists them all for the help).
+  std::vector<OptionRule> rules = commonOptionRules();
+  rules.push_back({"--progress", true});
   if (action == "create") {
     rules.insert(rules.end(), {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}, {"--label", true},
                                {"-o", true}, {"--output", true}});
@@ -165,11 +178,12 @@ int runBundle(int argc, char** argv) {
   } else if (action != "check") {
     return usageError("bundle", action.empty() ? "create, check or extract?" : "unknown action " + action, json);
   }
-  const Args args(argc - 1, argv + 1, rules);
+  const Args args(static_cast<int>(rest.size()), rest.data(), rules);
   if (!args.ok()) return usageError("bundle", args.error(), json);
   if (const std::string error = progressOptionError(args); !error.empty()) return usageError("bundle", error, json);
 
   BundleProgress progress(json, stopSignals);
+  if (args.has("--quiet")) progress.hide();
   const int status = action == "create" ? create(args, json, progress)
                      : action == "check" ? check(args, json, progress)
                                          : extract(args, json, progress);

@@ -29,7 +29,7 @@ int usage(const std::string& problem) { return usageError("codec", problem, null
 }  // namespace
 
 int runCodec(int argc, char** argv) {
-  Args args(argc, argv, {{"-4", false}, {"-3", false}, {"-2", false}});
+  const Args args(argc, argv, optionRules("codec"));
   if (!args.ok()) return usage(args.error());
   const auto& words = args.positional();
   if (words.empty() || (words[0] != "encode" && words[0] != "decode")) {
@@ -37,7 +37,9 @@ int runCodec(int argc, char** argv) {
   }
   const bool encode = words[0] == "encode";
   std::string option = "-4";
-  for (const auto& [name, value] : args.given()) option = name;
+  for (const auto& [name, value] : args.given()) {
+    if (name == "-4" || name == "-3" || name == "-2") option = name;  // the last one given
+  }
   if (!encode && option == "-2") return usage("decode takes -4 or -3");
   if (words.size() < 3 || (words.size() - 1) % 2 != 0) return usage("give pairs of IN OUT");
   for (size_t k = 1; k + 1 < words.size(); k += 2) {

@@ -1,7 +1,7 @@
-// vantor console [--usb | --serial COMn [--speed N]] [--device D] [--progress=json]: the device's
+// vantor console [--usb | --serial PORT [--speed N]] [--device D] [--progress=json]: the device's
 // text on standard output until Ctrl-C, or until the device goes away (then exit 1).
 //   --usb     the device console: the request byte 0x40 on "PIPE00", then the text of "PIPE01"
-//   --serial  the serial console: COMn at 8 data bits, no parity, one stop bit
+//   --serial  the serial console: COMn or a device path, 8 data bits, no parity, one stop bit
 #include <poll.h>
 #include <unistd.h>
 
@@ -102,9 +102,10 @@ class Console {
   }
 
   int serial(const std::string& port, std::uint32_t speed) {
-    const auto com = serial::ComPortMap::fromMachine();
-    const auto path = com.resolve(port);
-    if (!path) return fail(port + " names no serial port");
+    // A device path ("/dev/ttyUSB0") as it is, else a port name as the panels give it.
+    const auto path = port.find('/') != std::string::npos ? std::optional<std::string>(port)
+                                                            : serial::ComPortMap::fromMachine().resolve(port);
+    if (!path) return fail(port + " names no serial port (COMn, or a device path such as /dev/ttyUSB0)");
     common::FileError error;
     const int fd = serial::openSerialPort(*path, serial::SerialFrame{speed, 8, 0, 0}, error);
     if (fd < 0) return fail(port + ": " + error.message());
@@ -135,8 +136,7 @@ class Console {
 }  // namespace
 
 int runConsole(int argc, char** argv) {
-  const Args args(argc, argv,
-                  {{"--usb", false}, {"--serial", true}, {"--speed", true}, {"--device", true}, {"--progress", true}});
+  const Args args(argc, argv, optionRules("console"));
   // Ctrl-C and SIGTERM end the console (made before any thread).
   const common::StopSignals signals;
   std::unique_ptr<JsonOutput> jsonOutput;

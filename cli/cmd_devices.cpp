@@ -11,7 +11,7 @@
 namespace vantor::cli {
 
 int runDevices(int argc, char** argv) {
-  const Args args(argc, argv, {{"--all", false}, {"--progress", true}});
+  const Args args(argc, argv, optionRules("devices"));
   std::unique_ptr<JsonOutput> jsonOutput;
   if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("devices");
   JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;

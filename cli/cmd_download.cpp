@@ -1,6 +1,6 @@
 // vantor download [--fw F] [--db F] [--voice F] [--font F | --bundle FILE]
-//                 [--device D | --all-devices] [--station] [--log FILE] [--progress=json]: the
-//                 download engine on a terminal.
+//                 [--device D | --all-devices] [--wait[=SECONDS]] [--station] [--log FILE]
+//                 [--progress=json]: the download engine on a terminal.
 //
 // With --bundle the slots are a release bundle's members, streamed from the archive. The bundle
 // is checked whole before anything else happens (before the log is opened, before any device is
@@ -22,6 +22,7 @@
 #include "cli/command.h"
 #include "cli/commands_list.h"
 #include "cli/device_choice.h"
+#include "cli/device_wait.h"
 #include "cli/download_console_panel.h"
 #include "cli/download_station.h"
 #include "cli/json_output.h"
@@ -61,6 +62,7 @@ bool openReleaseBundle(const Args& args, JsonProgress* json, const common::StopS
     // A bar on a terminal, named so that it is not taken for a slot's transfer; no events, which
     // would look like the slots' progress.
     BundleProgress progress(nullptr, stop);
+    if (args.has("--quiet")) progress.hide();
     opened = bundle::openBundle(path, &check, [&progress](const std::string& what, std::uint64_t done, std::uint64_t total) {
       return progress("check " + (what.empty() ? std::string("bundle") : what), done, total);
     });
@@ -88,7 +90,8 @@ download::station::StationDevice deviceToLog() {
   return {chosen->path, chosen->serial};
 }
 
-int downloadToOne(const DownloadSlots& slots, const Args& args, JsonProgress* json, const std::atomic<int>& stop) {
+int downloadToOne(const DownloadSlots& slots, const Args& args, JsonProgress* json, const std::atomic<int>& stop,
+                  const std::optional<std::optional<std::chrono::seconds>>& wait) {
   const std::array<std::string, download::kSlotCount>& paths = slots.names;
   // The log is opened and checked before anything is sent: a log that cannot take the record
   // (a FIFO, a folder, a file this user may not write) refuses the download.
@@ -104,8 +107,15 @@ int downloadToOne(const DownloadSlots& slots, const Args& args, JsonProgress* js
   }
   if (!oneDeviceChosen("download", json, true)) return kExitFailed;
   download::LibraryUsbTransport transport;
-  const bool present = download::probeDevice(transport);
+  bool present = download::probeDevice(transport);
+  if (!present && wait) {
+    const std::string text = "vantor download: waiting for the device (Ctrl-C ends the wait)";
+    if (json != nullptr) json->message(text, false);
+    else if (!args.has("--quiet")) std::fprintf(stderr, "%s\n", text.c_str());
+    present = waitForDevice(transport, *wait, stop);
+  }
   DownloadConsolePanel panel(paths, present, stdout, stderr, json, &stop);
+  if (args.has("--quiet")) panel.hideProgress();
   if (slots.bundle) panel.announceRelease(slots.release());
   const download::station::StationDevice device = log.isOpen() ? deviceToLog() : download::station::StationDevice{};
   download::DownloadEngine engine(panel, transport);
@@ -126,10 +136,7 @@ int downloadToOne(const DownloadSlots& slots, const Args& args, JsonProgress* js
 }  // namespace
 
 int runDownload(int argc, char** argv) {
-  const Args args(argc, argv,
-                  {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}, {"--bundle", true},
-                   {"--bundle-verified", true}, {"--progress", true}, {"--device", true}, {"--all-devices", false},
-                   {"--station", false}, {"--log", true}});
+  const Args args(argc, argv, optionRules("download"));
   const bool several = args.has("--station") || args.has("--all-devices");
   // Ctrl-C and SIGTERM end a transfer at its next chunk boundary (made before any thread). A
   // second one ends a single download at once; a station waits for its downloads whatever comes.
@@ -145,6 +152,12 @@ int runDownload(int argc, char** argv) {
   if (const std::string error = progressOptionError(args); !error.empty()) return usage(error, true);
   if (args.has("--device") && args.has("--all-devices")) return usage("--device and --all-devices exclude each other", false);
   if (args.has("--log") && args.value("--log")->empty()) return usage("--log needs a file", false);
+  std::optional<std::optional<std::chrono::seconds>> wait;
+  if (const auto value = args.value("--wait")) {
+    if (several) return usage("--wait is for a download to one device", false);
+    wait = readWaitLimit(*value);
+    if (!wait) return usage("--wait takes a whole number of seconds: --wait=30", false);
+  }
   DownloadSlots slots;
   const bool fromBundle = args.has("--bundle");
   bool any = false;
@@ -185,7 +198,7 @@ int runDownload(int argc, char** argv) {
     station.logPath = args.value("--log").value_or("");
     return runStation(station, json, stopSignals);
   }
-  const int status = downloadToOne(slots, args, json, stopSignals.signalFlag());
+  const int status = downloadToOne(slots, args, json, stopSignals.signalFlag(), wait);
   jsonOutput.reset();
   stopSignals.exitIfStopped();  // a download cut short by a signal ends by it, after its report
   return status;

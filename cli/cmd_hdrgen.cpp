@@ -35,10 +35,7 @@ void writeReportLine(std::string_view line, std::FILE* stream) {
 }  // namespace
 
 int runHdrgen(int argc, char** argv) {
-  const Args args(argc, argv,
-                  {{"-C", false}, {"-I", false}, {"-N", false}, {"-S", false}, {"-M", false},
-                   {"--address", true}, {"--port", true}, {"--flash", true}, {"--force", false},
-                   {"--image", true}});
+  const Args args(argc, argv, optionRules("hdrgen"));
   if (!args.ok()) return usageError(args.error());
 
   std::optional<hg::Option> option;
@@ -65,6 +62,7 @@ int runHdrgen(int argc, char** argv) {
       writeReportLine(hg::kNoHexPrefixLine, stderr);
       return kExitUsage;
     }
+    if (const std::string problem = hg::addressProblem(*address); !problem.empty()) return usageError(problem);
     inputs.addressText = *address;
   }
   PortAndFlash target;
@@ -88,9 +86,9 @@ int runHdrgen(int argc, char** argv) {
   inputs.stopRequested = [&stopSignals] { return stopSignals.stopped(); };
   const hg::ConversionStatus status =
       hg::convert(inputs, [&](std::string_view line, hg::ReportKind kind) {
-        const bool failed = kind == hg::ReportKind::Failure;
-        if (failed) std::fflush(stdout);
-        writeReportLine(line, failed ? stderr : stdout);
+        const bool toStderr = kind != hg::ReportKind::Progress;
+        if (toStderr) std::fflush(stdout);
+        writeReportLine(line, toStderr ? stderr : stdout);
       });
   if (status != hg::ConversionStatus::Done) stopSignals.exitIfStopped();
   if (imageKept) {

@@ -105,7 +105,7 @@ bool inspectOne(const std::string& path, const std::string& givenTable, const st
 }  // namespace
 
 int runInspect(int argc, char** argv) {
-  const Args args(argc, argv, {{"--table", true}, {"--extract", true}});
+  const Args args(argc, argv, optionRules("inspect"));
   if (!args.ok()) return usage(args.error());
   const std::vector<std::string>& files = args.positional();
   if (files.empty()) return usage("no file given");

@@ -93,16 +93,14 @@ bool addWave(const std::string& arg, VoiceJobSettings& settings, TerminalPanel& 
 }  // namespace
 
 int runVoice(int argc, char** argv) {
-  const Args args(argc, argv,
-                  {{"--address", true}, {"--flash", true}, {"--port", true},
-                   {"--save-freq-nbit", false}, {"--keep-temp", false}, {"--output", true},
-                   {"--progress", true}});
+  const Args args(argc, argv, optionRules("voice"));
   // SIGINT and SIGTERM stop the job (made before any thread, so it never takes the signals).
   common::StopSignals stopSignals;
   std::unique_ptr<JsonOutput> jsonOutput;
   if (wantsJsonProgress(argc, argv)) jsonOutput = std::make_unique<JsonOutput>("voice");
   JsonProgress* json = jsonOutput ? &jsonOutput->json() : nullptr;
   TerminalProgress bar;
+  if (args.has("--quiet")) bar.hide();
   auto panel = std::make_shared<TerminalPanel>(json, bar);
   if (!args.ok()) return usage(args.error(), json);
   if (const std::string error = progressOptionError(args); !error.empty()) return usage(error, json);

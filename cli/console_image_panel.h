@@ -31,6 +31,8 @@ class ConsoleImagePanel : public imagegen::ImageJobPanel {
   // The job has ended: with --progress=json, one result event per output (its bytes and
   // SHA-256 as written), or one for the package that was not made.
   void finished(bool ok);
+  // No progress bar (--quiet).
+  void hideProgress() { bar_.hide(); }
 
  private:
 

@@ -43,6 +43,8 @@ class DownloadConsolePanel : public download::DownloadPanel {
 
   // Writes a note of the command line itself to standard error.
   void note(const std::string& text);
+  // No progress bar (--quiet).
+  void hideProgress() { bar_.hide(); }
 
   // The slots are a release bundle's members: says which release (a line on standard output, or
   // a "bundle" event), and each slot's result event names it too.

@@ -3,23 +3,23 @@
 #include "common/hex_text.h"
 
 #include "cli/args.h"
+#include "cli/image_help.h"
 #include "cli/progress_json.h"
 
 namespace vantor::cli {
 
 ImageCommandLine parseImageCommandLine(int argc, char** argv) {
   ImageCommandLine line;
-  const Args args(argc, argv,
-                       {{"--address", true}, {"--flash", true}, {"--port", true}, {"--keep-temp", false},
-                        {"--output", true}, {"--progress", true}});
+  const Args args(argc, argv, optionRules(kImageCommandText));
   line.jsonProgress = wantsJsonProgress(argc, argv);
+  line.quiet = args.has("--quiet");
   if (!args.ok()) {
     line.error = args.error();
     return line;
   }
   imagegen::ImageJobInputs& in = line.inputs;
   if (const auto address = args.value("--address")) {
-    if (!common::parseHexAddress(*address)) line.error = "--address takes a hexadecimal number (\"0x\" optional): " + *address;
+    if (!common::parseHexAddress(*address)) line.error = "--address takes a hexadecimal number (\"0x\" optional): \"" + *address + "\"";
     in.address = *address;
   }
   PortAndFlash target;

@@ -1,10 +1,15 @@
 // vantor: the command line. Without a command it opens the main panel, which lives in the
 // separate program vantor-gui, so that the commands start without loading Qt's widgets.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "cli/command.h"
 #include "cli/commands_list.h"
@@ -12,17 +17,40 @@
 
 namespace {
 
-void printUsage(std::FILE* out) {
-  std::fprintf(out, "usage: vantor [--simulate] | vantor COMMAND [OPTIONS]\n\n");
-  std::fprintf(out, "  vantor              open the main panel\n");
-  std::fprintf(out, "  vantor --simulate   the same, wired to a freshly started device simulator\n");
-  std::fprintf(out, "  vantor --device D   the main panel, downloading to the device D (bus path or serial)\n");
-  for (const auto& c : vantor::cli::commands()) std::fprintf(out, "  vantor %s\n", c.usage);
-  std::fprintf(out, "\nvantor COMMAND --help tells more about a command.\n");
-}
-
 // What a command wrote on standard output must have reached it.
 int finish(int status, const char* command) { return vantor::cli::finishStandardOutput(status, command); }
+
+// The options every command takes, read with the command's own rules so that an option's value
+// is never taken for one of them.
+struct CommonOptions {
+  bool help = false;
+  bool version = false;
+  bool quiet = false;
+  bool verbose = false;
+};
+
+CommonOptions readCommonOptions(const vantor::cli::Command& command, int argc, char** argv) {
+  std::vector<vantor::cli::OptionRule> rules = vantor::cli::optionRules(command.text);
+  for (const char* name : {"-h", "--help", "-V", "--version"}) rules.push_back({name, false});
+  const vantor::cli::Args args(argc, argv, rules);
+  CommonOptions common;
+  if (!args.ok()) return common;  // the command reports the usage error
+  common.help = args.has("-h") || args.has("--help");
+  common.version = args.has("-V") || args.has("--version");
+  common.quiet = args.has("--quiet");
+  common.verbose = args.has("--verbose");
+  return common;
+}
+
+// --quiet: nothing of a command's report or results reaches standard output.
+bool silenceStandardOutput() {
+  std::fflush(stdout);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return false;
+  const bool done = ::dup2(null, STDOUT_FILENO) >= 0;
+  ::close(null);
+  return done;
+}
 
 }  // namespace
 
@@ -39,33 +67,40 @@ int main(int argc, char** argv) {
   }
   if (argc < 2 || std::strcmp(argv[1], "--simulate") == 0) return runPanel(argc, argv);
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    printUsage(stdout);
+    std::fputs(overviewText().c_str(), stdout);
     return finish(kExitOk, "--help");
   }
-  if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("vantor %s\n", VANTOR_VERSION);
+  if (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0) {
+    std::fputs(versionText().c_str(), stdout);
     return finish(kExitOk, "--version");
   }
   const Command* command = findCommand(argv[1]);
   if (command == nullptr) {
-    std::fprintf(stderr, "vantor: unknown command '%s'\n", argv[1]);
-    printUsage(stderr);
+    std::fprintf(stderr, "vantor: unknown command '%s'\n%s", argv[1], overviewText().c_str());
     return kExitUsage;
   }
-  for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--") == 0) break;
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      printCommandHelp(*command, false);
-      return finish(kExitOk, command->name);
-    }
+  const CommonOptions common = readCommonOptions(*command, argc - 1, argv + 1);
+  if (common.help) {
+    printCommandHelp(*command, false);
+    return finish(kExitOk, command->text.name);
+  }
+  if (common.version) {
+    std::fputs(versionText().c_str(), stdout);
+    return finish(kExitOk, command->text.name);
+  }
+  // The USB transfer library reads its settings from the environment at every call.
+  if (common.verbose) ::setenv("RZ8USB_DEBUG", "1", 1);
+  if (common.quiet && !silenceStandardOutput()) {
+    std::fprintf(stderr, "vantor %s: cannot silence standard output: %s\n", command->text.name, std::strerror(errno));
+    return kExitFailed;
   }
   int status = kExitFailed;
   try {
     status = command->run(argc - 1, argv + 1);
   } catch (const std::exception& e) {
     // Whatever a command did not catch ends here, as a message and a failure, never an abort.
-    std::fprintf(stderr, "vantor %s: %s\n", command->name, e.what());
+    std::fprintf(stderr, "vantor %s: %s\n", command->text.name, e.what());
     status = kExitFailed;
   }
-  return finish(status, command->name);
+  return finish(status, command->text.name);
 }

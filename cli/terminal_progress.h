@@ -18,6 +18,11 @@ class TerminalProgress {
   void show(const std::string& label, long value, long upper = 100);
   // Ends a line in progress, so that other text starts on a line of its own.
   void end();
+  // Nothing is drawn from now on (--quiet).
+  void hide() {
+    end();
+    on_ = false;
+  }
 
  private:
   std::FILE* out_;

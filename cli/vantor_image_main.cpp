@@ -19,10 +19,14 @@
 int main(int argc, char** argv) {
   using namespace vantor::cli;
   using vantor::imagegen::ConvertImagesThread;
-  // Run by hand, this helper answers --help as `vantor image --help` does.
-  for (int i = 1; i < argc; ++i) {
+  // Run by hand, this helper answers --help and --version as `vantor image` does.
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: vantor %s\n%s", kImageCommandUsage, kImageCommandHelp);
+      std::fputs(helpText(kImageCommandText).c_str(), stdout);
+      return finishStandardOutput(0, "image");
+    }
+    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
+      std::fputs(versionText().c_str(), stdout);
       return finishStandardOutput(0, "image");
     }
   }
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
   // BMP is read by QtGui's own reader: no picture format plugin is needed, so none is looked for.
   QCoreApplication::setLibraryPaths({});
   ConsoleImagePanel panel(line.inputs, json, &stopSignals.signalFlag());
+  if (line.quiet) panel.hideProgress();
   const int result = ConvertImagesThread(panel);
   panel.finished(result == 1);
   if (stopSignals.stopped() && result != 1) {

@@ -40,19 +40,20 @@ bool libraryLine(DoctorProbe& probe, const char* label, const std::string& file,
 
 }  // namespace
 
-DoctorSettings settingsFromEnvironment() {
+DoctorSettings settingsInEffect() {
   DoctorSettings s;
   const std::string backend = env("RZ8USB_BACKEND");
   s.backend = backend.empty() ? "usb" : backend;
   s.simDir = env("Q8NV_SIM_DIR");
   s.select = env("RZ8USB_SELECT");
-  s.ids = kDefaultIds;
-  if (const std::string id = env("RZ8USB_DEVICE"); !id.empty()) {
-    if (const auto parsed = rz8usb::parseUsbId(id)) {
-      s.ids = {parsed->vendor, parsed->product};
-    } else {
-      s.badIds = id;
-    }
+  const rz8usb::DeviceIdSetting ids = rz8usb::readDeviceIds();
+  s.ids = {ids.ids.vendor, ids.ids.product};
+  s.configFile = ids.file;
+  s.idsProblem = ids.problem;
+  switch (ids.source) {
+    case rz8usb::DeviceIdSetting::Source::Environment: s.idsFrom = "RZ8USB_DEVICE"; break;
+    case rz8usb::DeviceIdSetting::Source::File: s.idsFrom = ids.file; break;
+    case rz8usb::DeviceIdSetting::Source::Placeholder: break;
   }
   return s;
 }
@@ -117,11 +118,13 @@ DoctorReport examine(const DoctorSettings& settings, DoctorProbe& probe) {
     const std::string version = probe.usbLibraryVersion();
     lines.push_back("Backend: usb, the device through " + (version.empty() ? std::string("libusb-1.0 (not found)") : version) +
                     " (RZ8USB_BACKEND)");
-    if (!settings.badIds.empty()) {
-      lines.push_back("Device ids: RZ8USB_DEVICE \"" + settings.badIds + "\" is not VID:PID in hex; " + ids +
-                      " is used");
+    if (!settings.idsProblem.empty()) {
+      lines.push_back("Device ids: " + settings.idsProblem + "; " + ids + " is used");
+    } else if (settings.idsFrom.empty()) {
+      lines.push_back("Device ids: " + ids + " (a placeholder: set the Q8-NV's ids with a line \"device = VID:PID\" in " +
+                      settings.configFile + ", or RZ8USB_DEVICE=VID:PID)");
     } else {
-      lines.push_back("Device ids: " + ids + (env("RZ8USB_DEVICE").empty() ? " (the default; RZ8USB_DEVICE=VID:PID sets others)" : " (RZ8USB_DEVICE)"));
+      lines.push_back("Device ids: " + ids + " (" + settings.idsFrom + ")");
     }
     ready = deviceLines(settings, probe.listDevices(), false, lines);
   } else if (settings.backend == "sim") {

@@ -12,18 +12,21 @@
 
 namespace vantor::doctor {
 
-// The settings in effect, as librz8usb.so reads them from the environment.
+inline constexpr UsbIds kDefaultIds{0xffff, 0x0001};
+
+// The settings in effect, as librz8usb.so reads them from the environment and the device ids'
+// configuration file.
 struct DoctorSettings {
   std::string backend = "usb";  // RZ8USB_BACKEND ("" reads as usb)
   std::string simDir;           // Q8NV_SIM_DIR
-  UsbIds ids{0xffff, 0x0001};   // RZ8USB_DEVICE, or the default
-  std::string badIds;           // RZ8USB_DEVICE when it is not VID:PID
+  UsbIds ids = kDefaultIds;     // RZ8USB_DEVICE, the configuration file, or the placeholder
+  std::string idsFrom;          // where the ids come from ("RZ8USB_DEVICE", the file); empty: the placeholder
+  std::string configFile;       // the configuration file's path
+  std::string idsProblem;       // a setting of the ids that could not be used, and why
   std::string select;           // RZ8USB_SELECT (vantor doctor --device)
 };
 
-inline constexpr UsbIds kDefaultIds{0xffff, 0x0001};
-
-DoctorSettings settingsFromEnvironment();
+DoctorSettings settingsInEffect();
 
 struct DoctorReport {
   std::vector<std::string> lines;

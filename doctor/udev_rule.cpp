@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/output_file.h"
+
 namespace vantor::doctor {
 
 std::string udevRule(UsbIds ids) {
@@ -14,13 +16,19 @@ std::string udevRule(UsbIds ids) {
                 ids.vendor, ids.product);
   return std::string("# Q8-NV GPS device (USB ") + id +
          "): the user logged in at the seat may open it (vantor download).\n"
-         "# Made by `vantor doctor --udev-rule`; it must sort before 73-seat-late.rules.\n" +
+         "# Made by `vantor doctor --install-udev-rule`; it must sort before 73-seat-late.rules.\n" +
          line;
 }
 
+std::string installRule(UsbIds ids, const std::string& path) {
+  const std::string rule = udevRule(ids);
+  common::OutputFile file;
+  if (file.create(path)) file.write(rule.data(), rule.size());
+  return file.commit() ? std::string() : file.failureText();
+}
+
 std::string installRuleCommand() {
-  return std::string("vantor doctor --udev-rule | sudo tee /etc/udev/rules.d/") + kRuleFileName +
-         " && sudo udevadm control --reload && sudo udevadm trigger";
+  return "sudo vantor doctor --install-udev-rule && sudo udevadm control --reload && sudo udevadm trigger";
 }
 
 }  // namespace vantor::doctor

@@ -7,10 +7,15 @@
 
 namespace vantor::doctor {
 
-// Where the package installs the rule for the default ids, and where a site puts its own.
+// Where the rule goes: udev's folder for a site's own rules.
 inline constexpr const char* kRuleFileName = "70-q8nv.rules";
+inline constexpr const char* kRulePath = "/etc/udev/rules.d/70-q8nv.rules";
 
 std::string udevRule(UsbIds ids);
+
+// Writes the rule for `ids` to `path`, complete or not at all (an earlier rule stays as it was
+// when the new one cannot be written). Empty on success, else what went wrong.
+std::string installRule(UsbIds ids, const std::string& path);
 
 // The one command that installs the rule for the ids in effect.
 std::string installRuleCommand();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/hex_text.h"
@@ -16,6 +17,14 @@ bool hasHexPrefix(std::string_view text);
 // hexadecimal digit, as an unsigned 32-bit number: digits beyond the eighth shift the first
 // ones out, and no digits give 0. The caller checks the prefix first.
 std::uint32_t addressValue(std::string_view text);
+
+// Why a text with the prefix is refused: no hexadecimal digit follows it ("0x", "0xZZ"), so it
+// would read as 0 and aim the download at another address than meant. Empty when it has one.
+std::string addressProblem(std::string_view text);
+
+// What the operator is told about a text with the prefix whose digits are followed by other
+// characters ("0x10O0") or that has more than eight of them: the value taken. Empty otherwise.
+std::string addressWarning(std::string_view text);
 
 using common::hexDigit;
 

@@ -176,6 +176,14 @@ ConversionStatus Conversion::run() {
   if (!hasHexPrefix(in_.addressText)) {
     return stop(std::string(kNoHexPrefixLine));
   }
+  // A typo must not aim the download elsewhere unnoticed: no digit at all is refused, and a
+  // text read only in part says what it is taken as.
+  if (const std::string problem = addressProblem(in_.addressText); !problem.empty()) {
+    return stop(" >> " + problem + "\r\n");
+  }
+  if (const std::string warning = addressWarning(in_.addressText); !warning.empty()) {
+    report_(" >> Warning: " + warning + "\r\n", ReportKind::Warning);
+  }
   address_ = addressValue(in_.addressText);
   if (const auto refused = checkPaths()) return *refused;
 

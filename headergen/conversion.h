@@ -33,7 +33,8 @@ struct ConversionInputs {
   std::string inputPath;              // may be empty: nothing chosen yet
   Option option = Option::C;
   bool convert = true;                // the input is Intel HEX, turned into an image first
-  std::string addressText = "0x1000"; // offset or download address, "0x" and hex digits
+  std::string addressText = "0x1000"; // offset or download address, "0x" and hex digits; a text
+                                      // with no digit after "0x" is refused
   format::DownloadPort port = format::DownloadPort::Usb;
   FlashSelection flash = FlashSelection::Serial;  // used by -S only
   std::string imagePath;              // the image file; empty: the derived name
@@ -46,6 +47,7 @@ struct ConversionInputs {
 
 enum class ReportKind {
   Progress,  // a step went well
+  Warning,   // the conversion goes on, but the operator must know (an address read in part)
   Failure,   // the conversion ends with this line
 };
 

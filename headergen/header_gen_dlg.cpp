@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <cstdio>
 
+#include "headergen/address_text.h"
 #include "headergen/conversion.h"
 #include "headergen/conversion_worker.h"
 #include "headergen/header_gen_dlg_widgets.h"
@@ -22,6 +23,7 @@ constexpr unsigned kDefaultOffset = 0x1000;
 constexpr const char* kOffsetCaption = "Step 3. Offset";
 constexpr const char* kAddressCaption = "Step 3. Download Address";
 constexpr const char* kFileFilter = "All File(*.*) |*.*||";
+constexpr platform::BoxKind kRefusalBox{platform::BoxButtons::Ok, platform::BoxIcon::Warning};
 
 struct OptionRow {
   Option option;
@@ -220,6 +222,15 @@ void CHeaderGenDlg::OnFileOpen() {
 void CHeaderGenDlg::OnConvert() {
   if (m_conversion) return;  // one conversion at a time
   UpdateData(true);
+  // "0x" with no digit after it would read as 0 and aim the download at address 0x0.
+  if (hasHexPrefix(m_strAddress)) {
+    if (std::string problem = addressProblem(m_strAddress); !problem.empty()) {
+      problem[0] = 'T';
+      MessageBox(problem + ".\nType the address again; nothing has been converted.", "Header Generation",
+                 kRefusalBox);
+      return;
+    }
+  }
   ConversionInputs inputs;
   inputs.inputPath = m_strInputPath;
   inputs.option = m_option;

@@ -26,16 +26,34 @@ std::vector<Line> splitLines(const std::string& help) {
   return lines;
 }
 
-// The lines of the synopsis: the "usage: " line and the indented ones that go on with the
-// program's name. Returns the index of the first line after them.
-std::size_t synopsisEnd(const std::vector<Line>& lines, const std::string& program) {
+// The synopsis: the "usage: " line and the indented lines after it, each form of the command
+// starting with the program's name and any other line going on with the form before it.
+// `end` receives the index of the first line after them.
+std::vector<std::string> synopsisForms(const std::vector<Line>& lines, const std::string& program, std::size_t& end) {
   if (lines.empty() || lines[0].indent != 0 || lines[0].text.rfind("usage: ", 0) != 0) {
     throw std::runtime_error("the help text does not start with \"usage: \"");
   }
   const std::string base = program.substr(0, program.find(' '));
+  std::vector<std::string> forms = {lines[0].text.substr(7)};
   std::size_t i = 1;
-  while (i < lines.size() && lines[i].indent > 0 && lines[i].text.rfind(base + " ", 0) == 0) ++i;
-  return i;
+  for (; i < lines.size() && lines[i].indent > 0; ++i) {
+    if (lines[i].text.rfind(base + " ", 0) == 0) {
+      forms.push_back(lines[i].text);
+    } else {
+      forms.back() += " " + lines[i].text;
+    }
+  }
+  end = i;
+  return forms;
+}
+
+// A line that opens a section of its own: "Exit status:", "Environment:", "Files:".
+std::string sectionOf(const Line& line) {
+  if (line.indent != 0) return {};
+  for (const char* name : {"Exit status", "Environment", "Files"}) {
+    if (line.text == std::string(name) + ":") return name;
+  }
+  return {};
 }
 
 // Roff text: a backslash printed as such, every '-' of a word that starts with one (an option,
@@ -154,6 +172,11 @@ class Body {
     state_ = State::None;
   }
 
+  void section(const std::string& name) {
+    close();
+    out_ << ".SH " << upper(name) << "\n";
+  }
+
  private:
   enum class State { None, Prose, Item, Plain };
   std::ostringstream& out_;
@@ -192,7 +215,8 @@ std::string firstSentence(const std::string& help) {
 
 std::string renderManPage(const ManPageSource& source) {
   const std::vector<Line> lines = splitLines(source.help);
-  const std::size_t bodyStart = synopsisEnd(lines, source.program);
+  std::size_t bodyStart = 0;
+  const std::vector<std::string> forms = synopsisForms(lines, source.program, bodyStart);
   const std::string summary = source.summary.empty() ? firstSentence(source.help) : source.summary;
   if (summary.empty()) throw std::runtime_error("no summary for the page " + source.name);
 
@@ -202,8 +226,8 @@ std::string renderManPage(const ManPageSource& source) {
   out << ".SH NAME\n" << escapeName(source.name) << " \\- " << escape(summary) << "\n";
 
   out << ".SH SYNOPSIS\n";
-  for (std::size_t i = 0; i < bodyStart; ++i) {
-    std::string text = i == 0 ? lines[i].text.substr(7) : lines[i].text;
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const std::string& text = forms[i];
     if (i > 0) out << ".br\n";
     if (text.rfind(source.program, 0) == 0) {
       out << "\\fB" << escapeName(source.program) << "\\fR" << escape(text.substr(source.program.size())) << "\n";
@@ -219,6 +243,8 @@ std::string renderManPage(const ManPageSource& source) {
     const Line& line = lines[i];
     if (line.text.empty()) {
       body.blank();
+    } else if (const std::string name = sectionOf(line); !name.empty()) {
+      body.section(name);
     } else if (line.indent == 0) {
       body.prose(line.text);
     } else if (body.continuesItem(line.indent)) {

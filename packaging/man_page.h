@@ -2,8 +2,10 @@
 // says what the program says and cannot drift from it.
 //
 // The help text is read as our programs write it: "usage: PROGRAM ..." first (further synopsis
-// lines indented, starting with the program's name), then paragraphs of prose and indented
-// items "  TERM  what it does", whose longer descriptions go on in deeper indented lines.
+// lines indented: another form starts with the program's name, any other line goes on with the
+// form before it), then paragraphs of prose and indented items "  TERM  what it does", whose
+// longer descriptions go on in deeper indented lines. The lines "Exit status:", "Environment:"
+// and "Files:" open the sections EXIT STATUS, ENVIRONMENT and FILES, whose items follow them.
 #pragma once
 
 #include <map>

@@ -16,7 +16,7 @@ PACKAGES=(
   socat srecord sox espeak-ng imagemagick python3
   libspandsp-dev clang libclang-rt-14-dev
   xvfb xauth
-  lintian
+  lintian devscripts desktop-file-utils
 )
 
 missing=()

@@ -29,13 +29,29 @@ const char kHelp[] =
     "  --busy-wait MS         how long an open of PIPE00 waits for the transfer in progress\n"
     "                         before it is refused (default 1000)\n"
     "  --quiet                no event log on standard error\n"
+    "  --verbose              the event log on standard error (the default)\n"
+    "  -V, --version          print the version and end\n"
+    "  -h, --help             print this help and end\n"
     "  ctl COMMAND            send a control command to the simulator serving DIR\n"
     "\n"
     "Control commands: ping, present, absent, unplug, unplug-after N, refuse PIPE [N],\n"
     "allow PIPE, stall, stall-after N, resume, fail-write N, slow MS, rate BYTES, say TEXT,\n"
     "status, quit (PIPE: dev, PIPE00, PIPE01).\n"
-    "DIR holds the sockets control, dev, PIPE00, PIPE01, the file ready (while serving),\n"
-    "journal.log (one line per transfer) and flash/ (the flash model).\n";
+    "Exit status:\n"
+    "  0  the simulator was told to quit, or ended by SIGINT or SIGTERM; ctl: the reply was ok\n"
+    "  1  it could not start or serve (its folder or sockets), or ctl got no reply or another\n"
+    "     one\n"
+    "  2  a usage error: the problem and this help on standard error\n"
+    "Environment:\n"
+    "  Q8NV_SIM_DIR  the socket folder when --dir is not given\n"
+    "  TMPDIR        where the temporary folder is made when neither names one\n"
+    "Files:\n"
+    "  DIR/control, DIR/dev    the sockets of control and presence\n"
+    "  DIR/PIPE00, DIR/PIPE01  the sockets of the pipes\n"
+    "  DIR/serial              the serial number, when it has one\n"
+    "  DIR/ready               there while the simulator serves\n"
+    "  DIR/journal.log         one line per transfer\n"
+    "  DIR/flash/              the flash model\n";
 
 int usage(const char* problem) {
   std::fprintf(stderr, "q8nv-sim: %s\n\n%s", problem, kHelp);
@@ -60,6 +76,11 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
+    } else if (arg == "--version" || arg == "-V") {
+      std::printf("q8nv-sim %s\n", VANTOR_VERSION);
+      return 0;
+    } else if (arg == "--verbose") {
+      options.quiet = false;
     } else if (arg == "--dir" && i + 1 < argc) {
       options.dir = argv[++i];
     } else if (arg == "--absent") {

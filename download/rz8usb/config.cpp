@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace rz8usb {
 namespace {
@@ -29,7 +30,57 @@ int positiveMs(const char* name, int fallback) {
   return (*end == '\0' && value > 0 && value <= 3600000) ? int(value) : fallback;
 }
 
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The "device" line of the configuration file, as "device = VID:PID"; lines of other keys,
+// blank lines and comments ("#") are skipped. False when the file is absent.
+bool readDeviceLine(const std::string& path, DeviceIdSetting& setting) {
+  std::ifstream in(path);
+  if (!in) return false;
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    line = trimmed(line.substr(0, line.find('#')));
+    const auto equals = line.find('=');
+    if (line.empty() || equals == std::string::npos || trimmed(line.substr(0, equals)) != "device") continue;
+    const std::string value = trimmed(line.substr(equals + 1));
+    if (const auto ids = parseUsbId(value)) {
+      setting.ids = *ids;
+      setting.source = DeviceIdSetting::Source::File;
+      setting.problem.clear();
+    } else {
+      setting.problem = path + ", line " + std::to_string(number) + ": \"" + value + "\" is not VID:PID in hex";
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string configFilePath() {
+  const std::string given = env("RZ8USB_CONFIG");
+  return given.empty() ? std::string(VANTOR_DEVICES_CONF) : given;
+}
+
+DeviceIdSetting readDeviceIds() {
+  DeviceIdSetting setting;
+  setting.file = configFilePath();
+  readDeviceLine(setting.file, setting);
+  if (const std::string id = env("RZ8USB_DEVICE"); !id.empty()) {
+    if (const auto parsed = parseUsbId(id)) {
+      setting.ids = *parsed;
+      setting.source = DeviceIdSetting::Source::Environment;
+      setting.problem.clear();
+    } else {
+      setting.problem = "RZ8USB_DEVICE \"" + id + "\" is not VID:PID in hex";
+    }
+  }
+  return setting;
+}
 
 std::optional<UsbId> parseUsbId(const std::string& text) {
   const auto colon = text.find(':');
@@ -55,14 +106,9 @@ Config readConfig() {
   if (c.backend == Backend::Unknown) debugLog(c, "unknown RZ8USB_BACKEND '%s'", backend.c_str());
   c.simDir = env("Q8NV_SIM_DIR");
   c.select = env("RZ8USB_SELECT");
-  c.device = kPlaceholderDevice;
-  if (const std::string id = env("RZ8USB_DEVICE"); !id.empty()) {
-    if (const auto parsed = parseUsbId(id)) {
-      c.device = *parsed;
-    } else {
-      debugLog(c, "RZ8USB_DEVICE '%s' is not VID:PID; using ffff:0001", id.c_str());
-    }
-  }
+  const DeviceIdSetting ids = readDeviceIds();
+  c.device = ids.ids;
+  if (!ids.problem.empty()) debugLog(c, "%s; using %04x:%04x", ids.problem.c_str(), c.device.vendor, c.device.product);
   if (const std::string text = env("RZ8USB_INTERFACE"); !text.empty()) c.interface = std::atoi(text.c_str());
   if (const std::string text = env("RZ8USB_PIPE00"); !text.empty()) c.pipe00 = parseEndpoint(text);
   if (const std::string text = env("RZ8USB_PIPE01"); !text.empty()) c.pipe01 = parseEndpoint(text);

@@ -1,4 +1,5 @@
-// The library's settings, read from the environment at every call (see download/README.md).
+// The library's settings, read at every call from the environment and, for the device ids, the
+// site's configuration file (see download/README.md).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct UsbId {
 struct Config {
   Backend backend = Backend::Usb;
   std::string simDir;             // Q8NV_SIM_DIR
-  UsbId device;                   // RZ8USB_DEVICE
+  UsbId device;                   // readDeviceIds()
   std::string select;             // RZ8USB_SELECT: a bus path or serial, when several devices match
   int interface = 0;              // RZ8USB_INTERFACE
   std::optional<std::uint8_t> pipe00;  // RZ8USB_PIPE00
@@ -29,6 +30,20 @@ struct Config {
 };
 
 inline constexpr UsbId kPlaceholderDevice{0xffff, 0x0001};
+
+// The device ids in effect and where they come from: RZ8USB_DEVICE, else the "device" line of
+// the configuration file, else the placeholder ffff:0001.
+struct DeviceIdSetting {
+  enum class Source { Placeholder, File, Environment };
+  UsbId ids = kPlaceholderDevice;
+  Source source = Source::Placeholder;
+  std::string file;     // the configuration file's path (RZ8USB_CONFIG, or the built-in one)
+  std::string problem;  // a setting that could not be used and why; empty when none
+};
+DeviceIdSetting readDeviceIds();
+
+// The configuration file: RZ8USB_CONFIG when set, else the one the build names.
+std::string configFilePath();
 
 Config readConfig();
 // "VID:PID" in hex; nullopt when malformed.

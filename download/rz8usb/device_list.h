@@ -5,7 +5,7 @@
 // only; a device without a serial is never chosen by serial. Shared by the library, which opens
 // the chosen device, and by `vantor devices`, `vantor doctor` and the station, which list them.
 //
-//   usb  every attached device with the ids of RZ8USB_DEVICE (with `all`, also any other device
+//   usb  every attached device with the configured ids (with `all`, also any other device
 //        with a vendor-specific interface, that might be one); path "BUS-PORT.PORT...", the
 //        serial string when it has one and this user may open it
 //   sim  one device per folder of Q8NV_SIM_DIR ("DIR" or "DIR1:DIR2:..."), while its simulator

@@ -5,7 +5,7 @@
 
 namespace rz8usb {
 
-// A descriptor while the device chosen by RZ8USB_DEVICE is attached, else -1.
+// A descriptor while the device with the configured ids (and RZ8USB_SELECT) is attached, else -1.
 int usbOpenDevice(const Config& config);
 // "PIPE00" (bulk OUT) or "PIPE01" (bulk IN): one end of a socket pair served by a pump thread,
 // or -1.

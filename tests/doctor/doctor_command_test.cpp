@@ -1,6 +1,8 @@
-// vantor doctor as a program: the rule it prints against the one the package installs, and a
-// diagnosis against a running and an unplugged simulator.
+// vantor doctor as a program: the udev rule it prints and installs for the configured ids, and
+// a diagnosis against a running and an unplugged simulator.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "doctor/doctor.h"
 #include "doctor/udev_rule.h"
@@ -12,24 +14,58 @@ namespace {
 
 const std::string kVantor = std::string(VANTOR_BIN_DIR) + "/vantor";
 
-TEST(DoctorCommand, PackagedRuleIsTheRuleForTheDefaultIds) {
+// The rule is made from the ids the site configured: the file's line, RZ8USB_DEVICE over it.
+TEST(DoctorCommand, RuleIsMadeFromTheConfiguredIds) {
   test::TempDir scratch;
-  const test::ProgramRun run = test::runProgram("env -u RZ8USB_DEVICE " + kVantor + " doctor --udev-rule", scratch.path().string());
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, udevRule(kDefaultIds));
-  EXPECT_EQ(run.out, test::readText(std::string(VANTOR_SOURCE_DIR) + "/packaging/" + kRuleFileName));
-}
-
-TEST(DoctorCommand, RuleFollowsRz8usbDevice) {
-  test::TempDir scratch;
-  test::ProgramRun run = test::runProgram("RZ8USB_DEVICE=1d6b:0104 " + kVantor + " doctor --udev-rule", scratch.path().string());
+  const std::string conf = scratch.file("devices.conf");
+  test::writeText(conf, "# our devices\ndevice = 1d6b:0104\n");
+  const std::string withFile = "env -u RZ8USB_DEVICE RZ8USB_CONFIG=" + conf + " ";
+  test::ProgramRun run = test::runProgram(withFile + kVantor + " doctor --udev-rule", scratch.path().string());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, udevRule({0x1d6b, 0x0104}));
-  run = test::runProgram("RZ8USB_DEVICE=nonsense " + kVantor + " doctor --udev-rule", scratch.path().string());
+  run = test::runProgram(withFile + "RZ8USB_DEVICE=0483:5740 " + kVantor + " doctor --udev-rule", scratch.path().string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, udevRule({0x0483, 0x5740}));
+  run = test::runProgram(withFile + "RZ8USB_DEVICE=nonsense " + kVantor + " doctor --udev-rule", scratch.path().string());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("RZ8USB_DEVICE \"nonsense\" is not VID:PID"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
+  // The report says where the ids come from.
+  run = test::runProgram(withFile + "RZ8USB_BACKEND=usb " + kVantor + " doctor", scratch.path().string());
+  EXPECT_NE(run.out.find("Device ids: 1d6b:0104 (" + conf + ")"), std::string::npos) << run.out;
   EXPECT_EQ(test::runProgram(kVantor + " doctor --udev-rul", scratch.path().string()).status, 2);
+}
+
+// --install-udev-rule writes the rule for the configured ids, whole or not at all, and grants
+// nothing to the placeholder ids.
+TEST(DoctorCommand, InstallsTheRuleForTheConfiguredIdsAndNoneForThePlaceholder) {
+  test::TempDir scratch;
+  const std::string conf = scratch.file("devices.conf");
+  test::writeText(conf, "device = 1d6b:0104\n");
+  const std::string rule = scratch.file("rules.d/70-q8nv.rules");
+  std::filesystem::create_directory(scratch.path() / "rules.d");
+  test::writeText(rule, "# an older rule\n");
+  const std::string env = "env -u RZ8USB_DEVICE RZ8USB_CONFIG=";
+
+  test::ProgramRun run =
+      test::runProgram(env + conf + " " + kVantor + " doctor --install-udev-rule=" + rule, scratch.path().string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(test::readText(rule), udevRule({0x1d6b, 0x0104}));
+  EXPECT_NE(run.out.find("Wrote " + rule + " for the device 1d6b:0104"), std::string::npos) << run.out;
+  EXPECT_EQ(std::vector<std::string>{"70-q8nv.rules"}, test::entriesOf(scratch.path() / "rules.d"));
+
+  const std::string placeholder = scratch.file("placeholder.rules");
+  run = test::runProgram(env + scratch.file("none.conf") + " " + kVantor + " doctor --install-udev-rule=" + placeholder,
+                         scratch.path().string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the device ids are the placeholder ffff:0001"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(placeholder));
+
+  run = test::runProgram(env + conf + " " + kVantor + " doctor --install-udev-rule=" + scratch.file("missing/70-q8nv.rules"),
+                         scratch.path().string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(scratch.file("missing/70-q8nv.rules")), std::string::npos) << run.err;
+  EXPECT_EQ(test::runProgram(kVantor + " doctor --udev-rule --install-udev-rule", scratch.path().string()).status, 2);
 }
 
 TEST(DoctorCommand, DiagnosesTheSimulatorPresentAndUnplugged) {

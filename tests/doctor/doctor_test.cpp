@@ -183,7 +183,8 @@ TEST(Doctor, UdevRuleTagsTheIdsInEffectForTheSeat) {
   EXPECT_EQ(rules, 1u);
   // The rule must sort before 73-seat-late.rules, where uaccess tags are acted upon.
   EXPECT_LT(std::string(kRuleFileName), std::string("73-seat-late.rules"));
-  EXPECT_NE(installRuleCommand().find(std::string("/etc/udev/rules.d/") + kRuleFileName), std::string::npos);
+  EXPECT_EQ(std::string(kRulePath), std::string("/etc/udev/rules.d/") + kRuleFileName);
+  EXPECT_NE(installRuleCommand().find("vantor doctor --install-udev-rule"), std::string::npos);
 }
 
 }  // namespace

@@ -376,40 +376,46 @@ TEST(ProductionLine, DeviceConsoleOnTheCommandLine) {
   }
 }
 
+// The port as a COM name or as the device's path.
 TEST(ProductionLine, SerialConsoleOnTheCommandLineEndsWithCtrlC) {
-  SocatPair pair;
-  ASSERT_TRUE(pair.ok());
-  TempDir dir;
-  const std::string out = dir.file("serial.out");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string line = "VANTOR_COM7=" + pair.ourEnd() + " exec " + kVantor +
-                             " console --serial COM7 --speed 57600 --progress=json 2>" + out;
-    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Until the console shows a line, its port is not ready: a ping is sent again until one shows.
-  const std::string ping = "{\"command\":\"console\",\"event\":\"text\",\"text\":\"ping\"}\n";
-  auto waitFor = [&](const std::string& text, const std::function<void()>& meanwhile) {
-    for (int i = 0; i < 200; ++i) {
-      if (readText(out).find(text) != std::string::npos) return true;
-      meanwhile();
-      std::this_thread::sleep_for(50ms);
+  for (const bool byPath : {false, true}) {
+    SCOPED_TRACE(byPath ? "device path" : "COM7");
+    SocatPair pair;
+    ASSERT_TRUE(pair.ok());
+    TempDir dir;
+    const std::string out = dir.file("serial.out");
+    const std::string line = (byPath ? "exec " : "VANTOR_COM7=" + pair.ourEnd() + " exec ") + kVantor +
+                             " console --serial " + (byPath ? pair.ourEnd() : "COM7") +
+                             " --speed 57600 --progress=json 2>" + out;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
     }
-    return false;
-  };
-  ASSERT_TRUE(waitFor(ping, [&] { pair.send("ping\r\n"); })) << "the console never showed a line: " << readText(out);
-  ASSERT_TRUE(pair.send("boot ok\r\nQ8-NV ready\r\n"));
-  EXPECT_TRUE(waitFor("Q8-NV ready", [] {})) << readText(out);
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string said = readText(out);
-  const std::size_t afterPings = said.rfind(ping) + ping.size();
-  EXPECT_EQ(said.substr(afterPings), "{\"command\":\"console\",\"event\":\"text\",\"text\":\"boot ok\"}\n"
-                                     "{\"command\":\"console\",\"event\":\"text\",\"text\":\"Q8-NV ready\"}\n");
+    // Until the console shows a line, its port is not ready: a ping is sent again until one shows.
+    const std::string ping = "{\"command\":\"console\",\"event\":\"text\",\"text\":\"ping\"}\n";
+    auto waitFor = [&](const std::string& text, const std::function<void()>& meanwhile) {
+      for (int i = 0; i < 200; ++i) {
+        if (readText(out).find(text) != std::string::npos) return true;
+        meanwhile();
+        std::this_thread::sleep_for(50ms);
+      }
+      return false;
+    };
+    ASSERT_TRUE(waitFor(ping, [&] { pair.send("ping\r\n"); })) << "the console never showed a line: " << readText(out);
+    ASSERT_TRUE(pair.send("boot ok\r\nQ8-NV ready\r\n"));
+    EXPECT_TRUE(waitFor("Q8-NV ready", [] {})) << readText(out);
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string said = readText(out);
+    const std::size_t afterPings = said.rfind(ping) + ping.size();
+    EXPECT_EQ(said.substr(afterPings), "{\"command\":\"console\",\"event\":\"text\",\"text\":\"boot ok\"}\n"
+                                       "{\"command\":\"console\",\"event\":\"text\",\"text\":\"Q8-NV ready\"}\n");
+  }
+  TempDir dir;
   const ProgramRun missing = runProgram(kVantor + " console --serial COM0", dir.path());
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(runProgram(kVantor + " console --usb --serial COM1", dir.path()).status, 2);

@@ -8,30 +8,48 @@
 
 namespace hg = vantor::headergen;
 
-TEST(AddressText, NeedsALowerCaseHexPrefixAndReadsDigitsUpToTheFirstOther) {
+// The prefix is checked first; a text with it reads its digits up to the first other character,
+// is refused when it has none (it would aim at 0x0), and warns, naming the value taken, when
+// characters follow the digits or digits are shifted out.
+TEST(AddressText, NeedsALowerCaseHexPrefixRefusesNoDigitsAndWarnsOfWhatIsIgnored) {
   struct Case {
     const char* text;
-    bool accepted;
+    bool prefixed;
+    bool refused;
     std::uint32_t value;
+    const char* warning;  // a part of the warning; nullptr: none
   } cases[] = {
-      {"0x1000", true, 0x1000},
-      {"0X1000", false, 0},
-      {"1000", false, 0},
-      {"", false, 0},
-      {"x1000", false, 0},
-      {"0x1000zz", true, 0x1000},
-      {"0x", true, 0},
-      {"0xzz", true, 0},
-      {"0xaBcD", true, 0xABCD},
-      {"0x123456789", true, 0x23456789},  // the ninth digit shifts the first one out
-      {"0xFFFFFFFF", true, 0xFFFFFFFF},
-      {"0x 10", true, 0},
+      {"0x1000", true, false, 0x1000, nullptr},
+      {"0X1000", false, false, 0, nullptr},
+      {"1000", false, false, 0, nullptr},
+      {"", false, false, 0, nullptr},
+      {"x1000", false, false, 0, nullptr},
+      {"0x", true, true, 0, nullptr},
+      {"0xzz", true, true, 0, nullptr},
+      {"0x 10", true, true, 0, nullptr},
+      {"0xaBcD", true, false, 0xABCD, nullptr},
+      {"0xFFFFFFFF", true, false, 0xFFFFFFFF, nullptr},
+      {"0x000001000", true, false, 0x1000, nullptr},  // a leading zero shifted out changes nothing
+      {"0x1000zz", true, false, 0x1000, "the address \"0x1000zz\" is taken as 0x1000; \"zz\" after its digits is ignored"},
+      {"0x10O0", true, false, 0x10, "taken as 0x10; \"O0\" after"},
+      {"0x123456789", true, false, 0x23456789, "taken as 0x23456789; only its last eight digits count"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(hg::hasHexPrefix(c.text), c.accepted);
-    if (c.accepted) {
-      EXPECT_EQ(hg::addressValue(c.text), c.value);
+    ASSERT_EQ(hg::hasHexPrefix(c.text), c.prefixed);
+    if (!c.prefixed) continue;
+    const std::string problem = hg::addressProblem(c.text);
+    EXPECT_EQ(!problem.empty(), c.refused) << problem;
+    if (c.refused) {
+      EXPECT_EQ(problem, std::string("the address \"") + c.text + "\" has no hexadecimal digit after \"0x\"");
+      continue;
+    }
+    EXPECT_EQ(hg::addressValue(c.text), c.value);
+    const std::string warning = hg::addressWarning(c.text);
+    if (c.warning == nullptr) {
+      EXPECT_EQ(warning, "");
+    } else {
+      EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
     }
   }
 }

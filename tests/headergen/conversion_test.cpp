@@ -215,6 +215,15 @@ TEST_F(Conversion, EarlyStopsCreateNothing) {
   EXPECT_FALSE(fileExists(dir.file("fw.bin")));
   EXPECT_FALSE(fileExists(dir.file("fw.hdr")));
 
+  // "0x" without a digit would aim the download at 0x0.
+  EXPECT_EQ(run(hg::Option::C, input, "0xZZ"), hg::ConversionStatus::Stopped);
+  expected = parameterLines("-C", input, dir.file("fw.hdr"), "0xZZ");
+  expected.push_back(" >> the address \"0xZZ\" has no hexadecimal digit after \"0x\"\r\n");
+  EXPECT_EQ(lines, expected);
+  expectFailureLast();
+  EXPECT_FALSE(fileExists(dir.file("fw.bin")));
+  EXPECT_FALSE(fileExists(dir.file("fw.hdr")));
+
   EXPECT_EQ(run(hg::Option::C, dir.file("missing.hex"), "0x1000"), hg::ConversionStatus::Stopped);
   EXPECT_EQ(lines.back(), " >> Cannot open input(1) file.\r\n >> " + dir.file("missing.hex") +
                               ": No such file or directory\r\n");

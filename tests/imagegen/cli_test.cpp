@@ -83,7 +83,7 @@ TEST_F(ImageCommand, UsageErrorsAndJobFailures) {
       {"--output", 2, "--output needs a value"},
       {"--output= --progress=json white.bmp", 2, "--output needs a file name"},
       {"missing.bmp", 1, "vantor image: Image file could not be opened: missing.bmp: No such file or directory\n"},
-      {"--address zz white.bmp", 2, "--address takes a hexadecimal number (\"0x\" optional): zz"},
+      {"--address zz white.bmp", 2, "--address takes a hexadecimal number (\"0x\" optional): \"zz\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -57,18 +58,20 @@ TEST_F(Installed, LaysOutProgramsLibrariesDocumentsAndDesktopFiles) {
   const std::string root = prefix_->path().string();
   for (const char* file :
        {"bin/vantor", "bin/q8nv-sim", "lib/vantor/vantor-gui", "lib/vantor/vantor-image", "lib/vantor/libtavo100.so",
-        "lib/vantor/librz8usb.so", "lib/udev/rules.d/70-q8nv.rules", "share/applications/vantor.desktop",
+        "lib/vantor/librz8usb.so", "share/applications/vantor.desktop",
         "share/icons/hicolor/scalable/apps/vantor.svg", "share/doc/vantor/copyright", "share/doc/vantor/changelog.gz",
-        "share/doc/vantor-sim/copyright", "share/doc/vantor-sim/changelog.gz", "share/man/man1/vantor.1.gz",
-        "share/man/man1/q8nv-sim.1.gz"}) {
+        "share/doc/vantor/devices.conf.example", "share/doc/vantor-sim/copyright", "share/doc/vantor-sim/changelog.gz",
+        "share/man/man1/vantor.1.gz", "share/man/man1/q8nv-sim.1.gz", "share/bash-completion/completions/vantor"}) {
     EXPECT_TRUE(fs::is_regular_file(root + "/" + file)) << file;
   }
+  // No access is granted to the placeholder ids: the site's rule comes from vantor doctor.
+  EXPECT_FALSE(fs::exists(root + "/lib/udev"));
   // The helpers are no commands of their own.
   for (const char* helper : {"bin/vantor-gui", "bin/vantor-image"}) EXPECT_FALSE(fs::exists(root + "/" + helper));
   // The programs find lib/vantor (beside bin/, or their own folder), and nothing of the build.
   for (const auto& [program, runpath] : std::vector<std::pair<std::string, std::string>>{
            {"bin/vantor", "$ORIGIN/../lib/vantor"},
-           {"bin/q8nv-sim", "$ORIGIN/../lib/vantor"},
+           {"bin/q8nv-sim", ""},  // it loads nothing of ours
            {"lib/vantor/vantor-gui", "$ORIGIN"},
            {"lib/vantor/vantor-image", "$ORIGIN"}}) {
     EXPECT_EQ(runpathOf(root + "/" + program), runpath) << program;
@@ -79,24 +82,76 @@ TEST_F(Installed, LaysOutProgramsLibrariesDocumentsAndDesktopFiles) {
   const std::string desktop = readText(root + "/share/applications/vantor.desktop");
   EXPECT_NE(desktop.find("\nExec=vantor\n"), std::string::npos);
   EXPECT_NE(desktop.find("\nIcon=vantor\n"), std::string::npos);
+  // desktop-file-validate says nothing, not even a hint (more than one main category).
+  if (runProgram("command -v desktop-file-validate", work_.path().string()).status == 0) {
+    const ProgramRun check =
+        runProgram("desktop-file-validate " + root + "/share/applications/vantor.desktop", work_.path().string());
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out + check.err, "");
+  }
 }
 
-// Every ELF file is hardened: position-independent, relocations read-only and bound at start,
-// stack protector and checked string functions where the code has anything to check.
+// Every ELF file installed is hardened: position-independent, relocations read-only and bound
+// at start, stack protector and checked string functions where the code has anything to check,
+// as readelf shows it and as Debian's hardening-check (package devscripts) judges it.
 TEST_F(Installed, ProgramsAndLibrariesAreHardened) {
   const std::string root = prefix_->path().string();
-  for (const char* elf : {"bin/vantor", "bin/q8nv-sim", "lib/vantor/vantor-gui", "lib/vantor/vantor-image",
-                          "lib/vantor/libtavo100.so", "lib/vantor/librz8usb.so"}) {
-    const std::string path = root + "/" + elf;
-    const std::string header = runProgram("readelf -hlW " + path, work_.path().string()).out;
-    EXPECT_NE(header.find("DYN ("), std::string::npos) << elf << " is no position-independent file";
-    EXPECT_NE(header.find("GNU_RELRO"), std::string::npos) << elf;
-    const std::string dynamic = runProgram("readelf -dW " + path, work_.path().string()).out;
-    EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << elf << " binds lazily:\n" << dynamic;
-    const std::string symbols = runProgram("readelf --dyn-syms -W " + path, work_.path().string()).out;
-    EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos) << elf << " has no stack protector";
-    EXPECT_NE(symbols.find("_chk@"), std::string::npos) << elf << " calls no checked function";
+  std::vector<std::string> elves;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file() || e.is_symlink()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, 4);
+    if (in.gcount() == 4 && std::string(magic, 4) == "\x7f" "ELF") elves.push_back(e.path().string());
   }
+  ASSERT_EQ(elves.size(), 6u) << "vantor, q8nv-sim, vantor-gui, vantor-image and the two libraries";
+  const bool hardeningCheck = runProgram("command -v hardening-check", work_.path().string()).status == 0;
+  // Control-flow protection marks a program only when every object linked into it is marked;
+  // where the C library's own start files are not (Debian 12), no program can be, whatever its
+  // own code was built with, and that one check is left out.
+  const ProgramRun startFile = runProgram("readelf -n $(c++ -print-file-name=crti.o)", work_.path().string());
+  const std::string checkOptions = startFile.out.find("IBT") == std::string::npos ? " --nocfprotection" : "";
+  for (const std::string& path : elves) {
+    SCOPED_TRACE(path);
+    const std::string header = runProgram("readelf -hlW " + path, work_.path().string()).out;
+    EXPECT_NE(header.find("DYN ("), std::string::npos) << "no position-independent file";
+    EXPECT_NE(header.find("GNU_RELRO"), std::string::npos);
+    const std::string dynamic = runProgram("readelf -dW " + path, work_.path().string()).out;
+    EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << "binds lazily:\n" << dynamic;
+    const std::string symbols = runProgram("readelf --dyn-syms -W " + path, work_.path().string()).out;
+    EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos) << "no stack protector";
+    EXPECT_NE(symbols.find("_chk@"), std::string::npos) << "calls no checked function";
+    if (hardeningCheck) {
+      const ProgramRun verdict = runProgram("hardening-check" + checkOptions + " " + path, work_.path().string());
+      EXPECT_EQ(verdict.status, 0) << verdict.out << verdict.err;
+    }
+  }
+  if (!hardeningCheck) GTEST_SKIP() << "hardening-check (devscripts) is not installed; readelf's view was checked";
+}
+
+// The build's flags: a _FORTIFY_SOURCE level the flags set is kept (a distribution's 3 is not
+// lowered to 2), stack clash and control-flow protection are added where the compiler has them,
+// and with BUILD_TESTING off neither GoogleTest nor Google Benchmark is looked for.
+TEST(BuildConfiguration, KeepsTheFlagsFortifyLevelAndNeedsNoTestLibrariesWithoutTesting) {
+  TempDir build;
+  const ProgramRun configure = runProgram(
+      std::string(VANTOR_CMAKE) + " -S " + VANTOR_SOURCE_DIR + " -B " + build.path().string() +
+          " -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF"
+          " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"
+          " '-DCMAKE_CXX_FLAGS=-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3' '-DCMAKE_C_FLAGS=-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3'",
+      build.path().string());
+  ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
+  const std::string commands = readText(build.file("compile_commands.json"));
+  ASSERT_NE(commands.find("cli/main.cpp"), std::string::npos);
+  EXPECT_EQ(commands.find("_FORTIFY_SOURCE=2"), std::string::npos) << "the flags' level 3 was lowered";
+  EXPECT_NE(commands.find("-D_FORTIFY_SOURCE=3"), std::string::npos);
+  for (const char* flag : {"-fstack-clash-protection", "-fstack-protector-strong"}) {
+    EXPECT_NE(commands.find(flag), std::string::npos) << flag;
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  EXPECT_NE(commands.find("-fcf-protection"), std::string::npos);
+#endif
+  EXPECT_EQ(commands.find("/tests/"), std::string::npos) << "tests are configured with BUILD_TESTING off";
 }
 
 TEST_F(Installed, VersionCodecAndDoctorFindTheInstalledLibraries) {
@@ -105,17 +160,8 @@ TEST_F(Installed, VersionCodecAndDoctorFindTheInstalledLibraries) {
   EXPECT_EQ(r.out, std::string("vantor ") + VANTOR_VERSION + "\n");
 
   // A second of a 16-bit mono tone as a WAV file, through the installed codec and back.
-  std::vector<std::uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                   1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a'};
   const std::uint32_t samples = 8000;
-  for (int i = 0; i < 4; ++i) wav.push_back(static_cast<std::uint8_t>((samples * 2) >> (8 * i)));
-  for (std::uint32_t i = 0; i < samples; ++i) {
-    const auto s = static_cast<std::int16_t>((i % 20 < 10 ? 1 : -1) * 8000);
-    wav.push_back(static_cast<std::uint8_t>(s));
-    wav.push_back(static_cast<std::uint8_t>(s >> 8));
-  }
-  std::ofstream(work_ / "tone.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()),
-                                                           static_cast<std::streamsize>(wav.size()));
+  writeBytes(work_ / "tone.wav", squareWaveWav(samples));
   r = vantor("codec encode -4 tone.wav tone.enc");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(fs::file_size(work_ / "tone.enc"), samples / 2);
@@ -132,30 +178,9 @@ TEST_F(Installed, VersionCodecAndDoctorFindTheInstalledLibraries) {
       << r.out;
 }
 
-// A 24-bit BMP of one colour, rows bottom-up, each padded to four bytes.
-void writeBmp(const std::string& path, int width, int height) {
-  const int row = (width * 3 + 3) / 4 * 4;
-  const int size = 54 + row * height;
-  std::vector<std::uint8_t> bmp(static_cast<std::size_t>(size), 0);
-  const auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  bmp[0] = 'B', bmp[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(size));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  bmp[26] = 1, bmp[28] = 24;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) bmp[54 + y * row + x * 3 + 2] = 0xFF;  // red (B, G, R)
-  }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), size);
-}
-
 // vantor runs its helpers from lib/vantor, and the panels' helper finds the simulator in bin/.
 TEST_F(Installed, HelpersRunFromThePrivateFolder) {
-  writeBmp(work_ / "red.bmp", 3, 2);
+  writeBytes(work_ / "red.bmp", redBmp(3, 2));
   ProgramRun r = vantor("image red.bmp");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(fs::is_regular_file(work_ / "Image.hdr"));
@@ -202,7 +227,7 @@ TEST_F(Installed, HelpersRunFromThePrivateFolder) {
 
 // One manual page for vantor, one for each command `vantor --help` lists and one for q8nv-sim.
 // Each renders without a complaint and says, word for word and in order, what its program's
-// --help says now.
+// --help says now, its exit statuses in a section of their own.
 TEST_F(Installed, ManualPagesSayWhatTheHelpSays) {
   const std::string man1 = prefix_->path().string() + "/share/man/man1/";
   const ProgramRun overview = vantor("--help");
@@ -212,10 +237,15 @@ TEST_F(Installed, ManualPagesSayWhatTheHelpSays) {
   ASSERT_GE(pages.size(), 8u);
   pages.emplace_back("q8nv-sim", "");
 
+  // A section's heading ("Exit status:") is the page's upper-case one ("EXIT STATUS").
   const auto words = [](const std::string& text) {
     std::vector<std::string> all;
     std::istringstream in(text);
-    for (std::string w; in >> w;) all.push_back(w);
+    for (std::string w; in >> w;) {
+      for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (w.size() > 1 && w.back() == ':') w.pop_back();
+      all.push_back(w);
+    }
     return all;
   };
   for (const auto& [page, arguments] : pages) {
@@ -234,6 +264,7 @@ TEST_F(Installed, ManualPagesSayWhatTheHelpSays) {
     ASSERT_EQ(help.status, 0) << page;
     const std::vector<std::string> said = words(help.out);
     const std::vector<std::string> written = words(shown.out);
+    EXPECT_NE(shown.out.find("\nEXIT STATUS\n"), std::string::npos) << page << ":\n" << shown.out;
     std::size_t at = 0;
     for (std::size_t i = 1; i < said.size(); ++i) {  // said[0] is "usage:"
       while (at < written.size() && written[at] != said[i]) ++at;

@@ -82,7 +82,7 @@ TEST_F(DebianPackages, EachHoldsItsFiles) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> contents = {
       {main_,
        {"./usr/bin/vantor", "./usr/lib/vantor/vantor-gui", "./usr/lib/vantor/vantor-image",
-        "./usr/lib/vantor/libtavo100.so", "./usr/lib/vantor/librz8usb.so", "./usr/lib/udev/rules.d/70-q8nv.rules",
+        "./usr/lib/vantor/libtavo100.so", "./usr/lib/vantor/librz8usb.so", "./usr/share/bash-completion/completions/vantor",
         "./usr/share/applications/vantor.desktop", "./usr/share/icons/hicolor/scalable/apps/vantor.svg",
         "./usr/share/man/man1/vantor.1.gz", "./usr/share/man/man1/vantor-download.1.gz",
         "./usr/share/doc/vantor/copyright", "./usr/share/doc/vantor/changelog.gz"}},
@@ -97,6 +97,19 @@ TEST_F(DebianPackages, EachHoldsItsFiles) {
   const std::string mainListing = runProgram("dpkg-deb -c " + main_, out_->path().string()).out;
   for (const char* elsewhere : {"./usr/bin/q8nv-sim", "./usr/bin/vantor-gui", "./usr/bin/vantor-image"}) {
     EXPECT_EQ(mainListing.find(std::string(" ") + elsewhere + "\n"), std::string::npos) << elsewhere;
+  }
+  // No udev rule: nothing grants access to the placeholder ids ffff:0001.
+  EXPECT_EQ(mainListing.find("udev"), std::string::npos) << mainListing;
+}
+
+// What the packages hold is stripped, without the compilers' .comment sections.
+TEST_F(DebianPackages, ProgramsAndLibrariesAreStrippedOfTheirCommentSections) {
+  for (const char* elf : {"usr/bin/vantor", "usr/bin/q8nv-sim", "usr/lib/vantor/vantor-gui", "usr/lib/vantor/vantor-image",
+                          "usr/lib/vantor/libtavo100.so", "usr/lib/vantor/librz8usb.so"}) {
+    const std::string sections = runProgram("readelf -SW " + root() + "/" + elf, out_->path().string()).out;
+    EXPECT_NE(sections.find(".dynsym"), std::string::npos) << elf;
+    EXPECT_EQ(sections.find(" .comment "), std::string::npos) << elf;
+    EXPECT_EQ(sections.find(" .symtab "), std::string::npos) << elf;
   }
 }
 
@@ -143,6 +156,9 @@ TEST_F(DebianPackages, ControlDataNamesTheMaintainerAndCallsNoLdconfig) {
     ASSERT_EQ(runProgram("dpkg-deb -e " + deb + " " + control, out_->path().string()).status, 0);
     for (const char* script : {"preinst", "postinst", "prerm", "postrm", "triggers"}) {
       EXPECT_EQ(readText(control + "/" + script).find("ldconfig"), std::string::npos) << deb << ": " << script;
+      // Nothing is triggered for the placeholder ids.
+      EXPECT_EQ(readText(control + "/" + script).find("trigger"), std::string::npos) << deb << ": " << script;
+      EXPECT_EQ(readText(control + "/" + script).find("ffff"), std::string::npos) << deb << ": " << script;
     }
   }
 }
@@ -156,7 +172,8 @@ TEST_F(DebianPackages, LintianFindsNoError) {
                                         "no-changelog",               "no-manual-page",
                                         "maintscript-calls-ldconfig", "hardening-no-bindnow",
                                         "hardening-no-fortify-functions", "hardening-no-pie",
-                                        "hardening-no-relro"};
+                                        "hardening-no-relro",         "binary-has-unneeded-section",
+                                        "desktop-entry-contains-unknown-key", "desktop-entry-invalid-category"};
   std::istringstream lines(r.out);
   int tags = 0;
   for (std::string line; std::getline(lines, line);) {

@@ -1,6 +1,6 @@
-// What every command keeps to: -h and --help, usage errors with status 2, inputs that are not
-// regular files refused by name without waiting, and a failed write to standard output turned
-// into a failure.
+// What every command keeps to: -h and --help, -V and --version, --quiet and --verbose, usage
+// errors with status 2, inputs that are not regular files refused by name without waiting, and
+// a failed write to standard output turned into a failure.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -38,6 +38,81 @@ TEST(CliContract, EveryCommandAnswersHelpBothWaysAndRefusesAnUnknownOptionWithSt
     const ProgramRun wrong = runProgram(kVantor + " " + name + " --no-such-option", scratch.path().string());
     EXPECT_EQ(wrong.status, 2) << wrong.err;
   }
+}
+
+// -V and --version everywhere (q8nv-sim and the image helper too), `vantor help COMMAND` as
+// `vantor COMMAND --help`, every help naming its exit statuses, and --quiet and --verbose taken
+// by every command as options of its own.
+TEST(CliContract, EveryCommandAnswersVersionHelpByNameAndTakesQuietAndVerbose) {
+  TempDir scratch;
+  const std::string dir = scratch.path().string();
+  const std::string version = std::string("vantor ") + VANTOR_VERSION + "\n";
+  for (const std::string& flag : {"-V", "--version"}) {
+    EXPECT_EQ(runProgram(kVantor + " " + flag, dir).out, version);
+    EXPECT_EQ(runProgram(std::string(VANTOR_BIN_DIR) + "/vantor-image " + flag, dir).out, version);
+    const ProgramRun sim = runProgram(std::string(VANTOR_BIN_DIR) + "/q8nv-sim " + flag, dir);
+    EXPECT_EQ(sim.status, 0);
+    EXPECT_EQ(sim.out, std::string("q8nv-sim ") + VANTOR_VERSION + "\n");
+  }
+  EXPECT_EQ(runProgram(kVantor + " help", dir).out, runProgram(kVantor + " --help", dir).out);
+  EXPECT_EQ(runProgram(kVantor + " help nosuch", dir).status, 2);
+
+  const auto commands = allCommands(dir);
+  for (const std::string& name : commands) {
+    SCOPED_TRACE(name);
+    for (const std::string& flag : {"-V", "--version"}) {
+      const ProgramRun run = runProgram(kVantor + " " + name + " " + flag, dir);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, version);
+    }
+    const ProgramRun help = runProgram(kVantor + " " + name + " --help", dir);
+    const ProgramRun byName = runProgram(kVantor + " help " + name, dir);
+    EXPECT_EQ(byName.status, 0);
+    EXPECT_EQ(byName.out, help.out);
+    EXPECT_THAT(help.out, HasSubstr("\nExit status:\n  0  "));
+    EXPECT_THAT(help.out, HasSubstr("\n  1  "));
+    EXPECT_THAT(help.out, HasSubstr("\n  2  a usage error"));
+    for (const std::string& option : {"--quiet", "--verbose"}) {
+      EXPECT_THAT(help.out, HasSubstr("\n  " + option + " "));
+      const ProgramRun wrong = runProgram(kVantor + " " + name + " " + option + " --no-such-option", dir);
+      EXPECT_EQ(wrong.status, 2);
+      EXPECT_THAT(wrong.err, HasSubstr("--no-such-option"));
+      EXPECT_THAT(wrong.err, ::testing::Not(HasSubstr("unknown option " + option)));
+    }
+  }
+}
+
+// --quiet: no report or results on standard output, the warnings and failures on standard
+// error still. --verbose: the USB library's diagnostics, which are otherwise kept back.
+TEST(CliContract, QuietKeepsOnlyWarningsAndFailuresVerboseShowsTheUsbLibrarysDiagnostics) {
+  TempDir scratch;
+  const std::string dir = scratch.path().string();
+  writeBytes(scratch.file("fw.raw"), Bytes(100, 0x33));
+  ProgramRun run = runProgram("cd " + dir + " && " + kVantor + " hdrgen -N fw.raw --quiet --address 0x10O0", dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, HasSubstr("taken as 0x10"));
+  const Bytes written = readBytes(scratch.file("fw.hdr"));
+  ASSERT_GT(written.size(), 1024u);
+  EXPECT_EQ(written[3], 0x10);  // the start address taken
+  run = runProgram("cd " + dir + " && " + kVantor + " hdrgen -N missing.raw --quiet", dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, HasSubstr("missing.raw"));
+  run = runProgram("cd " + dir + " && " + kVantor + " inspect fw.hdr --quiet", dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+
+  // No simulator answers in the folder: the download fails either way; the library says why
+  // only when asked.
+  const std::string download = "cd " + dir + " && env -u RZ8USB_DEBUG RZ8USB_BACKEND=sim Q8NV_SIM_DIR=" + dir + " " +
+                               kVantor + " download --fw fw.hdr";
+  run = runProgram(download, dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, ::testing::Not(HasSubstr("librz8usb: ")));
+  run = runProgram(download + " --verbose", dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("librz8usb: "));
 }
 
 TEST(CliContract, InputsThatAreNoRegularFilesAreRefusedByNameWithoutWaiting) {

@@ -1,8 +1,13 @@
-// Reading the library's settings from the environment.
+// Reading the library's settings from the environment and the device ids' configuration file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "download/rz8usb/config.h"
+
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace rz8usb {
 namespace {
@@ -23,6 +28,7 @@ TEST(Rz8usbConfig, UsbIdsAndEndpoints) {
 
 TEST(Rz8usbConfig, EnvironmentAndDefaults) {
   for (const char* name : {"RZ8USB_BACKEND", "RZ8USB_DEVICE", "RZ8USB_SEND_TIMEOUT_MS", "RZ8USB_PIPE01"}) unsetenv(name);
+  setenv("RZ8USB_CONFIG", "/nonexistent/devices.conf", 1);  // whatever this machine's file says
   Config c = readConfig();
   EXPECT_EQ(c.backend, Backend::Usb);
   EXPECT_EQ(c.device.vendor, kPlaceholderDevice.vendor);
@@ -40,7 +46,51 @@ TEST(Rz8usbConfig, EnvironmentAndDefaults) {
   EXPECT_EQ(c.pipe01, std::optional<std::uint8_t>(0x82));
   setenv("RZ8USB_BACKEND", "serial", 1);
   EXPECT_EQ(readConfig().backend, Backend::Unknown);
-  for (const char* name : {"RZ8USB_BACKEND", "RZ8USB_DEVICE", "RZ8USB_SEND_TIMEOUT_MS", "RZ8USB_PIPE01"}) unsetenv(name);
+  for (const char* name : {"RZ8USB_BACKEND", "RZ8USB_DEVICE", "RZ8USB_SEND_TIMEOUT_MS", "RZ8USB_PIPE01", "RZ8USB_CONFIG"}) {
+    unsetenv(name);
+  }
+}
+
+// The device ids: the configuration file's last good "device" line, RZ8USB_DEVICE over it, the
+// placeholder without either; a value that is not VID:PID is named and the setting before it kept.
+TEST(Rz8usbConfig, DeviceIdsFromTheFileWithTheEnvironmentOverIt) {
+  vantor::test::TempDir dir;
+  const std::string file = dir.file("devices.conf");
+  setenv("RZ8USB_CONFIG", file.c_str(), 1);
+  unsetenv("RZ8USB_DEVICE");
+  using Source = DeviceIdSetting::Source;
+  const struct {
+    const char* text;        // the file; nullptr: none
+    const char* variable;    // RZ8USB_DEVICE; nullptr: unset
+    std::uint16_t vendor, product;
+    Source source;
+    const char* problem;     // a part of it; "": none
+  } cases[] = {
+      {nullptr, nullptr, 0xffff, 0x0001, Source::Placeholder, ""},
+      {"# the Q8-NV\n\ndevice = 1d6b:0104   # ours\nother = 1\n", nullptr, 0x1d6b, 0x0104, Source::File, ""},
+      {"device=1d6b:0104\ndevice = 0483:5740\n", nullptr, 0x0483, 0x5740, Source::File, ""},
+      {"device = 1d6b:0104\n", "0483:5740", 0x0483, 0x5740, Source::Environment, ""},
+      {"device = 1d6b:0104\ndevice = q8nv\n", nullptr, 0x1d6b, 0x0104, Source::File, ", line 2: \"q8nv\" is not VID:PID"},
+      {"device = 1d6b:0104\n", "nonsense", 0x1d6b, 0x0104, Source::File, "RZ8USB_DEVICE \"nonsense\" is not VID:PID"},
+      {nullptr, "0483:5740", 0x0483, 0x5740, Source::Environment, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text != nullptr ? c.text : "(no file)") + " / " + (c.variable != nullptr ? c.variable : "-"));
+    std::filesystem::remove(file);
+    if (c.text != nullptr) vantor::test::writeText(file, c.text);
+    if (c.variable != nullptr) setenv("RZ8USB_DEVICE", c.variable, 1);
+    else unsetenv("RZ8USB_DEVICE");
+    const DeviceIdSetting ids = readDeviceIds();
+    EXPECT_EQ(ids.ids.vendor, c.vendor);
+    EXPECT_EQ(ids.ids.product, c.product);
+    EXPECT_EQ(ids.source, c.source);
+    EXPECT_EQ(ids.file, file);
+    if (*c.problem == '\0') EXPECT_EQ(ids.problem, "");
+    else EXPECT_NE(ids.problem.find(c.problem), std::string::npos) << ids.problem;
+    EXPECT_EQ(readConfig().device.vendor, c.vendor) << "the library looks for the same device";
+  }
+  unsetenv("RZ8USB_DEVICE");
+  unsetenv("RZ8USB_CONFIG");
 }
 
 }  // namespace

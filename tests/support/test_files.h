@@ -18,4 +18,9 @@ std::string readText(const std::string& path);
 void writeBytes(const std::string& path, const Bytes& bytes);
 void writeText(const std::string& path, const std::string& text);
 
+// Small inputs for the generator commands: a 24-bit BMP of one red colour (rows bottom-up, each
+// padded to four bytes), and a 16-bit mono WAV at 8000 Hz of a square wave.
+Bytes redBmp(int width, int height);
+Bytes squareWaveWav(std::uint32_t samples);
+
 }  // namespace vantor::test
