@@ -245,6 +245,7 @@ TEST_F(HeaderGenPanel, AMalformedAddressIsRefusedOrReportedNeverTakenAs0x0Silent
     const std::size_t boxes = services.boxes.boxes.size();
     typeIntoAddress(typed);
     click(IDC_HG_CONVERT);
+    EXPECT_FALSE(panel.converting());
     ASSERT_EQ(services.boxes.boxes.size(), boxes + 1);
     EXPECT_EQ(services.boxes.boxes.back().text, std::string("The address \"") + typed +
                                                     "\" has no hexadecimal digit after \"0x\".\n"
@@ -254,7 +255,7 @@ TEST_F(HeaderGenPanel, AMalformedAddressIsRefusedOrReportedNeverTakenAs0x0Silent
   }
 
   typeIntoAddress("0x10O0");
-  click(IDC_HG_CONVERT);
+  convert();
   const std::string r = report();
   const std::string warning = " >> Warning: the address \"0x10O0\" is taken as 0x10; \"O0\" after its digits is ignored\r\n";
   ASSERT_NE(r.find(warning), std::string::npos) << r;
