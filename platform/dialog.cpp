@@ -8,8 +8,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
+
+#include "platform/panel_fit.h"
 
 namespace vantor::platform {
 
@@ -33,10 +39,12 @@ CDialog::CDialog(int cx, int cy, int pointSize, UiServices services, QWidget* pa
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  client_ = new QWidget(this);
+  client_ = new QWidget;
   client_->setFixedSize(units_.x(cx), units_.y(cy));
-  layout->addWidget(client_);
+  view_ = new PanelScrollArea(this);
+  view_->setWidget(client_);
+  layout->addWidget(view_);
+  setFixedSize(client_->size());
   window_ = std::make_unique<MessageWindow>(
       [this](MessageCode msg, MessageParam w, MessageValue l) { return WindowProc(msg, w, l); });
 }
@@ -136,10 +144,63 @@ void CDialog::placeControl(int id, QWidget* widget, int x, int y, int cx, int cy
   widget->setVisible(visible);
 }
 
+void CDialog::fitToScreen() {
+  if (fitting_) return;
+  fitting_ = true;
+  const int menuHeight = menuBar_ ? menuBar_->sizeHint().height() : 0;
+  const QSize content = client_->size();
+  const QSize whole(content.width(), content.height() + menuHeight);
+  const QScreen* where = screen();
+  const QRect room = where ? where->availableGeometry() : QRect(QPoint(0, 0), whole);
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QSize viewRoom(room.width() - frame.left() - frame.right(),
+                       room.height() - frame.top() - frame.bottom() - menuHeight);
+  const QSize shown = fittedViewSize(content, viewRoom, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_));
+  const QSize window(shown.width(), shown.height() + menuHeight);
+  if (shown == content) {
+    setFixedSize(window);
+  } else {
+    // Cut to the room: the operator may make it smaller still, or larger up to the whole panel.
+    setMinimumSize(window.boundedTo(QSize(160, 120)));
+    setMaximumSize(whole.expandedTo(window));
+    resize(window);
+  }
+  // The frame (title bar included) stays on the screen.
+  if (isVisible() && where) {
+    const QRect outer = frameGeometry();
+    const int x = std::clamp(outer.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
+    if (x != outer.x() || y != outer.y()) move(x, y);
+  }
+  fitting_ = false;
+}
+
+void CDialog::showEvent(QShowEvent* e) {
+  if (!e->spontaneous()) {
+    fitToScreen();
+    if (QWindow* handle = windowHandle(); handle && !screenWatched_) {
+      screenWatched_ = true;
+      QObject::connect(handle, &QWindow::screenChanged, this, [this] { fitToScreen(); });
+    }
+  }
+  QDialog::showEvent(e);
+}
+
+bool CDialog::event(QEvent* e) {
+  const bool handled = QDialog::event(e);
+  // The window manager frames and places the window once it is shown: where the frame then
+  // leaves the screen's room, the window is fitted again with the frame known.
+  if (e->type() == QEvent::Move && isVisible() && !fitting_) {
+    if (const QScreen* where = screen(); where && !where->availableGeometry().contains(frameGeometry())) fitToScreen();
+  }
+  return handled;
+}
+
 QMenu* CDialog::menu(const QString& title) {
   if (!menuBar_) {
     menuBar_ = new QMenuBar(this);
     static_cast<QVBoxLayout*>(layout())->setMenuBar(menuBar_);
+    setFixedSize(client_->width(), client_->height() + menuBar_->sizeHint().height());
   }
   for (QAction* a : menuBar_->actions()) {
     if (a->menu() && a->text() == title) return a->menu();

@@ -2,6 +2,11 @@
 // state in fields, and exchanges them with the controls in one place (DoDataExchange, run by
 // UpdateData). Its messages (commands of its controls, timers, posted and sent messages) all
 // arrive in WindowProc on the panel's thread.
+//
+// The window has the panel's own size and cannot be resized, as long as the screen has room for
+// it. On a smaller screen (or at a large scale) the window is cut to the room the screen leaves
+// and the controls scroll inside it; the controls keep their layout, and the one with the
+// keyboard focus is always scrolled into view.
 #pragma once
 
 #include <QDialog>
@@ -16,6 +21,7 @@
 
 class QMenuBar;
 class QMenu;
+class QScrollArea;
 
 namespace vantor::platform {
 
@@ -75,6 +81,11 @@ class CDialog : public QDialog {
   const DialogUnits& units() const { return units_; }
   // The window's menu bar; nullptr while it has no menu.
   QMenuBar* menuBar() const { return menuBar_; }
+  // The scrolled view that holds the controls.
+  QScrollArea* view() const { return view_; }
+  // Sizes the window for its screen (see above) and keeps its frame on the screen. Done when
+  // the window is shown, moved by the window manager, or goes to another screen.
+  void fitToScreen();
   UiServices services() const { return services_; }
 
  protected:
@@ -94,12 +105,17 @@ class CDialog : public QDialog {
   QWidget* client() const { return client_; }
 
   void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   UiServices services_;
   DialogUnits units_;
   QWidget* client_;
+  QScrollArea* view_;
   QMenuBar* menuBar_ = nullptr;
+  bool fitting_ = false;
+  bool screenWatched_ = false;
   std::unique_ptr<MessageWindow> window_;
   std::map<int, QWidget*> controls_;
   std::map<unsigned, std::unique_ptr<QTimer>> timers_;

@@ -1,5 +1,6 @@
 // The panel base: dialog units, data exchange, timers, commands, filters.
 #include "platform/dialog.h"
+#include "platform/panel_fit.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -25,6 +26,26 @@ TEST(DialogUnits, ScaleByAQuarterCharWidthAndAnEighthCharHeightRounded) {
   const DialogUnits fromFont(dialogFont(9));
   EXPECT_GT(fromFont.baseX(), 2);
   EXPECT_GT(fromFont.baseY(), fromFont.baseX());
+}
+
+// The view of a panel on a screen with less room than the panel: cut to the room, with a scroll
+// bar (here 10 pixels) beside each cut direction, also where one scroll bar makes the other
+// direction too small.
+TEST(PanelFit, AViewLargerThanTheRoomIsCutWithRoomForItsScrollBars) {
+  const struct {
+    QSize content, room, expected;
+  } cases[] = {
+      {{300, 200}, {640, 360}, {300, 200}},  // fits: the panel's own size
+      {{300, 360}, {300, 360}, {300, 360}},  // fits exactly
+      {{300, 700}, {640, 360}, {310, 360}},  // scrolls down, a bar beside it
+      {{900, 200}, {640, 360}, {640, 210}},  // scrolls across, a bar below it
+      {{635, 700}, {640, 360}, {640, 360}},  // the bar down leaves too little width: both scroll
+      {{900, 355}, {640, 360}, {640, 360}},  // the bar across leaves too little height: both
+      {{900, 700}, {0, 0}, {0, 0}},          // no room at all
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fittedViewSize(c.content, c.room, 10), c.expected)
+        << c.content.width() << "x" << c.content.height() << " in " << c.room.width() << "x" << c.room.height();
 }
 
 TEST(FileFilter, ClassicFiltersBecomeQtFilters) {
