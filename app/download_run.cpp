@@ -15,6 +15,7 @@ DownloadRun::DownloadRun(platform::WindowHandle window, DownloadRunPanel& panel,
 
 void DownloadRun::start() {
   worker_ = std::thread([this] {
+    device_ = identifyDevice();
     download::LibraryUsbTransport transport;
     download::DownloadEngine engine(*this, transport);
     engine.setSlotSource(source_.get());
@@ -81,12 +82,33 @@ void DownloadRun::pause(int milliseconds) {
   if (!stop_.load()) DownloadPanel::pause(milliseconds);
 }
 
+namespace {
+
+// Whether any of the slot's bytes went to the device (the transfer began).
+bool reachedDevice(download::SlotOutcome outcome) {
+  using download::SlotOutcome;
+  switch (outcome) {
+    case SlotOutcome::Sent:
+    case SlotOutcome::PreambleFailed:
+    case SlotOutcome::PayloadFailed:
+    case SlotOutcome::FileChanged:
+    case SlotOutcome::Stopped:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void DownloadRun::slotEnded(int slot, const download::SlotReport& report) {
   // The panel names the file by its name: the slot's path edit shows the rest.
-  const std::string line = download::slotResultLine(slot, report, std::filesystem::path(slotPath(slot)).filename().string());
+  std::string line = download::slotResultLine(slot, report, std::filesystem::path(slotPath(slot)).filename().string());
   if (line.empty()) return;
+  if (reachedDevice(report.outcome) && device_.known()) line += " [device " + describeDevice(device_) + "]";
   results_.push_back(line);
   appendStatusLine("-> " + line);
+  post([slot, failed = download::isFailure(report.outcome)](DownloadRunPanel& panel) { panel.markSlot(slot, failed); });
 }
 
 }  // namespace vantor::app

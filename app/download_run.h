@@ -8,11 +8,14 @@
 //   progress reports (WM_PANEL_UPDATE codes 2..5)                 posted when the value changes
 //   message boxes                                                 shown on the panel's thread
 //                                                                 while the worker waits
-//   how each slot ended                                           posted as one status line
+//   how each slot ended                                           posted as one status line, and
+//                                                                 whether it failed (its bar shows it)
 //   the end of the run                                            posted last (runEnded)
 // The slot paths are taken when the run starts (with a slot source, a release bundle, the engine
 // reads the slots from it and the paths only name them); the worker opens the device with a USB
-// transport of its own. The panel's thread never waits for the worker: requestStop() asks the
+// transport of its own. The result line of a slot that reached the device names the device
+// ("[device sim-1, serial Q8-0001]"), as the library chose it when the run began. The panel's
+// thread never waits for the worker: requestStop() asks the
 // engine to end at its next chunk boundary (the pauses between retries are then skipped) and
 // the end arrives as runEnded.
 #pragma once
@@ -25,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/device_identity.h"
 #include "app/panel_update.h"
 #include "app/presence_monitor.h"
 #include "download/download_panel.h"
@@ -43,6 +47,8 @@ class DownloadRunPanel : public PanelUpdateTarget {
   virtual void enableDownloadButton(bool enable) = 0;
   virtual void setProgressRange(int slot, int lower, int upper) = 0;
   virtual void setProgressPos(int slot, int position) = 0;
+  // A slot has ended; `failed`: it did not go to the device whole.
+  virtual void markSlot(int slot, bool failed) = 0;
   // The run has ended; `results` are its per-slot result lines, in slot order.
   virtual void runEnded(const std::vector<std::string>& results) = 0;
 };
@@ -89,6 +95,7 @@ class DownloadRun final : public download::DownloadPanel {
   std::atomic<bool> stop_{false};
   std::array<long, download::kSlotCount> lastPosted_{};
   std::vector<std::string> results_;
+  DeviceIdentity device_;  // the worker's: the device the run talks to
   std::thread worker_;
 };
 

@@ -53,7 +53,8 @@ std::vector<std::string> CRS232TestDlg::busyWith() {
 }
 
 bool CRS232TestDlg::stillRunning() {
-  return m_download != nullptr || m_bundleOpening != nullptr || m_nToolPanelsOpen > 0 || !m_toolJobs.running().empty();
+  return m_download != nullptr || m_bSummaryOpen || m_bundleOpening != nullptr || m_nToolPanelsOpen > 0 ||
+         !m_toolJobs.running().empty();
 }
 
 void CRS232TestDlg::closeEvent(QCloseEvent* e) {

@@ -21,7 +21,17 @@ void CRS232TestDlg::OnTimer(unsigned id) {
   if (id == kPresenceTimer) m_presence.requestPoll();
 }
 
-void CRS232TestDlg::OnPresence(bool present) {
+void CRS232TestDlg::OnPresence(const PresenceAnswer& answer) {
+  const bool present = answer.present;
+  // A status line when a device comes or goes (or another one is there now).
+  const bool wasShown = m_nUsbFace == IDB_USB_PRESENT;
+  if (wasShown && (!present || answer.device != m_shownDevice))
+    appendStatusLine("-> Device disconnected: " + describeDevice(m_shownDevice));
+  if (present && (!wasShown || answer.device != m_shownDevice))
+    appendStatusLine("-> Device connected: " + describeDevice(answer.device));
+  m_shownDevice = answer.device;
+  m_usbButton->setToolTip(present ? QString::fromStdString("Device connected: " + describeDevice(answer.device))
+                                  : QStringLiteral("No device connected"));
   if (present) {
     SetUsbFace(IDB_USB_PRESENT);
     m_usbButton->RedrawWindow();

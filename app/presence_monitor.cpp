@@ -30,9 +30,13 @@ void PresenceMonitor::run() {
       if (quit_) return;
       requested_ = false;
     }
-    const bool found = download::probeDevice(transport_);
-    present_ = found;
-    platform::PostCall(window_, [show = show_, found] { show(found); });
+    PresenceAnswer answer;
+    answer.present = download::probeDevice(transport_);
+    if (answer.present && !present_.load()) device_ = identifyDevice();
+    if (!answer.present) device_ = {};
+    answer.device = device_;
+    present_ = answer.present;
+    platform::PostCall(window_, [show = show_, answer] { show(answer); });
   }
 }
 

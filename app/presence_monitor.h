@@ -4,6 +4,8 @@
 // a poll; the answer is kept in the presence flag (m_bUsbPresent), which the download engine and
 // the console reader read, and posted to the panel, whose thread shows it. A request made while a
 // poll is on its way is absorbed by that poll, so requests never pile up behind a slow bus.
+// The answer names the device (bus path and serial) while one is there; it is looked up when the
+// device comes, so a poll of a device that stays costs no more than the open.
 #pragma once
 
 #include <atomic>
@@ -12,14 +14,21 @@
 #include <mutex>
 #include <thread>
 
+#include "app/device_identity.h"
 #include "download/usb_transport.h"
 #include "platform/message_window.h"
 
 namespace vantor::app {
 
+// What one poll found.
+struct PresenceAnswer {
+  bool present = false;
+  DeviceIdentity device;  // the device found; nothing known when absent
+};
+
 class PresenceMonitor {
  public:
-  using ShowAnswer = std::function<void(bool present)>;
+  using ShowAnswer = std::function<void(const PresenceAnswer& answer)>;
   // `window`: the panel's window, where `show` runs with each answer (never once it has gone).
   PresenceMonitor(platform::WindowHandle window, ShowAnswer show);
   // Waits for the poll in hand, if there is one.
@@ -39,6 +48,7 @@ class PresenceMonitor {
   ShowAnswer show_;
   download::LibraryUsbTransport transport_;  // the worker's own
   std::atomic<bool> present_{false};
+  DeviceIdentity device_;  // the worker's: the device while it stays
   std::mutex mutex_;
   std::condition_variable wake_;
   bool requested_ = false;

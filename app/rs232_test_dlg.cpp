@@ -62,7 +62,7 @@ CRS232TestDlg::CRS232TestDlg(PanelOptions options)
       options_(std::move(options)),
       m_dlgSetCom(options_.ui),
       m_comm(options_.comPorts),
-      m_presence(GetSafeHwnd(), [this](bool present) { OnPresence(present); }),
+      m_presence(GetSafeHwnd(), [this](const PresenceAnswer& answer) { OnPresence(answer); }),
       m_consoleReader(GetSafeHwnd(), *this, m_presence),
       m_toolJobs(options_.ui),
       m_quit(*this, [this] { return stillRunning(); }) {
@@ -248,7 +248,10 @@ void CRS232TestDlg::OnReset() {
   leaveBundle();
   m_statusList->clear();
   for (int slot = 0; slot < download::kSlotCount; ++slot) slotField(slot)->clear();
-  for (widgets::CGradientProgressCtrl* bar : m_progress) bar->SetPos(0);
+  for (widgets::CGradientProgressCtrl* bar : m_progress) {
+    bar->SetPos(0);
+    bar->SetFailed(false);
+  }
   m_console->SetWindowText("");
   UpdateData(false);
   PostPanelUpdate(GetSafeHwnd(), *this, DownloadButtonUpdate{false});
@@ -270,7 +273,7 @@ void CRS232TestDlg::OnOpenBundle() {
   if (m_download || m_bundleOpening || m_quit.quitting()) return;
   const auto chosen = services().files->openFile(this, kBundleFilter);
   if (!chosen) return;  // the slots stay as they are
-  m_focusBeforeDownload = focusWidget();  // the panel's, not the menu's that ran the command
+  m_focusBeforeCheck = focusWidget();  // the panel's, not the menu's that ran the command
   m_bDownloadBeforeCheck = IsDlgItemEnabled(IDC_DOWNLOAD);
   lockCommands(true);
   m_titleBeforeCheck = windowTitle();
@@ -288,7 +291,8 @@ void CRS232TestDlg::bundleChecked(std::shared_ptr<const bundle::Bundle> bundle, 
   if (m_quit.quitting()) return m_quit.check();
   setWindowTitle(m_titleBeforeCheck);
   EnableDlgItem(IDC_DOWNLOAD, m_bDownloadBeforeCheck);
-  resumeCommands();
+  // The locked controls lost the focus meanwhile: the keyboard goes on where the operator left it.
+  resumeCommands(m_focusBeforeCheck);
   if (!bundle) {
     MessageBox("The bundle cannot be used, nothing was changed:\n\n" + check.failure().message(), "Open Bundle",
                kWarningBox);
@@ -317,7 +321,7 @@ void CRS232TestDlg::leaveBundle() {
 
 void CRS232TestDlg::OnDownload() {
   if (m_download || m_bundleOpening || m_quit.quitting()) return;  // one download at a time
-  m_focusBeforeDownload = QApplication::focusWidget();
+  for (widgets::CGradientProgressCtrl* bar : m_progress) bar->SetFailed(false);
   lockCommands(true);
   m_download = std::make_unique<DownloadRun>(
       GetSafeHwnd(), *this,
@@ -330,20 +334,30 @@ void CRS232TestDlg::runEnded(const std::vector<std::string>& results) {
   m_download->join();  // its last message: the worker is leaving
   m_download.reset();
   if (m_quit.quitting()) {
-    // The window is about to go: what the device holds is said where it stays readable.
+    // The window is about to go: what the device holds is said where it stays readable, and
+    // shown to the operator who closed it (the panel closes once the box is answered).
+    std::string summary = "The program was closed during a download; its slots ended so:\n";
     std::fprintf(stderr, "vantor: the program was closed during a download; its slots ended so:\n");
-    for (const std::string& line : results) std::fprintf(stderr, "vantor:   %s\n", line.c_str());
+    for (const std::string& line : results) {
+      std::fprintf(stderr, "vantor:   %s\n", line.c_str());
+      summary += "\n" + line;
+    }
+    if (!m_quit.terminating() && !results.empty()) {
+      m_bSummaryOpen = true;
+      MessageBox(summary, "Q8-NV (Downloader)", platform::kInformationBox);
+      m_bSummaryOpen = false;
+    }
     m_quit.check();
     return;
   }
-  resumeCommands();
+  // The keyboard goes to the status list, which has just said how the download went: a stray
+  // Return or Space there starts nothing (on Download it would send everything again).
+  resumeCommands(m_statusList);
 }
 
-void CRS232TestDlg::resumeCommands() {
+void CRS232TestDlg::resumeCommands(QWidget* focus) {
   lockCommands(false);
-  // The locked controls lost the focus meanwhile: the keyboard goes on where the operator left
-  // it (the Download button, usually), not on whichever control took it.
-  if (m_focusBeforeDownload && m_focusBeforeDownload->isEnabled()) m_focusBeforeDownload->setFocus();
+  if (focus && focus->isEnabled()) focus->setFocus();
 }
 
 void CRS232TestDlg::lockCommands(bool locked) {
@@ -375,7 +389,9 @@ void CRS232TestDlg::appendStatusLine(const std::string& line) {
   // The list follows its last line, unless the operator has scrolled up to read.
   QScrollBar* bar = m_statusList->verticalScrollBar();
   const bool follow = bar->value() >= bar->maximum();
-  m_statusList->addItem(QString::fromLocal8Bit(line.c_str()));
+  auto* item = new QListWidgetItem(QString::fromLocal8Bit(line.c_str()));
+  item->setToolTip(item->text());  // the whole line, however narrow the list
+  m_statusList->addItem(item);
   if (follow) m_statusList->scrollToBottom();
 }
 
@@ -397,5 +413,7 @@ void CRS232TestDlg::setProgressRange(int slot, int lower, int upper) {
 }
 
 void CRS232TestDlg::setProgressPos(int slot, int position) { m_progress[slot]->SetPos(position); }
+
+void CRS232TestDlg::markSlot(int slot, bool failed) { m_progress[slot]->SetFailed(failed); }
 
 }  // namespace vantor::app

@@ -16,8 +16,13 @@
 // Download runs the download engine on a worker thread (DownloadRun): the panel keeps painting
 // its bars, status lines and presence picture meanwhile, and its commands (buttons and menus)
 // are disabled, so input made during the transfer is dropped rather than run afterwards. After
-// each slot one status line says how it ended. The status list follows its last line unless the
-// operator has scrolled up.
+// each slot one status line says how it ended and to which device it went, and the bar of a slot
+// that failed turns red. Afterwards the keyboard is on the status list, where a stray Return or
+// Space starts nothing. The status list follows its last line unless the operator has scrolled
+// up; every line shows whole (its tip, and the list scrolls sideways).
+//
+// The presence face names the device it sees (bus path and serial) in its tip, and a status
+// line says when a device comes or goes.
 //
 // The File menu's "Open Bundle..." takes a release bundle in place of the four Browse commands:
 // it is checked on a worker (BundleOpening) while the commands are locked and the title says so;
@@ -30,7 +35,8 @@
 // Neither Esc nor Enter closes the panel. Closing it while a download or a generator job of a
 // tool panel runs asks first (OnTerminate, for SIGTERM, does not ask); then the download ends
 // at its next chunk boundary, the jobs at their next file, and the panel closes once all have
-// ended, saying on standard error how the download's slots ended.
+// ended, saying how the download's slots ended in a box (not after a signal, when nobody may be
+// there to read it) and on standard error.
 #pragma once
 
 #include <QImage>
@@ -91,8 +97,9 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   void OnDownload();
   void OnOpenBundle();
   void OnTimer(unsigned id);
-  // The presence poll's answer, shown: the face, Read USB, the poll's period, Download.
-  void OnPresence(bool present);
+  // The presence poll's answer, shown: the face and its tip, Read USB, the poll's period,
+  // Download, and a status line when a device has come or gone.
+  void OnPresence(const PresenceAnswer& answer);
   void OnReadUsb();
   void OnSelchangeComPort();
   void OnSelchangeComSpeed();
@@ -139,6 +146,7 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   void enableDownloadButton(bool enable) override;
   void setProgressRange(int slot, int lower, int upper) override;
   void setProgressPos(int slot, int position) override;
+  void markSlot(int slot, bool failed) override;
   void runEnded(const std::vector<std::string>& results) override;
 
   // Closing (panel_closing.cpp).
@@ -147,8 +155,8 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   void beginQuit();
   // Disables (or enables again) every command of the panel: its buttons and menus.
   void lockCommands(bool locked);
-  // Enables them again after a download or a bundle's check, the keyboard where it was.
-  void resumeCommands();
+  // Enables them again after a download or a bundle's check, the keyboard on `focus`.
+  void resumeCommands(QWidget* focus);
   template <typename Run>
   void runToolPanel(Run run);
 
@@ -180,13 +188,14 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   int m_nUsbFace = 0;
   PresenceMonitor m_presence;
   ConsoleReader m_consoleReader;
+  DeviceIdentity m_shownDevice;  // the device the face shows (nothing while absent)
   std::unique_ptr<DownloadRun> m_download;
   std::unique_ptr<BundleOpening> m_bundleOpening;  // a bundle being checked
   std::shared_ptr<bundle::BundleSlots> m_bundle;   // the bundle whose members fill the slots
-  QPointer<QWidget> m_focusBeforeDownload;  // where the keyboard goes on after the download
-                                            // (or a bundle's check)
+  QPointer<QWidget> m_focusBeforeCheck;            // where the keyboard goes on after a bundle's check
   bool m_bDownloadBeforeCheck = false;      // the Download button's state before a bundle's check
   QString m_titleBeforeCheck;               // the window's title then (the check shows in it)
+  bool m_bSummaryOpen = false;  // the close summary is on screen: the panel waits for it
   ToolJobs m_toolJobs;
   int m_nToolPanelsOpen = 0;
   PanelQuit m_quit;

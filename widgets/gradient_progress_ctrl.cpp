@@ -50,6 +50,17 @@ void CGradientProgressCtrl::SetPos(int pos) {
   repaintNow();
 }
 
+void CGradientProgressCtrl::SetFailed(bool failed) {
+  if (failed == failed_) return;
+  failed_ = failed;
+  repaintNow();
+}
+
+CGradientProgressCtrl::Colours CGradientProgressCtrl::colours() const {
+  if (!failed_) return {m_clrStart, m_clrEnd, m_clrBkgnd};
+  return {platform::rgb(96, 0, 0), platform::rgb(224, 32, 32), platform::rgb(255, 208, 208)};
+}
+
 void CGradientProgressCtrl::repaintNow() {
   if (isVisible()) repaint();
 }
@@ -72,15 +83,16 @@ void CGradientProgressCtrl::OnPaint(QPainter& dc) {
   // number; such a bar counts as not filled.
   const float filled = static_cast<float>(static_cast<double>(m_nPos) / m_nUpper * client.width());
   const int filledWidth = std::isfinite(filled) ? static_cast<int>(filled) : 0;
-  const int trackLeft = DrawGradient(dc, client, filledWidth);
+  const Colours paint = colours();
+  const int trackLeft = DrawGradient(dc, client, filledWidth, paint);
 
   if (m_nPos == m_nLower) {
     dc.setBackgroundMode(Qt::OpaqueMode);
-    dc.setBackground(toQColor(m_clrBkgnd));
-    dc.setPen(toQColor(m_clrBkgnd));
+    dc.setBackground(toQColor(paint.background));
+    dc.setPen(toQColor(paint.background));
     dc.drawText(client, Qt::AlignCenter | Qt::TextSingleLine, kBlanks);
   }
-  DrawTrackFrame(dc, client, trackLeft, toQColor(m_clrBkgnd));
+  DrawTrackFrame(dc, client, trackLeft, toQColor(paint.background));
   if (m_bShowPercent) {
     DrawPercent(dc, client, QString::asprintf("%.0f%%", static_cast<double>(m_nPos) * 100.0 / m_nUpper));
   }
@@ -110,18 +122,20 @@ void CGradientProgressCtrl::DrawTrackFrame(QPainter& dc, const QRect& client, in
   if (trackLeft == 0) dc.fillRect(QRect(QPoint(0, 0), QPoint(0, bottom)), frame);
 }
 
-int CGradientProgressCtrl::DrawGradient(QPainter& target, const QRect& client, int filledWidth) {
+int CGradientProgressCtrl::DrawGradient(QPainter& target, const QRect& client, int filledWidth,
+                                        const Colours& colours) {
   CMemDC mem(target, client);
   QPainter& dc = mem.dc();
+  const QColor background = toQColor(colours.background);
 
-  const int r0 = platform::redOf(m_clrStart), g0 = platform::greenOf(m_clrStart),
-            b0 = platform::blueOf(m_clrStart);
-  const int dr = platform::redOf(m_clrEnd) - r0, dg = platform::greenOf(m_clrEnd) - g0,
-            db = platform::blueOf(m_clrEnd) - b0;
+  const int r0 = platform::redOf(colours.start), g0 = platform::greenOf(colours.start),
+            b0 = platform::blueOf(colours.start);
+  const int dr = platform::redOf(colours.end) - r0, dg = platform::greenOf(colours.end) - g0,
+            db = platform::blueOf(colours.end) - b0;
   const int bands = std::max({std::abs(dr), std::abs(dg), std::abs(db)});
   if (bands == 0) {
     // Equal colours give no band: the bar shows its background.
-    dc.fillRect(client, toQColor(m_clrBkgnd));
+    dc.fillRect(client, background);
     return 0;
   }
   const float bandWidth = static_cast<float>(client.width()) / static_cast<float>(bands);
@@ -138,12 +152,11 @@ int CGradientProgressCtrl::DrawGradient(QPainter& target, const QRect& client, i
     // Rectangles are right- and bottom-exclusive, as the fill of the platform draws them.
     dc.fillRect(QRect(QPoint(left, 0), QPoint(right - 1, client.height())), colour);
     if (filledWidth == 0) {
-      dc.fillRect(client, toQColor(m_clrBkgnd));
+      dc.fillRect(client, background);
       return 0;
     }
     if (right > filledWidth) {
-      dc.fillRect(QRect(QPoint(right, 0), QPoint(client.right(), client.height() - 1)),
-                  toQColor(m_clrBkgnd));
+      dc.fillRect(QRect(QPoint(right, 0), QPoint(client.right(), client.height() - 1)), background);
       return right;
     }
     if (i + 1 == bands) return client.width();

@@ -19,6 +19,9 @@
 //   the part not reached             framed (top, bottom, right; the left edge too while the
 //                                    bar is empty) in a darker shade of its colour, so an idle
 //                                    bar is seen on a panel of the same colour
+//   failed (SetFailed)               the same drawing in reds: the gradient from dark red to
+//                                    red, the part not reached pale red, so a failed slot is
+//                                    seen at a glance, also one that sent nothing
 //
 // A change of position repaints at once (synchronously); setting the same position again
 // paints nothing.
@@ -39,6 +42,9 @@ class CGradientProgressCtrl : public QWidget {
   void SetRange(int lower, int upper);
   void SetPos(int pos);
   int GetPos() const { return m_nPos; }
+  // Marks the bar as the bar of something that failed (or clears the mark); repaints.
+  void SetFailed(bool failed);
+  bool IsFailed() const { return failed_; }
   void GetRange(int& lower, int& upper) const {
     lower = m_nLower;
     upper = m_nUpper;
@@ -59,14 +65,20 @@ class CGradientProgressCtrl : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  // The colours a paint uses: the fields', or their reds while the bar is marked failed.
+  struct Colours {
+    Colour start, end, background;
+  };
+  Colours colours() const;
   void OnPaint(QPainter& dc);
   // Returns where the background begins (the right edge of the last band drawn).
-  int DrawGradient(QPainter& dc, const QRect& client, int filledWidth);
+  int DrawGradient(QPainter& dc, const QRect& client, int filledWidth, const Colours& colours);
   void DrawTrackFrame(QPainter& dc, const QRect& client, int trackLeft, QColor track);
   void DrawPercent(QPainter& dc, const QRect& client, const QString& text);
   void repaintNow();
 
   long paintCount_ = 0;
+  bool failed_ = false;
 };
 
 // The system's button-face colour, as a Colour.

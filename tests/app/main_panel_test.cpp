@@ -354,5 +354,22 @@ TEST(MainPanel, StatusListFollowsItsLastLineUnlessScrolledUp) {
       << "the last line is in view";
 }
 
+// A line longer than the list is wide can be read whole: in its tip, and by scrolling sideways.
+TEST(MainPanel, ALongStatusLineCanBeReadWhole) {
+  PanelHarness h;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.panel()));
+  const std::string line = "-> GPS DB: stopped at 29 % (4096 of 14000 bytes of " + std::string(120, 'x') +
+                           ".hdr sent), the device did not answer in time (timed out)";
+  h.panel().appendStatusLine(line);
+  QListWidget* list = h.panel().statusList();
+  const QListWidgetItem* item = list->item(list->count() - 1);
+  EXPECT_EQ(item->toolTip().toStdString(), line);
+  ASSERT_GT(list->visualItemRect(item).width(), list->viewport()->width()) << "the line is wider than the list";
+  QScrollBar* across = list->horizontalScrollBar();
+  EXPECT_TRUE(across->isVisible());
+  across->setValue(across->maximum());
+  EXPECT_LE(list->visualItemRect(item).right(), list->viewport()->rect().right()) << "its end scrolls into view";
+}
+
 }  // namespace
 }  // namespace vantor::test

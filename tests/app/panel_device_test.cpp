@@ -20,6 +20,9 @@ namespace {
 
 using namespace vantor::app;
 
+// How the panel names the simulator's device with `serial`, on this test's road.
+std::string deviceNamed(const std::string& serial) { return (usbRoad() ? "1-1" : "sim-1") + std::string(", serial ") + serial; }
+
 struct SlotCase {
   const char* name;
   std::uint8_t kind;
@@ -29,7 +32,9 @@ struct SlotCase {
 };
 
 TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesAndAResultPerSlotAndEndsEachBar) {
-  SimProcess sim;
+  SimProcess::Options options;
+  options.serial = "Q8-0007";
+  SimProcess sim(options);
   const std::filesystem::path dir = std::filesystem::path(sim.dir()) / "files";
   std::filesystem::create_directories(dir);
   const SlotCase slots[] = {
@@ -59,8 +64,10 @@ TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesAndAResultPerSlotAndEndsE
   const auto lines = h.statusLines();
   ASSERT_EQ(lines.size(), before + 24);
   const char* flash[] = {"", "e-flash", "Serial", "NAND"};
-  const char* results[] = {"-> F/W: 40000 bytes sent", "-> GPS DB: 10000 bytes sent",
-                           "-> Voice: 4097 bytes sent", "-> Font: 0 bytes sent"};
+  // Each result names the device that received it.
+  const std::string device = " [device " + deviceNamed("Q8-0007") + "]";
+  const std::string results[] = {"-> F/W: 40000 bytes sent" + device, "-> GPS DB: 10000 bytes sent" + device,
+                                 "-> Voice: 4097 bytes sent" + device, "-> Font: 0 bytes sent" + device};
   for (int i = 0; i < 4; ++i) {
     const std::size_t at = before + 6 * static_cast<std::size_t>(i);
     const std::uint32_t shown = slots[i].kind == 3 ? slots[i].address << 9 : slots[i].address;
@@ -93,16 +100,18 @@ TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesAndAResultPerSlotAndEndsE
 
 // The poll's answers as the panel shows them: an absent device blinks amber and disables
 // Download at every answer; the first present one turns green, enables Read USB and slows the
-// poll to once a second for good.
+// poll to once a second for good. The face's tip names the device, and a status line says when
+// it comes and goes.
 TEST(PanelDevice, AbsentDeviceBlinksAmberAndDisablesDownloadThenPresentTurnsGreen) {
   SimProcess::Options options;
   options.present = false;
+  options.serial = "Q8-0042";
   SimProcess sim(options);
   PanelHarness h;
   std::vector<int> faces;
   for (int i = 0; i < 4; ++i) {
     h.panel().EnableDlgItem(IDC_DOWNLOAD, true);
-    h.panel().OnPresence(false);
+    h.panel().OnPresence(PresenceAnswer{});
     faces.push_back(h.panel().usbFace());
     EXPECT_FALSE(h.enabled(IDC_DOWNLOAD));
   }
@@ -110,6 +119,8 @@ TEST(PanelDevice, AbsentDeviceBlinksAmberAndDisablesDownloadThenPresentTurnsGree
   EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 100);
   EXPECT_FALSE(h.enabled(IDC_READ_USB));
   EXPECT_FALSE(h.panel().usbPresent());
+  EXPECT_EQ(h.panel().usbButton()->toolTip().toStdString(), "No device connected");
+  EXPECT_TRUE(h.statusLines().empty()) << "no device came or went";
 
   sim.present();
   h.panel().EnableDlgItem(IDC_DOWNLOAD, false);
@@ -119,6 +130,11 @@ TEST(PanelDevice, AbsentDeviceBlinksAmberAndDisablesDownloadThenPresentTurnsGree
   EXPECT_TRUE(h.enabled(IDC_READ_USB));
   EXPECT_FALSE(h.enabled(IDC_DOWNLOAD)) << "the device's arrival does not enable Download";
   EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 1000);
+  EXPECT_EQ(h.panel().usbButton()->toolTip().toStdString(), "Device connected: " + deviceNamed("Q8-0042"));
+  EXPECT_EQ(h.statusLines(), std::vector<std::string>{"-> Device connected: " + deviceNamed("Q8-0042")});
+  h.panel().OnTimer(kPresenceTimer);
+  pump(300);
+  EXPECT_EQ(h.statusLines().size(), 1u) << "a device that stays is not announced again";
 
   // Gone again: amber at the next poll, and the poll stays at once a second.
   sim.absent();
@@ -126,6 +142,8 @@ TEST(PanelDevice, AbsentDeviceBlinksAmberAndDisablesDownloadThenPresentTurnsGree
   ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() != IDB_USB_PRESENT; }, 3000));
   EXPECT_FALSE(h.panel().usbPresent());
   EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 1000);
+  EXPECT_EQ(h.statusLines().back(), "-> Device disconnected: " + deviceNamed("Q8-0042"));
+  EXPECT_EQ(h.panel().usbButton()->toolTip().toStdString(), "No device connected");
 }
 
 // The poll runs beside the panel: a tick only asks for it, and its answer is shown when the

@@ -52,6 +52,9 @@ class PaintWatch : public QObject {
   const CRS232TestDlg& panel_;
 };
 
+// The tail of a result line of a slot that reached the simulator's device (which has no serial).
+std::string onDevice() { return std::string(" [device ") + (usbRoad() ? "1-1" : "sim-1") + ", no serial]"; }
+
 bool hasLineIn(const PanelHarness& h, const std::string& line) {
   const auto lines = h.statusLines();
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -91,7 +94,10 @@ class PanelTransfer : public ::testing::Test {
     h.click(kBrowse[slot]);
     return bytes;
   }
-  void waitForDevice() { ASSERT_TRUE(pumpUntil([&] { return h.panel().usbPresent(); })) << "the poll finds it"; }
+  // Until the panel shows the poll's answer (its status line included).
+  void waitForDevice() {
+    ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() == IDB_USB_PRESENT; })) << "the poll finds it";
+  }
   void startDownload() {
     h.click(IDC_DOWNLOAD);
     ASSERT_TRUE(h.panel().downloadRunning());
@@ -116,6 +122,7 @@ class PanelTransfer : public ::testing::Test {
 
 // A slow device: the bar is painted at positions between its first and last while the engine
 // runs, the status lines come in meanwhile, and the panel's commands are disabled until the end.
+// Then the keyboard is on the status list, where Return and Space start nothing.
 TEST_F(PanelTransfer, ThePanelPaintsAndLocksItsCommandsWhileASlowDeviceTakesTheFile) {
   sim.command("slow 15");
   const Bytes payload = choose(0, "Q8_slowRe.hdr", 2, 0x10000, 60000);  // 30 chunks
@@ -128,16 +135,22 @@ TEST_F(PanelTransfer, ThePanelPaintsAndLocksItsCommandsWhileASlowDeviceTakesTheF
   EXPECT_FALSE(h.panel().menuBar()->isEnabled());
   ASSERT_TRUE(pumpUntil([&] { return pos(0) > 10 && pos(0) < 90; }, 20000)) << "progress arrives while it runs";
   EXPECT_TRUE(h.panel().downloadRunning());
-  EXPECT_EQ(h.statusLines().size(), 6u) << "Browse line and the five lines, shown while it runs";
+  EXPECT_EQ(h.statusLines().size(), 7u) << "Browse line, the device's arrival and the five lines, shown while it runs";
   ASSERT_TRUE(pumpUntil([&] { return !h.panel().downloadRunning(); }, 30000));
 
   EXPECT_GE(watch.paintedBetween(0, 100).size(), 3u) << "the bar repainted while the engine ran";
   EXPECT_EQ(pos(0), 100);
-  EXPECT_EQ(h.statusLines().back(), "-> F/W: 60000 bytes sent");
+  EXPECT_EQ(h.statusLines().back(), "-> F/W: 60000 bytes sent" + onDevice());
   for (int id : {IDC_DOWNLOAD, IDC_RESET, IDC_FW_BROWSE, IDC_HEADER_GEN}) EXPECT_TRUE(h.enabled(id)) << id;
   EXPECT_TRUE(h.panel().menuBar()->isEnabled());
-  EXPECT_EQ(QApplication::focusWidget(), download) << "the keyboard goes on at Download, not at another control";
   EXPECT_EQ(sim.waitForTransfers(1).at(0).sha256, sha256Hex(payload.data(), payload.size()));
+  ASSERT_EQ(QApplication::focusWidget(), h.panel().statusList()) << "the keyboard is on the status list, not on Download";
+  for (Qt::Key stray : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) {
+    QTest::keyClick(QApplication::focusWidget(), stray);
+    EXPECT_FALSE(h.panel().downloadRunning()) << "key " << stray << " started a download";
+  }
+  pump(200);
+  EXPECT_EQ(sim.transfers().size(), 1u) << "nothing was sent again";
 }
 
 // A stalled device: a click on Reset, on Browse, Alt+H, Enter and Esc made during the transfer
@@ -196,18 +209,25 @@ TEST_F(PanelTransfer, EachSlotEndsWithOneLineSayingWhatTheDeviceHolds) {
   sim.unplugAfter(20 + 40000 + 20 + 2 * 2048);
   ASSERT_TRUE(h.download());
 
-  EXPECT_TRUE(hasLine("-> F/W: 40000 bytes sent"));
-  EXPECT_TRUE(hasLine("-> GPS DB: stopped at 29 % (4096 of 14000 bytes of Db_cutRe.hdr sent), device unplugged"))
+  EXPECT_TRUE(hasLine("-> F/W: 40000 bytes sent" + onDevice()));
+  EXPECT_TRUE(hasLine("-> GPS DB: stopped at 29 % (4096 of 14000 bytes of Db_cutRe.hdr sent), device unplugged" + onDevice()))
       << lineMatching("-> GPS DB.*");
-  EXPECT_TRUE(hasLine("-> Voice: Vo_plainRe.hdr not sent, it is not a download file"));
+  EXPECT_TRUE(hasLine("-> Voice: Vo_plainRe.hdr not sent, it is not a download file")) << "no device took any of it";
   EXPECT_EQ(lineMatching("-> Font.*"), "") << "an unused slot has no line";
+  // The failed slots' bars show it, until Reset.
+  const bool failedBars[] = {false, true, true, false};
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(h.panel().progressBar(slot)->IsFailed(), failedBars[slot]) << slot;
+  h.saveScreenshot("main_panel_failed_slots");
   ASSERT_EQ(h.boxes.boxes.size(), 1u);
   EXPECT_EQ(h.boxes.boxes[0].text, "No HDR file!");
   // The result line follows the slot's five lines.
   const auto lines = h.statusLines();
-  const auto fwLine = std::find(lines.begin(), lines.end(), "-> F/W: 40000 bytes sent");
+  const auto fwLine = std::find(lines.begin(), lines.end(), "-> F/W: 40000 bytes sent" + onDevice());
   ASSERT_NE(fwLine, lines.end());
   EXPECT_EQ(*(fwLine - 5), "-> port: USB");
+
+  h.click(IDC_RESET);
+  for (int slot = 0; slot < 4; ++slot) EXPECT_FALSE(h.panel().progressBar(slot)->IsFailed()) << slot;
 
   const auto transfers = sim.waitForTransfers(2);
   EXPECT_EQ(transfers[0].sha256, sha256Hex(fw.data(), fw.size()));
@@ -217,7 +237,8 @@ TEST_F(PanelTransfer, EachSlotEndsWithOneLineSayingWhatTheDeviceHolds) {
 
 // Closing during a transfer: the operator is asked (No keeps the download going); after Yes, or
 // at once on a signal, the slot ends at a chunk boundary, the log and standard error say what
-// the device holds, and the panel closes. Later slots are not sent.
+// the device holds, and the panel closes. Later slots are not sent. The operator who closed it
+// is shown the slots' ends in a box before it goes; after a signal nobody is asked anything.
 TEST(PanelClose, CloseDuringATransferEndsTheSlotCleanlyAndSaysWhatTheDeviceHolds) {
   enum class Close { Box, Signal, SignalWhileAsking };
   const struct {
@@ -275,12 +296,21 @@ TEST(PanelClose, CloseDuringATransferEndsTheSlotCleanlyAndSaysWhatTheDeviceHolds
       return std::string();
     }();
     EXPECT_TRUE(std::regex_match(result, std::regex(R"(-> F/W: stopped at \d+ % \(\d+ of 400000 bytes of Q8_bigRe.hdr sent\))" +
-                                                    std::string(c.ending))))
+                                                    std::string(c.ending) + R"( \[device [^\]]+\])")))
         << result;
     EXPECT_TRUE(hasLineIn(p, "-> GPS DB: Db_laterRe.hdr not sent"));
     const auto lines = p.statusLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "-> Closing: stopping a download"), 1);
     EXPECT_NE(err.find(result.substr(3)), std::string::npos) << "standard error keeps it: " << err;
+    if (c.how == Close::Box) {
+      ASSERT_EQ(p.boxes.boxes.size(), 3u) << "No, Yes, then the summary";
+      const RecordedBox& summary = p.boxes.boxes.back();
+      EXPECT_EQ(summary.caption, "Q8-NV (Downloader)");
+      EXPECT_NE(summary.text.find(result.substr(3)), std::string::npos) << summary.text;
+      EXPECT_NE(summary.text.find("GPS DB: Db_laterRe.hdr not sent"), std::string::npos) << summary.text;
+    } else {
+      EXPECT_EQ(p.boxes.boxes.size(), c.how == Close::Signal ? 0u : 1u) << "no summary box after a signal";
+    }
 
     sim.resume();
     sim.command("slow 0");

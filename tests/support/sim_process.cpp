@@ -100,7 +100,9 @@ SimProcess::SimProcess(const Options& options) : dir_(makeTempDir()) {
       throw failure("the usb road needs the libusb stand-in first on LD_LIBRARY_PATH");
     }
     setEnv("RZ8USB_BACKEND", "usb");
-    setEnv("FAKEUSB_SIM_DIR", dir_);
+    // One device at bus path 1-1; its serial string, when it has one, as the simulator's.
+    if (options.serial.empty()) setEnv("FAKEUSB_SIM_DIR", dir_);
+    else setEnv("FAKEUSB_DEVICES", "1-1=" + dir_ + ",serial=" + options.serial);
   } else {
     setEnv("RZ8USB_BACKEND", "sim");
   }

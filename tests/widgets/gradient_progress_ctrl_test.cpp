@@ -107,6 +107,30 @@ TEST(GradientProgressCtrl, HalfwayOn450PixelsDrawsBandsUpToTheCrossingOne) {
   EXPECT_TRUE(hasTextIn(withText, QRect(190, 5, 70, 20))) << "the 50% text";
 }
 
+// A failed bar shows red wherever it is, also at 0 (a slot that sent nothing), keeps its
+// percent text, and is back in its own colours once the mark is cleared.
+TEST(GradientProgressCtrl, AFailedBarIsRedAtEveryPositionUntilTheMarkIsCleared) {
+  auto reddish = [](Colour c) {
+    const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    return r > g + 20 && r > b + 20;
+  };
+  for (int pos : {0, 29, 100}) {
+    SCOPED_TRACE(pos);
+    Bar b(450);
+    b.bar.SetPos(pos);
+    b.bar.SetFailed(true);
+    EXPECT_TRUE(b.bar.IsFailed());
+    const QImage img = b.paint();
+    for (int x : {2, 100, 300, 447}) EXPECT_TRUE(reddish(at(img, x, 15))) << "at " << x << ": " << std::hex << at(img, x, 15);
+    EXPECT_TRUE(hasTextIn(img, QRect(190, 5, 70, 20))) << "the percent text";
+    b.bar.SetFailed(false);
+    const QImage back = b.paint();
+    EXPECT_FALSE(reddish(at(back, 2, 15)));
+    if (pos == 100) EXPECT_GT((at(back, 447, 15) >> 16) & 0xFF, 200u) << "the blue end";
+    else EXPECT_EQ(at(back, 447, 15), rgb(200, 200, 200));
+  }
+}
+
 TEST(GradientProgressCtrl, FullBarHas255BandsFromBlackToBlue) {
   Bar b(450);
   b.bar.SetPos(100);
