@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
   QtMessageHandler previous = qInstallMessageHandler(startupMessages);
   QApplication qapp(argc, argv);
   qInstallMessageHandler(previous);
+  // Where the panels keep what they remember (QSettings: ~/.config/Vantor/Vantor.conf).
+  QApplication::setOrganizationName(QStringLiteral("Vantor"));
   QApplication::setApplicationName(QStringLiteral("Vantor"));
 
   vantor::app::SimulatorSession simulator;

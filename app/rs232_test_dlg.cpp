@@ -18,6 +18,7 @@
 #include "app/resource_ids.h"
 #include "app/tool_panels.h"
 #include "platform/bitmap_button.h"
+#include "platform/file_drop.h"
 #include "platform/text_edit.h"
 #include "widgets/gradient_progress_ctrl.h"
 
@@ -32,18 +33,26 @@ namespace {
 
 struct BrowseSlot {
   int button;
+  const char* caption;
   const char* filter;
   const char* suffix;
+  const char* folderKey;  // where its file dialog was last left
+  const char* tip;
 };
 constexpr BrowseSlot kBrowse[download::kSlotCount] = {
-    {IDC_FW_BROWSE, "HDR(Q8*Re.hdr) |Q8*Re.hdr||", " Selected F/W !!"},
-    {IDC_DB_BROWSE, "HDR(Db*Re.hdr) |Db*Re.hdr||", " Selected GSP DB!!"},
-    {IDC_VOICE_BROWSE, "HDR(Vo*Re.hdr) |Vo*Re.hdr||", " Selected Voice!!"},
-    {IDC_FONT_BROWSE, "HDR(Font*Re.hdr) |Font*Re.hdr||", " Selected Font!!"},
+    {IDC_FW_BROWSE, "F/W Browse", "HDR(Q8*Re.hdr) |Q8*Re.hdr||", " Selected F/W !!", "fwFolder",
+     "Choose the firmware download file (or drop it on this row)"},
+    {IDC_DB_BROWSE, "DB Browse", "HDR(Db*Re.hdr) |Db*Re.hdr||", " Selected GSP DB!!", "dbFolder",
+     "Choose the GPS database download file (or drop it on this row)"},
+    {IDC_VOICE_BROWSE, "Vo BROWSE", "HDR(Vo*Re.hdr) |Vo*Re.hdr||", " Selected Voice!!", "voiceFolder",
+     "Choose the voice data download file (or drop it on this row)"},
+    {IDC_FONT_BROWSE, "Font Browse", "HDR(Font*Re.hdr) |Font*Re.hdr||", " Selected Font!!", "fontFolder",
+     "Choose the font download file (or drop it on this row)"},
 };
 
 constexpr const char* kCaption = "Q8-NV (Downloader)";
 constexpr const char* kBundleFilter = "Release bundle (*.zip) |*.zip|All files (*) |*||";
+constexpr const char* kBundleFolder = "bundleFolder";  // where its dialog was last left
 constexpr platform::BoxKind kWarningBox{platform::BoxButtons::Ok, platform::BoxIcon::Warning};
 
 QLineEdit* pathEdit() {
@@ -52,7 +61,11 @@ QLineEdit* pathEdit() {
   return e;
 }
 
-QPushButton* button(const char* caption) { return new QPushButton(QString::fromLatin1(caption)); }
+QPushButton* button(const char* caption, const char* tip = nullptr) {
+  auto* b = new QPushButton(QString::fromLatin1(caption));
+  if (tip != nullptr) b->setToolTip(QString::fromLatin1(tip));
+  return b;
+}
 QLabel* label(const char* caption) { return new QLabel(QString::fromLatin1(caption)); }
 
 }  // namespace
@@ -89,33 +102,51 @@ CRS232TestDlg::~CRS232TestDlg() {
 }
 
 void CRS232TestDlg::buildControls() {
-  addControl(IDC_HEADER_GEN, button("DB.binTOHDR"), 6, 13, 77, 14);
-  addControl(IDC_RESET, button("Reset"), 263, 6, 50, 21);
+  addControl(IDC_HEADER_GEN, button("DB.binTOHDR", "Header Generation: make a download file from a firmware build"), 6,
+             13, 77, 14);
+  addControl(IDC_RESET, button("Reset", "Empty the four slots, their bars and the status list"), 263, 6, 50, 21);
   m_usbButton = addControl(IDC_USB_STATUS, new platform::CBitmapButton(QStringLiteral("USB")), 316, 6, 40, 21);
   m_usbButton->setEnabled(false);
+  m_usbButton->setToolTip(QStringLiteral("No device connected"));
   addControl(-1, new QGroupBox, 6, 30, 350, 326);
 
-  addControl(-1, label("F/W :"), 21, 47, 19, 8);
-  addControl(IDC_FW_PATH, pathEdit(), 47, 39, 213, 20);
-  addControl(IDC_FW_BROWSE, button("F/W Browse"), 284, 37, 61, 21);
+  // Each slot's row (its caption, path, Browse button and bar) takes a download file dropped on it.
+  auto slotRow = [this](int slot, QWidget* caption, QWidget* path, QWidget* browse) {
+    platform::FileDrop::watch(
+        {caption, path, browse, m_progress[static_cast<std::size_t>(slot)]}, platform::FileDrop::Count::One,
+        [this, slot] { return IsDlgItemEnabled(kBrowse[slot].button); },
+        [this, slot](const std::vector<std::string>& paths) {
+          chooseSlotFile(slot, paths.front());
+          UpdateData(false);
+        });
+  };
+  auto browse = [](int slot) { return button(kBrowse[slot].caption, kBrowse[slot].tip); };
+
+  QWidget* caption = addControl(-1, label("F/W :"), 21, 47, 19, 8);
+  QWidget* path = addControl(IDC_FW_PATH, pathEdit(), 47, 39, 213, 20);
+  QWidget* browseButton = addControl(IDC_FW_BROWSE, browse(0), 284, 37, 61, 21);
   m_progress[0] = addControl(IDC_FW_PROGRESS, new widgets::CGradientProgressCtrl, 46, 61, 300, 14);
+  slotRow(0, caption, path, browseButton);
 
-  addControl(-1, label("GPS DB :"), 13, 89, 30, 12);
-  addControl(IDC_DB_PATH, pathEdit(), 47, 82, 213, 19);
-  addControl(IDC_DB_BROWSE, button("DB Browse"), 285, 79, 61, 21);
+  caption = addControl(-1, label("GPS DB :"), 13, 89, 30, 12);
+  path = addControl(IDC_DB_PATH, pathEdit(), 47, 82, 213, 19);
+  browseButton = addControl(IDC_DB_BROWSE, browse(1), 285, 79, 61, 21);
   m_progress[1] = addControl(IDC_DB_PROGRESS, new widgets::CGradientProgressCtrl, 47, 103, 300, 14);
+  slotRow(1, caption, path, browseButton);
 
-  addControl(-1, label("Voice : "), 19, 130, 26, 14);
-  addControl(IDC_VOICE_PATH, pathEdit(), 48, 126, 214, 18);
-  addControl(IDC_VOICE_BROWSE, button("Vo BROWSE"), 285, 123, 61, 20);
+  caption = addControl(-1, label("Voice : "), 19, 130, 26, 14);
+  path = addControl(IDC_VOICE_PATH, pathEdit(), 48, 126, 214, 18);
+  browseButton = addControl(IDC_VOICE_BROWSE, browse(2), 285, 123, 61, 20);
   m_progress[2] = addControl(IDC_VOICE_PROGRESS, new widgets::CGradientProgressCtrl, 46, 145, 300, 14);
+  slotRow(2, caption, path, browseButton);
 
-  addControl(-1, label("Font :"), 21, 173, 19, 8);
-  addControl(IDC_FONT_PATH, pathEdit(), 46, 167, 213, 20);
-  addControl(IDC_FONT_BROWSE, button("Font Browse"), 284, 165, 61, 21);
+  caption = addControl(-1, label("Font :"), 21, 173, 19, 8);
+  path = addControl(IDC_FONT_PATH, pathEdit(), 46, 167, 213, 20);
+  browseButton = addControl(IDC_FONT_BROWSE, browse(3), 284, 165, 61, 21);
   m_progress[3] = addControl(IDC_FONT_PROGRESS, new widgets::CGradientProgressCtrl, 47, 189, 300, 14);
+  slotRow(3, caption, path, browseButton);
 
-  addControl(IDC_DOWNLOAD, button("Download"), 27, 218, 310, 40);
+  addControl(IDC_DOWNLOAD, button("Download", "Send the chosen files to the device, slot by slot"), 27, 218, 310, 40);
   addControl(-1, label("Status Monitor Window:"), 17, 260, 77, 8);
   m_statusList = addControl(IDC_STATUS_LIST, new QListWidget, 6, 273, 350, 83);
 
@@ -259,20 +290,27 @@ void CRS232TestDlg::OnReset() {
 
 void CRS232TestDlg::OnBrowse(int slot) {
   leaveBundle();  // a file of its own in one slot: the bundle's release no longer holds
-  std::string* path = slotField(slot);
-  path->clear();
-  if (const auto chosen = services().files->openFile(this, kBrowse[slot].filter)) {
-    *path = *chosen;
-    appendStatusLine(*path + kBrowse[slot].suffix);
-    EnableDlgItem(IDC_DOWNLOAD, true);
-  }
+  slotField(slot)->clear();
+  const BrowseSlot& row = kBrowse[slot];
+  if (const auto chosen = services().files->openFile(this, row.filter, m_settings.folder(row.folderKey)))
+    chooseSlotFile(slot, *chosen);
   UpdateData(false);
+}
+
+void CRS232TestDlg::chooseSlotFile(int slot, const std::string& path) {
+  leaveBundle();
+  const BrowseSlot& row = kBrowse[slot];
+  *slotField(slot) = path;
+  m_settings.keepFolderOf(path, row.folderKey);
+  appendStatusLine(path + row.suffix);
+  EnableDlgItem(IDC_DOWNLOAD, true);
 }
 
 void CRS232TestDlg::OnOpenBundle() {
   if (m_download || m_bundleOpening || m_quit.quitting()) return;
-  const auto chosen = services().files->openFile(this, kBundleFilter);
+  const auto chosen = services().files->openFile(this, kBundleFilter, m_settings.folder(kBundleFolder));
   if (!chosen) return;  // the slots stay as they are
+  m_settings.keepFolderOf(*chosen, kBundleFolder);
   m_focusBeforeCheck = focusWidget();  // the panel's, not the menu's that ran the command
   m_bDownloadBeforeCheck = IsDlgItemEnabled(IDC_DOWNLOAD);
   lockCommands(true);

@@ -59,6 +59,7 @@
 #include "download/download_panel.h"
 #include "download/usb_transport.h"
 #include "platform/dialog.h"
+#include "platform/panel_settings.h"
 #include "serial/comm.h"
 
 class QListWidget;
@@ -94,6 +95,10 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   // Commands.
   void OnReset();
   void OnBrowse(int slot);
+  // A confirmed Browse, or a file dropped on the slot's row: the slot takes `path`, one status
+  // line says so, Download is enabled, and the file's folder is where the slot's next Browse
+  // opens.
+  void chooseSlotFile(int slot, const std::string& path);
   void OnDownload();
   void OnOpenBundle();
   void OnTimer(unsigned id);
@@ -171,6 +176,7 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   std::string* slotField(int slot);
 
   PanelOptions options_;
+  platform::PanelSettings m_settings{"MainPanel"};  // the folder of each slot's Browse
   // Panel data.
   std::string m_strFwPath, m_strDbPath, m_strVoicePath, m_strFontPath;
   std::array<widgets::CGradientProgressCtrl*, download::kSlotCount> m_progress{};

@@ -109,14 +109,16 @@ void CHeaderGenDlg::buildControls() {
 
   auto* path = addControl(IDC_HG_INPUT_PATH, new PathLabel, 13, 20, 267, 10);
   path->setText(QString());
-  addControl(IDC_HG_FILE_OPEN, new QPushButton(QStringLiteral("File Open")), 285, 18, 50, 14);
+  auto* fileOpen = addControl(IDC_HG_FILE_OPEN, new QPushButton(QStringLiteral("File Open")), 285, 18, 50, 14);
+  fileOpen->setToolTip(QStringLiteral("Choose the firmware build to convert (Intel HEX or binary)"));
   radioButton(IDC_HG_OPTION_C, "-C Convert to Binary data With Offset. [Code Area]", 13, 54, 182, 10);
   radioButton(IDC_HG_OPTION_I, "-I Convert to Binary data Without Offset.[Code Area]", 13, 65, 189, 10);
   radioButton(IDC_HG_OPTION_N, "-N Don't Convert to Binary data.[Code Area]", 13, 76, 159, 10);
   radioButton(IDC_HG_OPTION_S, "-S Don't Convert to Binary data.[External Flash Area]", 13, 87, 187, 10);
   radioButton(IDC_HG_OPTION_M, "-M Don't Convert to Binary data With Offset.[Code Area]", 13, 98, 199, 10);
   addControl(IDC_HG_ADDRESS, new QLineEdit, 235, 58, 99, 12);
-  addControl(IDC_HG_CONVERT, new QPushButton(QStringLiteral("Convert")), 236, 91, 100, 16);
+  auto* convert = addControl(IDC_HG_CONVERT, new QPushButton(QStringLiteral("Convert")), 236, 91, 100, 16);
+  convert->setToolTip(QStringLiteral("Write the download file of the chosen build with the option and address above"));
   addControl(-1, new QLabel(QStringLiteral("Report:")), 12, 119, 26, 8);
   m_report = addControl(IDC_HG_REPORT, new ReportEdit, 7, 129, 336, 87);
   radioButton(IDC_HG_SERIAL, "Serial", 15, 230, 33, 10);
@@ -125,6 +127,7 @@ void CHeaderGenDlg::buildControls() {
   radioButton(IDC_HG_UART, "UART", 147, 230, 34, 10);
   auto* end = addControl(IDC_HG_END, new QPushButton(QStringLiteral("End")), 249, 223, 94, 20);
   end->setDefault(true);
+  end->setToolTip(QStringLiteral("Close this panel"));
 }
 
 CPlainRadioButton* CHeaderGenDlg::radio(int id) const { return item<CPlainRadioButton>(id); }
@@ -148,6 +151,7 @@ bool CHeaderGenDlg::OnInitDialog() {
   m_radios.reset();
   EnableDlgItem(IDC_HG_SERIAL, false);
   EnableDlgItem(IDC_HG_NAND, false);
+  restoreSettings();
 
   // Tab follows the control table; the report passes it on.
   static constexpr int kTabOrder[] = {IDC_HG_FILE_OPEN, IDC_HG_OPTION_C, IDC_HG_OPTION_I, IDC_HG_OPTION_N,
@@ -160,6 +164,25 @@ bool CHeaderGenDlg::OnInitDialog() {
   // Step 1 first; the focus set here, the framework leaves it.
   GetDlgItem(IDC_HG_FILE_OPEN)->setFocus();
   return false;
+}
+
+void CHeaderGenDlg::restoreSettings() {
+  // The stored option runs its handler, as a click would (so its report line says so); then the
+  // address typed for it comes back.
+  const std::optional<Option> option = parseOption(m_settings.text("option", std::string(optionText(Option::C))));
+  if (option && *option != Option::C) OnOption(*option);
+  m_radios.restore(m_settings);
+  if (rowOf(m_option).addressEnabled) {
+    m_strAddress = m_settings.text("address", m_strAddress);
+    UpdateData(false);
+  }
+}
+
+void CHeaderGenDlg::keepSettings() {
+  UpdateData(true);
+  m_settings.setText("option", std::string(optionText(m_option)));
+  m_settings.setText("address", m_strAddress);
+  m_radios.keep(m_settings);
 }
 
 void CHeaderGenDlg::keyPressEvent(QKeyEvent* e) {
@@ -212,7 +235,8 @@ void CHeaderGenDlg::OnOption(Option option) {
 
 void CHeaderGenDlg::OnFileOpen() {
   UpdateData(true);
-  if (const std::optional<std::string> chosen = services().files->openFile(this, kFileFilter)) {
+  if (const std::optional<std::string> chosen = services().files->openFile(this, kFileFilter, m_settings.folder())) {
+    m_settings.keepFolderOf(*chosen);
     m_strInputPath = *chosen;
     m_strReport += *chosen + " Selected ...\r\n";
   }

@@ -23,6 +23,10 @@
 // in the address field converts, on a push button presses it, and elsewhere does nothing, so
 // it never closes the panel and loses its report by accident. Esc closes it, as "End" does.
 //
+// What the operator chose last (option, address, Flash and Port selections) and the folder the
+// file dialog was left in are remembered for the next opening; with nothing stored the panel
+// opens with the defaults above.
+//
 // The conversion runs on a worker (ConversionWorker): the report lines arrive in order while
 // the panel stays responsive, and steps 1 to 4 and the Flash and Port selections are locked
 // until it has ended. Closing the panel meanwhile (End, Esc, the close box, the program's end)
@@ -35,6 +39,7 @@
 
 #include "headergen/options.h"
 #include "platform/dialog.h"
+#include "platform/panel_settings.h"
 #include "platform/panel_support.h"
 
 namespace vantor::platform {
@@ -97,9 +102,12 @@ class CHeaderGenDlg : public platform::CDialog {
  protected:
   void DoDataExchange(platform::CDataExchange* pDX) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void keepSettings() override;
 
  private:
   void buildControls();
+  // The choices of the last opening, where any are stored.
+  void restoreSettings();
   void onConversionEnded();
   // Disables steps 1 to 4 and the selections while a conversion runs, and enables again what
   // the chosen option allows.
@@ -110,6 +118,7 @@ class CHeaderGenDlg : public platform::CDialog {
 
   ReportEdit* m_report = nullptr;
   platform::FlashPortRadios m_radios{*this};  // the Flash Select and Port Select handlers
+  platform::PanelSettings m_settings{"HeaderGeneration"};
   std::unique_ptr<ConversionWorker> m_conversion;
   QPointer<QWidget> m_focusBeforeConversion;
   int m_nCloseResult = -1;  // a close asked for while converting: its result

@@ -27,7 +27,7 @@ constexpr int kColDir = 2;
 }  // namespace
 
 CSelImgFiles::CSelImgFiles(platform::UiServices services, std::shared_ptr<common::JobRunner> runner)
-    : CJobPanel(546, 282, 8, services),
+    : CJobPanel(546, 282, 8, services, "ImageFiles"),
       m_runner(runner ? std::move(runner) : std::make_shared<common::JobRunner>()) {
   setWindowTitle(QStringLiteral("Select Image Files"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -43,21 +43,28 @@ CSelImgFiles::~CSelImgFiles() {
 }
 
 void CSelImgFiles::buildControls() {
-  addControl(IDC_SI_ADD_FILES, new QPushButton(QStringLiteral("AddFiles")), 146, 7, 40, 12);
-  addControl(IDC_SI_DELETE, new QPushButton(QStringLiteral("Delete")), 198, 7, 40, 12);
-  addControl(IDC_SI_MOVE_UP, new QPushButton(QStringLiteral("MoveUp")), 250, 7, 40, 12);
-  addControl(IDC_SI_MOVE_DOWN, new QPushButton(QStringLiteral("MoveDown")), 302, 7, 40, 12);
-  m_btnOk = addControl(IDC_SI_OK, new QPushButton(QStringLiteral("OK")), 354, 7, 40, 12);
+  auto button = [this](int id, const char* caption, int x, const char* tip) {
+    auto* b = addControl(id, new QPushButton(QString::fromLatin1(caption)), x, 7, 40, 12);
+    b->setToolTip(QString::fromLatin1(tip));
+    return b;
+  };
+  button(IDC_SI_ADD_FILES, "AddFiles", 146, "Add BMP pictures to the list (or drop them on the list)");
+  button(IDC_SI_DELETE, "Delete", 198, "Remove the selected pictures from the list");
+  button(IDC_SI_MOVE_UP, "MoveUp", 250, "Move the selected pictures up one place");
+  button(IDC_SI_MOVE_DOWN, "MoveDown", 302, "Move the selected pictures down one place");
+  m_btnOk = button(IDC_SI_OK, "OK", 354, "Convert the listed pictures into the image data package");
   m_btnOk->setDefault(true);
-  addControl(IDC_SI_CANCEL, new QPushButton(QStringLiteral("Cancel")), 406, 7, 40, 12);
+  button(IDC_SI_CANCEL, "Cancel", 406, "Close this panel (a running conversion is stopped)");
   addAddressBlock(IDC_SI_ADDRESS);
   addControl(-1, platform::panelLabel("Source Wave Files:"), 7, 10, 62, 8);
   m_list = addControl(IDC_SI_LIST, new platform::CListCtrl, 7, 26, 439, 221);
+  takeDroppedFiles(m_list->viewport());
   m_progress = addControl(IDC_SI_PROGRESS, new QProgressBar, 7, 253, 439, 7);
   m_progress->setTextVisible(false);
   m_preview = addControl(IDC_SI_PREVIEW, new SelImgPreview, 452, 172, 15, 13);
   addFlashPortBlock();
-  addControl(IDC_SI_TEMP_CLEAN, new QCheckBox(QStringLiteral("Temp file clean")), 7, 267, 63, 10);
+  addControl(IDC_SI_TEMP_CLEAN, new QCheckBox(QStringLiteral("Temp file clean")), 7, 267, 63, 10)
+      ->setToolTip(QStringLiteral("Remove each picture's record file once the package is written"));
   addControl(-1, platform::panelLabel("Display speed:"), 98, 268, 48, 8);
   auto* speed = addControl(IDC_SI_DISPLAY_SPEED, new QLineEdit, 146, 266, 51, 12);
   speed->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), speed));
@@ -73,15 +80,23 @@ void CSelImgFiles::DoDataExchange(platform::CDataExchange* pDX) {
 }
 
 bool CSelImgFiles::OnInitDialog() {
+  restoreJobChoices(m_strAddress, m_bTempFileClean, m_strOutputFile);
+  m_strDisplaySpeed = m_settings.text("displaySpeed", m_strDisplaySpeed);
   CDialog::OnInitDialog();
   m_list->InsertColumn(kColName, "Name", platform::kColumnLeft, 150);
   m_list->InsertColumn(kColSize, "Size", platform::kColumnRight, 70);
   m_list->InsertColumn(kColDir, "Dir", platform::kColumnLeft, 350);
   m_progress->setRange(0, 100);
   m_progress->setValue(0);
-  m_radios.reset();
+  m_radios.restore(m_settings);
   UpdateData(false);
   return true;
+}
+
+void CSelImgFiles::keepSettings() {
+  UpdateData(true);
+  keepJobChoices(m_strAddress, m_bTempFileClean, m_strOutputFile);
+  m_settings.setText("displaySpeed", m_strDisplaySpeed);
 }
 
 void CSelImgFiles::OnCommand(int id) {
@@ -96,23 +111,21 @@ void CSelImgFiles::OnCommand(int id) {
   }
 }
 
-void CSelImgFiles::OnAddFiles() {
-  UpdateData(true);
-  if (const auto chosen = services().files->openFiles(this, "Select Image Files", kImageFilter)) {
-    for (const std::string& path : *chosen) {
-      // A FIFO or a device is refused by name without being opened, so nothing waits on it.
-      common::FileError error;
-      const std::optional<std::uint64_t> length = common::inputFileLength(path, error);
-      if (!length) {
-        AfxMessageBox(path + " : File could not be opened: " + error.reason() + ".");
-        break;
-      }
-      const int row = m_list->InsertItem(m_list->GetItemCount(), common::GetPathFileName(path, true));
-      m_list->SetItemText(row, kColSize, std::to_string(*length));
-      m_list->SetItemText(row, kColDir, path);
+void CSelImgFiles::OnAddFiles() { pickFiles("Select Image Files", kImageFilter); }
+
+void CSelImgFiles::addFiles(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    // A FIFO or a device is refused by name without being opened, so nothing waits on it.
+    common::FileError error;
+    const std::optional<std::uint64_t> length = common::inputFileLength(path, error);
+    if (!length) {
+      AfxMessageBox(path + " : File could not be opened: " + error.reason() + ".");
+      break;
     }
+    const int row = m_list->InsertItem(m_list->GetItemCount(), common::GetPathFileName(path, true));
+    m_list->SetItemText(row, kColSize, std::to_string(*length));
+    m_list->SetItemText(row, kColDir, path);
   }
-  UpdateData(false);
 }
 
 void CSelImgFiles::OnDelete() {

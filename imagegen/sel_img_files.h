@@ -5,9 +5,11 @@
 // job's progress.
 //
 // The list (1036) has three columns: "Name", "Size", "Dir"; the job reads "Dir". A chosen file
-// that cannot be opened is reported by name and ends the adding (no row for it). Every
-// opening starts with an empty list, address "0", display speed "100", "Temp file clean"
-// ticked, output "Image.hdr", Serial and USB.
+// that cannot be opened is reported by name and ends the adding (no row for it); pictures
+// dropped on the list are added as picked ones are. Every opening starts with an empty list;
+// the address, display speed, "Temp file clean", output file name, Flash and Port start as the
+// last opening left them, and with nothing stored as address "0", display speed "100", "Temp
+// file clean" ticked, output "Image.hdr", Serial and USB.
 //
 // The job runs on the runner the panel is given (the main panel keeps one for the program's
 // life, so a job outlives the panel that started it). Closing the panel while its job runs asks
@@ -83,6 +85,8 @@ class CSelImgFiles : public platform::CJobPanel, private ImageJobView {
 
  protected:
   void DoDataExchange(platform::CDataExchange* pDX) override;
+  void addFiles(const std::vector<std::string>& paths) override;
+  void keepSettings() override;
   // OK: takes the fields and starts the job.
   void OnStartJob() override;
 

@@ -118,6 +118,11 @@ MessageResult CDialog::WindowProc(MessageCode msg, MessageParam wParam, MessageV
   return 0;
 }
 
+void CDialog::done(int result) {
+  keepSettings();
+  QDialog::done(result);
+}
+
 BoxAnswer CDialog::AfxMessageBox(const std::string& text) {
   return services_.boxes->show(this, text, kAppTitle, kPlainBox);
 }

@@ -74,6 +74,10 @@ class CDialog : public QDialog {
   virtual MessageResult WindowProc(MessageCode msg, MessageParam wParam, MessageValue lParam);
   virtual void OnCommand(int id) { (void)id; }
 
+  // Closes the panel (QDialog's done); what the panel remembers for its next opening is kept
+  // first (keepSettings).
+  void done(int result) override;
+
   // Message boxes the way the framework shows them.
   BoxAnswer AfxMessageBox(const std::string& text);
   BoxAnswer MessageBox(const std::string& text, const std::string& caption, BoxKind kind);
@@ -90,6 +94,8 @@ class CDialog : public QDialog {
 
  protected:
   virtual void DoDataExchange(CDataExchange* pDX) { (void)pDX; }
+  // Stores what the panel remembers (platform/panel_settings.h); run as the panel closes.
+  virtual void keepSettings() {}
 
   // Places a control (owned by the panel) with its id at a dialog-unit rectangle. Push buttons
   // and menu items send WM_COMMAND with their id when clicked.

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/dialog.h"
+#include "platform/panel_settings.h"
 #include "platform/plain_radio_button.h"
 
 namespace vantor::platform {
@@ -50,6 +51,17 @@ void FlashPortRadios::OnUart() { checkOneOf(button(IDC_UART), button(IDC_USB)); 
 void FlashPortRadios::reset() {
   OnSerial();
   OnUsb();
+}
+
+void FlashPortRadios::restore(const PanelSettings& settings) {
+  reset();
+  if (settings.flag("nand", false)) OnNand();
+  if (settings.flag("uart", false)) OnUart();
+}
+
+void FlashPortRadios::keep(PanelSettings& settings) const {
+  settings.setFlag("nand", nand());
+  settings.setFlag("uart", uart());
 }
 
 bool FlashPortRadios::nand() const { return button(IDC_NAND)->GetCheck(); }

@@ -15,6 +15,7 @@ namespace vantor::platform {
 
 class CDialog;
 class CPlainRadioButton;
+class PanelSettings;
 
 // A static text, vertically centred.
 QLabel* panelLabel(const char* caption, Qt::Alignment align = Qt::AlignLeft);
@@ -46,6 +47,9 @@ class FlashPortRadios {
   void OnUart();
   // Serial and USB, as every opening starts.
   void reset();
+  // The choices stored for the panel (Serial and USB where none is stored), and storing them.
+  void restore(const PanelSettings& settings);
+  void keep(PanelSettings& settings) const;
 
   bool nand() const;
   bool uart() const;

@@ -36,17 +36,17 @@ class QtMessageBoxes : public MessageBoxService {
 
 class QtFileDialogs : public FileDialogService {
  public:
-  std::optional<std::string> openFile(QWidget* owner, const std::string& filter) override {
-    const QString path = QFileDialog::getOpenFileName(owner, QString(), QString(),
+  std::optional<std::string> openFile(QWidget* owner, const std::string& filter, const std::string& folder) override {
+    const QString path = QFileDialog::getOpenFileName(owner, QString(), QString::fromLocal8Bit(folder.c_str()),
                                                       QString::fromStdString(qtFilterFromClassic(filter)));
     if (path.isEmpty()) return std::nullopt;
     return path.toLocal8Bit().toStdString();
   }
 
   std::optional<std::vector<std::string>> openFiles(QWidget* owner, const std::string& title,
-                                                    const std::string& filter) override {
+                                                    const std::string& filter, const std::string& folder) override {
     const QStringList paths = QFileDialog::getOpenFileNames(
-        owner, QString::fromStdString(title), QString(),
+        owner, QString::fromStdString(title), QString::fromLocal8Bit(folder.c_str()),
         QString::fromStdString(qtFilterFromClassic(filter)));
     if (paths.isEmpty()) return std::nullopt;
     std::vector<std::string> out;
@@ -76,6 +76,7 @@ std::string qtFilterFromClassic(const std::string& filter) {
   }
   if (!cur.empty()) parts.push_back(cur);
   std::string out;
+  bool showsEveryFile = false;
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     if (parts[i].empty() && parts[i + 1].empty()) break;
     std::string desc = parts[i];
@@ -86,7 +87,10 @@ std::string qtFilterFromClassic(const std::string& filter) {
     }
     if (!out.empty()) out += ";;";
     out += desc + " (" + patterns + ")";
+    showsEveryFile = showsEveryFile || patterns == "*";
   }
+  // Every file can be picked, whatever the panel's patterns ("*.*" misses names without a dot).
+  if (!showsEveryFile) out += std::string(out.empty() ? "" : ";;") + "All files (*)";
   return out;
 }
 

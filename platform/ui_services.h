@@ -38,15 +38,17 @@ class FileDialogService {
  public:
   virtual ~FileDialogService() = default;
   // Open-file dialog for an existing file. `filter` is in the classic form
-  // "Description|pattern|...||". Returns the chosen full path, or nothing when cancelled.
-  virtual std::optional<std::string> openFile(QWidget* owner, const std::string& filter) = 0;
+  // "Description|pattern|...||"; the dialog opens in `folder` (empty: its own choice). Returns
+  // the chosen full path, or nothing when cancelled.
+  virtual std::optional<std::string> openFile(QWidget* owner, const std::string& filter,
+                                              const std::string& folder) = 0;
   // Open-file dialog in which several existing files may be chosen, with its title. Returns
   // the chosen full paths in the dialog's order, or nothing when cancelled. By default the
   // single-file dialog.
   virtual std::optional<std::vector<std::string>> openFiles(QWidget* owner, const std::string& title,
-                                                            const std::string& filter) {
+                                                            const std::string& filter, const std::string& folder) {
     (void)title;
-    std::optional<std::string> one = openFile(owner, filter);
+    std::optional<std::string> one = openFile(owner, filter, folder);
     if (!one) return std::nullopt;
     return std::vector<std::string>{*one};
   }
@@ -63,7 +65,8 @@ UiServices defaultUiServices();
 // The caption of message boxes that name none (the application's title).
 inline constexpr const char* kAppTitle = "Vantor";
 
-// Converts "HDR(Q8*Re.hdr) |Q8*Re.hdr||" into Qt's "HDR(Q8*Re.hdr) (Q8*Re.hdr)" form.
+// Converts "HDR(Q8*Re.hdr) |Q8*Re.hdr||" into Qt's "HDR(Q8*Re.hdr) (Q8*Re.hdr)" form, with
+// "All files (*)" after the filter's own choices unless one of them already shows every file.
 std::string qtFilterFromClassic(const std::string& filter);
 
 }  // namespace vantor::platform

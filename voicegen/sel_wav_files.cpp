@@ -26,7 +26,7 @@ CSelWavFiles::CSelWavFiles(platform::UiServices services, std::string codecLibra
     : CSelWavFiles(services, std::make_shared<VoiceJobSession>(services, std::move(codecLibrary))) {}
 
 CSelWavFiles::CSelWavFiles(platform::UiServices services, std::shared_ptr<VoiceJobSession> session)
-    : CJobPanel(514, 288, 8, services), m_session(std::move(session)) {
+    : CJobPanel(514, 288, 8, services, "VoiceData"), m_session(std::move(session)) {
   setWindowTitle(QStringLiteral("TAVO Data Generation"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
@@ -45,18 +45,28 @@ VoiceConversionJob& CSelWavFiles::job() { return m_session->job(); }
 void CSelWavFiles::buildControls() {
   m_btnOk = addControl(IDC_SW_OK, new QPushButton(QStringLiteral("OK")), 354, 7, 40, 12);
   m_btnOk->setDefault(true);
-  addControl(IDC_SW_CANCEL, new QPushButton(QStringLiteral("Cancel")), 406, 7, 40, 12);
+  m_btnOk->setToolTip(QStringLiteral("Convert the listed WAV files into the voice data package"));
+  addControl(IDC_SW_CANCEL, new QPushButton(QStringLiteral("Cancel")), 406, 7, 40, 12)
+      ->setToolTip(QStringLiteral("Close this panel (a running conversion goes on)"));
   addControl(-1, platform::panelLabel("Source Wave Files:"), 7, 10, 62, 8);
   m_listWave = addControl(IDC_SW_LIST, new platform::CListCtrl, 7, 26, 439, 221);
   m_btnDelete = addControl(IDC_SW_DELETE, new platform::CBitmapButton(QStringLiteral("Delete")), 198, 7, 40, 12);
+  m_btnDelete->setToolTip(QStringLiteral("Remove the selected files from the list"));
   m_btnMoveUp = addControl(IDC_SW_MOVE_UP, new platform::CBitmapButton(QStringLiteral("MoveUp")), 250, 7, 40, 12);
+  m_btnMoveUp->setToolTip(QStringLiteral("Move the selected files up one place"));
   m_btnMoveDown = addControl(IDC_SW_MOVE_DOWN, new platform::CBitmapButton(QStringLiteral("MoveDown")), 302, 7, 40, 12);
-  addControl(IDC_SW_ADD_FILES, new QPushButton(QStringLiteral("AddFiles")), 146, 7, 40, 12);
+  m_btnMoveDown->setToolTip(QStringLiteral("Move the selected files down one place"));
+  addControl(IDC_SW_ADD_FILES, new QPushButton(QStringLiteral("AddFiles")), 146, 7, 40, 12)
+      ->setToolTip(QStringLiteral("Add mono WAV files to the list (or drop them on the list)"));
   addAddressBlock(IDC_SW_ADDRESS);
   m_progress = addControl(IDC_SW_PROGRESS, new widgets::CGradientProgressCtrl, 7, 251, 439, 13);
-  addControl(IDC_SW_TEMP_CLEAN, new QCheckBox(QStringLiteral("Temp file clean")), 7, 272, 63, 10);
+  addControl(IDC_SW_TEMP_CLEAN, new QCheckBox(QStringLiteral("Temp file clean")), 7, 272, 63, 10)
+      ->setToolTip(QStringLiteral("Remove the encoded files once the package is written"));
   m_btnNbitChange = addControl(IDC_SW_NBIT_CHANGE, new QPushButton(QStringLiteral("N bit Comp change")), 372, 270, 74, 14);
-  addControl(IDC_SW_FREQ_NBIT_SAVE, new QCheckBox(QStringLiteral("Freq, N bit Comp save")), 273, 272, 87, 10);
+  m_btnNbitChange->setToolTip(QStringLiteral("Switch the selected files between 4 and 3 bits per code"));
+  addControl(IDC_SW_FREQ_NBIT_SAVE, new QCheckBox(QStringLiteral("Freq, N bit Comp save")), 273, 272, 87, 10)
+      ->setToolTip(QStringLiteral("Keep each file's sampling rate and bits per code in the package's table, and "
+                                  "let them be changed here"));
   addControl(IDC_SW_OUTPUT, new QLineEdit, 138, 271, 125, 12);
   addControl(-1, platform::panelLabel("Output file name:"), 80, 273, 57, 8);
   addFlashPortBlock();
@@ -66,6 +76,7 @@ void CSelWavFiles::buildControls() {
   m_btnUart = item<platform::CPlainRadioButton>(IDC_SW_UART);
 
   m_listWave->onDoubleClick([this](int row, int column) { OnListDblClk(row, column); });
+  takeDroppedFiles(m_listWave->viewport());
 }
 
 void CSelWavFiles::DoDataExchange(platform::CDataExchange* pDX) {
@@ -76,6 +87,8 @@ void CSelWavFiles::DoDataExchange(platform::CDataExchange* pDX) {
 }
 
 bool CSelWavFiles::OnInitDialog() {
+  restoreJobChoices(m_strAddress, m_bTempFileClean, m_strOutputFile);
+  m_bFreqNbitSave = m_settings.flag("freqNbitSave", m_bFreqNbitSave != 0) ? 1 : 0;
   CDialog::OnInitDialog();
   CWaveInfo info;
   info.SetPathName("");
@@ -99,7 +112,7 @@ bool CSelWavFiles::OnInitDialog() {
   m_progress->m_clrText = platform::rgb(0, 128, 0);
   m_progress->m_bShowPercent = true;
 
-  m_btnNbitChange->setEnabled(false);
+  m_btnNbitChange->setEnabled(m_bFreqNbitSave != 0);
   UpdateData(false);
 
   // The panel's window becomes the voice panel; a job started by an earlier opening that still
@@ -108,9 +121,15 @@ bool CSelWavFiles::OnInitDialog() {
   m_progress->SetPos(shown.progress);
   m_btnOk->setEnabled(shown.okEnabled);
 
-  m_radios.reset();
+  m_radios.restore(m_settings);
   keepFlashAndPort();
   return true;
+}
+
+void CSelWavFiles::keepSettings() {
+  UpdateData(true);
+  keepJobChoices(m_strAddress, m_bTempFileClean, m_strOutputFile);
+  m_settings.setFlag("freqNbitSave", m_bFreqNbitSave != 0);
 }
 
 void CSelWavFiles::keepFlashAndPort() {
@@ -161,16 +180,14 @@ CSelWavFiles::AddResult CSelWavFiles::AddWaveItem(CWaveInfo& info) {
   return AddResult::Added;
 }
 
-void CSelWavFiles::OnAddFiles() {
-  UpdateData(true);
-  if (const auto chosen = services().files->openFiles(this, "Select Wave Files", kWavFilter)) {
-    CWaveInfo info;
-    for (const std::string& path : *chosen) {
-      info.SetPathName(path);
-      if (AddWaveItem(info) == AddResult::Failed) break;
-    }
+void CSelWavFiles::OnAddFiles() { pickFiles("Select Wave Files", kWavFilter); }
+
+void CSelWavFiles::addFiles(const std::vector<std::string>& paths) {
+  CWaveInfo info;
+  for (const std::string& path : paths) {
+    info.SetPathName(path);
+    if (AddWaveItem(info) == AddResult::Failed) break;
   }
-  UpdateData(false);
 }
 
 void CSelWavFiles::OnDelete() {

@@ -9,8 +9,10 @@
 // cannot be read is reported by name, ends the adding and leaves no row (admitWaveFile).
 //
 // On opening the list shows the files of the last job started (VoiceJobSettings keeps them);
-// a file that can no longer be read is left out with a message. The options always start as
-// Serial, USB, "Temp file clean" ticked and "Freq, N bit Comp save" not ticked.
+// a file that can no longer be read is left out with a message. The options start as the last
+// opening left them (address, "Temp file clean", "Freq, N bit Comp save", output file name,
+// Flash and Port); with nothing stored, as Serial, USB, "Temp file clean" ticked and "Freq, N bit
+// Comp save" not ticked. WAV files dropped on the list are added as picked ones are.
 //
 // WM_VOICE_JOB_NOTIFY from the job: 0 finished (end message, then the panel closes as by OK),
 // 1 progress, 2 OK enable. The flash and port radios write VoiceJobSettings at once.
@@ -125,6 +127,8 @@ class CSelWavFiles : public platform::CJobPanel {
 
  protected:
   void DoDataExchange(platform::CDataExchange* pDX) override;
+  void addFiles(const std::vector<std::string>& paths) override;
+  void keepSettings() override;
 
  private:
   void buildControls();

@@ -78,7 +78,7 @@ class NoBoxes : public vantor::platform::MessageBoxService {
 class OneFile : public vantor::platform::FileDialogService {
  public:
   explicit OneFile(std::string path) : path_(std::move(path)) {}
-  std::optional<std::string> openFile(QWidget*, const std::string&) override { return path_; }
+  std::optional<std::string> openFile(QWidget*, const std::string&, const std::string&) override { return path_; }
 
  private:
   std::string path_;

@@ -48,10 +48,18 @@ TEST(PanelFit, AViewLargerThanTheRoomIsCutWithRoomForItsScrollBars) {
         << c.content.width() << "x" << c.content.height() << " in " << c.room.width() << "x" << c.room.height();
 }
 
-TEST(FileFilter, ClassicFiltersBecomeQtFilters) {
-  EXPECT_EQ(qtFilterFromClassic("HDR(Q8*Re.hdr) |Q8*Re.hdr||"), "HDR(Q8*Re.hdr) (Q8*Re.hdr)");
-  EXPECT_EQ(qtFilterFromClassic("Wave (*.wav)|*.wav|All|*.*||"), "Wave (*.wav) (*.wav);;All (*.*)");
-  EXPECT_EQ(qtFilterFromClassic("BMP|*.bmp;*.dib||"), "BMP (*.bmp *.dib)");
+// The panel's own choices first, then every file (where the filter has no "*" of its own).
+TEST(FileFilter, ClassicFiltersBecomeQtFiltersThatCanShowEveryFile) {
+  const struct {
+    const char* classic;
+    const char* qt;
+  } cases[] = {
+      {"HDR(Q8*Re.hdr) |Q8*Re.hdr||", "HDR(Q8*Re.hdr) (Q8*Re.hdr);;All files (*)"},
+      {"Wave (*.wav)|*.wav|All|*.*||", "Wave (*.wav) (*.wav);;All (*.*);;All files (*)"},
+      {"BMP|*.bmp;*.dib||", "BMP (*.bmp *.dib);;All files (*)"},
+      {"Any|*||", "Any (*)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qtFilterFromClassic(c.classic), c.qt) << c.classic;
 }
 
 class NullBoxes : public MessageBoxService {

@@ -31,8 +31,9 @@ std::vector<std::string> RecordingBoxes::texts() const {
   return out;
 }
 
-std::optional<std::string> ScriptedFiles::openFile(QWidget*, const std::string& filter) {
+std::optional<std::string> ScriptedFiles::openFile(QWidget*, const std::string& filter, const std::string& folder) {
   filters.push_back(filter);
+  folders.push_back(folder);
   if (single.empty()) return std::nullopt;
   auto answer = single.front();
   single.pop_front();
@@ -40,9 +41,10 @@ std::optional<std::string> ScriptedFiles::openFile(QWidget*, const std::string& 
 }
 
 std::optional<std::vector<std::string>> ScriptedFiles::openFiles(QWidget*, const std::string& title,
-                                                                 const std::string& filter) {
+                                                                 const std::string& filter, const std::string& folder) {
   titles.push_back(title);
   filters.push_back(filter);
+  folders.push_back(folder);
   if (multiple.empty()) return std::nullopt;
   auto answer = multiple.front();
   multiple.pop_front();
