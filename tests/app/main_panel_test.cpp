@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "app/pictures.h"
@@ -19,6 +20,8 @@
 #include "panel_fixture.h"
 #include "platform/bitmap_button.h"
 #include "platform/text_edit.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "widgets/gradient_progress_ctrl.h"
 
 namespace vantor::test {
@@ -72,6 +75,7 @@ TEST(MainPanel, InitialState) {
     }
   }
   EXPECT_EQ(dlg.item<QLabel>(IDC_USB_OK)->text().toStdString(), "USB: OK");
+  EXPECT_EQ(test::buttonsWithoutTips(dlg), std::vector<std::string>{}) << "every button says what it does";
   // Every control shows whole, inside the panel, over no other; the slots run top to bottom.
   EXPECT_EQ(test::layoutFaults(*dlg.GetDlgItem(IDC_DOWNLOAD)->parentWidget()), std::vector<std::string>{});
   const int slotRows[] = {IDC_FW_PATH, IDC_DB_PATH, IDC_VOICE_PATH, IDC_FONT_PATH};
@@ -369,6 +373,73 @@ TEST(MainPanel, ALongStatusLineCanBeReadWhole) {
   EXPECT_TRUE(across->isVisible());
   across->setValue(across->maximum());
   EXPECT_LE(list->visualItemRect(item).right(), list->viewport()->rect().right()) << "its end scrolls into view";
+}
+
+}  // namespace
+}  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+using namespace vantor::app;
+
+constexpr int kSlotBrowse[4] = {IDC_FW_BROWSE, IDC_DB_BROWSE, IDC_VOICE_BROWSE, IDC_FONT_BROWSE};
+
+// A file dropped on a slot's row (its path, its Browse button or its bar) is taken as a confirmed
+// Browse takes it; a drop that Browse could not give (a folder, a missing file, two files, a slot
+// whose Browse is disabled meanwhile) is refused and changes nothing.
+TEST(MainPanel, AFileDroppedOnASlotRowIsTakenAsBrowseTakesIt) {
+  TempDir dir;
+  const std::string file = dir / "Q8_dropRe.hdr", other = dir / "Db_dropRe.hdr";
+  writeBytes(file, std::vector<std::uint8_t>(2048, 1));
+  writeBytes(other, std::vector<std::uint8_t>(2048, 2));
+  PanelHarness h;
+  h.panel().KillTimer(kPresenceTimer);  // no poll disables Download meanwhile
+  const struct {
+    int slot, target;
+    const char* suffix;
+  } drops[] = {{0, IDC_FW_PATH, " Selected F/W !!"},
+               {1, IDC_DB_BROWSE, " Selected GSP DB!!"},
+               {2, IDC_VOICE_PROGRESS, " Selected Voice!!"},
+               {3, IDC_FONT_PATH, " Selected Font!!"}};
+  for (const auto& d : drops) {
+    h.panel().EnableDlgItem(IDC_DOWNLOAD, false);
+    ASSERT_TRUE(dropFiles(h.panel().GetDlgItem(d.target), {file})) << d.slot;
+    EXPECT_EQ(h.panel().slotPath(d.slot), file);
+    EXPECT_EQ(h.statusLines().back(), file + d.suffix);
+    EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
+  }
+  EXPECT_EQ(h.editText(IDC_FONT_PATH), file) << "the path edit shows it";
+
+  const std::size_t lines = h.statusLines().size();
+  EXPECT_FALSE(dropFiles(h.panel().GetDlgItem(IDC_FW_PATH), {dir.path().string()})) << "a folder";
+  EXPECT_FALSE(dropFiles(h.panel().GetDlgItem(IDC_FW_PATH), {dir / "missing.hdr"}));
+  EXPECT_FALSE(dropFiles(h.panel().GetDlgItem(IDC_FW_PATH), {file, other})) << "two files for one slot";
+  h.panel().EnableDlgItem(IDC_DB_BROWSE, false);  // as during a download
+  EXPECT_FALSE(dropFiles(h.panel().GetDlgItem(IDC_DB_PATH), {other}));
+  EXPECT_EQ(h.panel().slotPath(1), file);
+  EXPECT_EQ(h.statusLines().size(), lines);
+}
+
+// Each slot's Browse opens in the folder its last file came from (picked or dropped), also in
+// the next run of the panel; a slot that never had a file leaves the dialog its own choice.
+TEST(MainPanel, EachSlotsBrowseOpensWhereItsLastFileCameFrom) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "dropped");
+  const std::string dropped = dir / "dropped/Vo_aRe.hdr";
+  writeBytes(dropped, std::vector<std::uint8_t>(1024, 0));
+  {
+    PanelHarness h;
+    h.files.single = {std::string("/builds/fw/Q8_1Re.hdr"), std::nullopt, std::nullopt};
+    h.click(IDC_FW_BROWSE);
+    h.click(IDC_FW_BROWSE);
+    h.click(IDC_DB_BROWSE);
+    ASSERT_TRUE(dropFiles(h.panel().GetDlgItem(IDC_VOICE_PATH), {dropped}));
+    EXPECT_EQ(h.files.folders, (std::vector<std::string>{"", "/builds/fw", ""}));
+  }
+  PanelHarness next;
+  for (int browse : kSlotBrowse) next.click(browse);
+  EXPECT_EQ(next.files.folders, (std::vector<std::string>{"/builds/fw", "", dir / "dropped", ""}));
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QAbstractButton>
+#include <QRadioButton>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
@@ -103,6 +107,29 @@ std::vector<std::string> layoutFaults(const QWidget& client) {
     if (needed > a.width()) faults.push_back(describe(a) + " cuts its caption short (" + std::to_string(needed) + " wanted)");
   }
   return faults;
+}
+
+bool dropFiles(QWidget* target, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+  data.setUrls(urls);
+  const QPointF at = QRectF(target->rect()).center();
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+std::vector<std::string> buttonsWithoutTips(const QWidget& panel) {
+  std::vector<std::string> bare;
+  for (const QAbstractButton* b : panel.findChildren<QAbstractButton*>()) {
+    const bool radio = dynamic_cast<const QRadioButton*>(b) != nullptr;  // its caption says it all
+    if (b->isVisibleTo(&panel) && !radio && b->toolTip().isEmpty()) bare.push_back(b->text().toStdString());
+  }
+  return bare;
 }
 
 std::string screenshotPath(const std::string& name) {

@@ -56,6 +56,13 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 10000);
 // Runs the event loop for `ms` milliseconds.
 void pump(int ms);
 
+// Drags the files `paths` onto `target` from a file manager and drops them there: false when the
+// drag is refused (then nothing is dropped).
+bool dropFiles(QWidget* target, const std::vector<std::string>& paths);
+
+// The visible buttons under `panel` (radio buttons aside) that carry no tip: their captions.
+std::vector<std::string> buttonsWithoutTips(const QWidget& panel);
+
 // What an operator would see wrong in a panel's layout: a visible control that lies outside the
 // client area, two visible controls that overlap without one holding the other (a group frame
 // holds its buttons), a button or static text whose caption is cut short. Empty when none.
