@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -45,6 +44,7 @@ CDialog::CDialog(int cx, int cy, int pointSize, UiServices services, QWidget* pa
   view_->setWidget(client_);
   layout->addWidget(view_);
   setFixedSize(client_->size());
+  fitOnPlacement(*this, [this] { fitToScreen(); });
   window_ = std::make_unique<MessageWindow>(
       [this](MessageCode msg, MessageParam w, MessageValue l) { return WindowProc(msg, w, l); });
 }
@@ -150,8 +150,6 @@ void CDialog::placeControl(int id, QWidget* widget, int x, int y, int cx, int cy
 }
 
 void CDialog::fitToScreen() {
-  if (fitting_) return;
-  fitting_ = true;
   const int menuHeight = menuBar_ ? menuBar_->sizeHint().height() : 0;
   const QSize content = client_->size();
   const QSize whole(content.width(), content.height() + menuHeight);
@@ -170,35 +168,7 @@ void CDialog::fitToScreen() {
     setMaximumSize(whole.expandedTo(window));
     resize(window);
   }
-  // The frame (title bar included) stays on the screen.
-  if (isVisible() && where) {
-    const QRect outer = frameGeometry();
-    const int x = std::clamp(outer.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width()));
-    const int y = std::clamp(outer.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
-    if (x != outer.x() || y != outer.y()) move(x, y);
-  }
-  fitting_ = false;
-}
-
-void CDialog::showEvent(QShowEvent* e) {
-  if (!e->spontaneous()) {
-    fitToScreen();
-    if (QWindow* handle = windowHandle(); handle && !screenWatched_) {
-      screenWatched_ = true;
-      QObject::connect(handle, &QWindow::screenChanged, this, [this] { fitToScreen(); });
-    }
-  }
-  QDialog::showEvent(e);
-}
-
-bool CDialog::event(QEvent* e) {
-  const bool handled = QDialog::event(e);
-  // The window manager frames and places the window once it is shown: where the frame then
-  // leaves the screen's room, the window is fitted again with the frame known.
-  if (e->type() == QEvent::Move && isVisible() && !fitting_) {
-    if (const QScreen* where = screen(); where && !where->availableGeometry().contains(frameGeometry())) fitToScreen();
-  }
-  return handled;
+  keepFrameOnScreen(*this);
 }
 
 QMenu* CDialog::menu(const QString& title) {

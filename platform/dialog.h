@@ -88,7 +88,7 @@ class CDialog : public QDialog {
   // The scrolled view that holds the controls.
   QScrollArea* view() const { return view_; }
   // Sizes the window for its screen (see above) and keeps its frame on the screen. Done when
-  // the window is shown, moved by the window manager, or goes to another screen.
+  // the window is shown, placed by the window manager, or goes to another screen.
   void fitToScreen();
   UiServices services() const { return services_; }
 
@@ -111,8 +111,6 @@ class CDialog : public QDialog {
   QWidget* client() const { return client_; }
 
   void keyPressEvent(QKeyEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-  bool event(QEvent* e) override;
 
  private:
   UiServices services_;
@@ -120,8 +118,6 @@ class CDialog : public QDialog {
   QWidget* client_;
   QScrollArea* view_;
   QMenuBar* menuBar_ = nullptr;
-  bool fitting_ = false;
-  bool screenWatched_ = false;
   std::unique_ptr<MessageWindow> window_;
   std::map<int, QWidget*> controls_;
   std::map<unsigned, std::unique_ptr<QTimer>> timers_;

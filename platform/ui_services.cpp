@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "platform/panel_fit.h"
+
 namespace vantor::platform {
 namespace {
 
@@ -37,21 +39,31 @@ class QtMessageBoxes : public MessageBoxService {
 class QtFileDialogs : public FileDialogService {
  public:
   std::optional<std::string> openFile(QWidget* owner, const std::string& filter, const std::string& folder) override {
-    const QString path = QFileDialog::getOpenFileName(owner, QString(), QString::fromLocal8Bit(folder.c_str()),
-                                                      QString::fromStdString(qtFilterFromClassic(filter)));
-    if (path.isEmpty()) return std::nullopt;
-    return path.toLocal8Bit().toStdString();
+    const QStringList paths = run(owner, std::string(), filter, folder, QFileDialog::ExistingFile);
+    if (paths.isEmpty()) return std::nullopt;
+    return paths.front().toLocal8Bit().toStdString();
   }
 
   std::optional<std::vector<std::string>> openFiles(QWidget* owner, const std::string& title,
                                                     const std::string& filter, const std::string& folder) override {
-    const QStringList paths = QFileDialog::getOpenFileNames(
-        owner, QString::fromStdString(title), QString::fromLocal8Bit(folder.c_str()),
-        QString::fromStdString(qtFilterFromClassic(filter)));
+    const QStringList paths = run(owner, title, filter, folder, QFileDialog::ExistingFiles);
     if (paths.isEmpty()) return std::nullopt;
     std::vector<std::string> out;
     for (const QString& path : paths) out.push_back(path.toLocal8Bit().toStdString());
     return out;
+  }
+
+ private:
+  // The chosen paths; none when cancelled. The dialog fits a small screen too.
+  static QStringList run(QWidget* owner, const std::string& title, const std::string& filter, const std::string& folder,
+                         QFileDialog::FileMode mode) {
+    QFileDialog dialog(owner, QString::fromStdString(title), QString::fromLocal8Bit(folder.c_str()),
+                       QString::fromStdString(qtFilterFromClassic(filter)));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(mode);
+    fitWhenShown(dialog);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
   }
 };
 

@@ -2,6 +2,7 @@
 // the window lies on the screen, and Tab reaches every control, each scrolled into view when it
 // takes the focus. Screenshots of each panel go to the build's screenshot folder.
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -18,6 +19,7 @@
 #include "headergen/header_gen_dlg.h"
 #include "imagegen/sel_img_files.h"
 #include "panel_fixture.h"
+#include "platform/panel_fit.h"
 #include "voicegen/sel_wav_files.h"
 
 namespace vantor::test {
@@ -104,6 +106,19 @@ TEST(SmallScreen, EveryPanelLiesOnTheScreenAndTabShowsEveryControl) {
     saveScreenshot(panel, "small_screen_x2_" + std::string(c.name));
     if (own) own->close();
   }
+}
+
+// The file dialog the panels open is larger than the screen at double scale: it is cut to the
+// screen, so its file name, filter and Open button stay within reach.
+TEST(SmallScreen, TheFileDialogLiesOnTheScreen) {
+  QFileDialog dialog(nullptr, QStringLiteral("Select Wave Files"), QString(), QStringLiteral("Wav (*.wav);;All files (*)"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  platform::fitWhenShown(dialog);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(dialog.frameGeometry()))
+      << dialog.frameGeometry().width() << "x" << dialog.frameGeometry().height();
+  saveScreenshot(dialog, "small_screen_x2_file_dialog");
 }
 
 // The main panel at double scale is taller than the screen: its view scrolls, and the lowest
