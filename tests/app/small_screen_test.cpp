@@ -100,8 +100,9 @@ TEST(SmallScreen, EveryPanelLiesOnTheScreenAndTabShowsEveryControl) {
 
     const std::set<QWidget*> reached = tabRound(panel);
     for (QWidget* w : panel.view()->widget()->findChildren<QWidget*>()) {
-      if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0 && w->focusProxy() == nullptr)
+      if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0 && w->focusProxy() == nullptr) {
         EXPECT_TRUE(reached.count(w) > 0) << w->metaObject()->className() << " is never reached by Tab";
+      }
     }
     saveScreenshot(panel, "small_screen_x2_" + std::string(c.name));
     if (own) own->close();

@@ -126,8 +126,11 @@ TEST(GradientProgressCtrl, AFailedBarIsRedAtEveryPositionUntilTheMarkIsCleared) 
     b.bar.SetFailed(false);
     const QImage back = b.paint();
     EXPECT_FALSE(reddish(at(back, 2, 15)));
-    if (pos == 100) EXPECT_GT((at(back, 447, 15) >> 16) & 0xFF, 200u) << "the blue end";
-    else EXPECT_EQ(at(back, 447, 15), rgb(200, 200, 200));
+    if (pos == 100) {
+      EXPECT_GT((at(back, 447, 15) >> 16) & 0xFF, 200u) << "the blue end";
+    } else {
+      EXPECT_EQ(at(back, 447, 15), rgb(200, 200, 200));
+    }
   }
 }
 
