@@ -406,6 +406,7 @@ TEST(MainPanel, AFileDroppedOnASlotRowIsTakenAsBrowseTakesIt) {
     h.panel().EnableDlgItem(IDC_DOWNLOAD, false);
     ASSERT_TRUE(dropFiles(h.panel().GetDlgItem(d.target), {file})) << d.slot;
     EXPECT_EQ(h.panel().slotPath(d.slot), file);
+    ASSERT_FALSE(h.statusLines().empty()) << d.slot;
     EXPECT_EQ(h.statusLines().back(), file + d.suffix);
     EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
   }

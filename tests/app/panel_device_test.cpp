@@ -142,6 +142,7 @@ TEST(PanelDevice, AbsentDeviceBlinksAmberAndDisablesDownloadThenPresentTurnsGree
   ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() != IDB_USB_PRESENT; }, 3000));
   EXPECT_FALSE(h.panel().usbPresent());
   EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 1000);
+  ASSERT_FALSE(h.statusLines().empty());
   EXPECT_EQ(h.statusLines().back(), "-> Device disconnected: " + deviceNamed("Q8-0042"));
   EXPECT_EQ(h.panel().usbButton()->toolTip().toStdString(), "No device connected");
 }
