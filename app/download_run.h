@@ -15,9 +15,8 @@
 // reads the slots from it and the paths only name them); the worker opens the device with a USB
 // transport of its own. The result line of a slot that reached the device names the device
 // ("[device sim-1, serial Q8-0001]"), as the library chose it when the run began. The panel's
-// thread never waits for the worker: requestStop() asks the
-// engine to end at its next chunk boundary (the pauses between retries are then skipped) and
-// the end arrives as runEnded.
+// thread never waits for the worker: requestStop() asks the engine to end at its next chunk
+// boundary (the pauses between retries are then skipped) and the end arrives as runEnded.
 #pragma once
 
 #include <array>
