@@ -19,6 +19,7 @@
 #include "app/tool_panels.h"
 #include "platform/bitmap_button.h"
 #include "platform/file_drop.h"
+#include "platform/status_list.h"
 #include "platform/text_edit.h"
 #include "widgets/gradient_progress_ctrl.h"
 
@@ -148,7 +149,7 @@ void CRS232TestDlg::buildControls() {
 
   addControl(IDC_DOWNLOAD, button("Download", "Send the chosen files to the device, slot by slot"), 27, 218, 310, 40);
   addControl(-1, label("Status Monitor Window:"), 17, 260, 77, 8);
-  m_statusList = addControl(IDC_STATUS_LIST, new QListWidget, 6, 273, 350, 83);
+  m_statusList = addControl(IDC_STATUS_LIST, new platform::StatusList, 6, 273, 350, 83);
 
   // Created hidden, parked in tiny sizes near the lower right corner.
   constexpr bool hidden = false;

@@ -373,6 +373,14 @@ TEST(MainPanel, ALongStatusLineCanBeReadWhole) {
   EXPECT_TRUE(across->isVisible());
   across->setValue(across->maximum());
   EXPECT_LE(list->visualItemRect(item).right(), list->viewport()->rect().right()) << "its end scrolls into view";
+
+  // From the keyboard too: Right scrolls across to the line's end, Left back to its start.
+  across->setValue(0);
+  list->setFocus();
+  for (int i = 0; i < 500 && across->value() < across->maximum(); ++i) QTest::keyClick(list, Qt::Key_Right);
+  EXPECT_EQ(across->value(), across->maximum());
+  for (int i = 0; i < 500 && across->value() > 0; ++i) QTest::keyClick(list, Qt::Key_Left);
+  EXPECT_EQ(across->value(), 0);
 }
 
 }  // namespace
