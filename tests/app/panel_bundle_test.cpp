@@ -60,6 +60,9 @@ class PanelBundle : public ::testing::Test {
     ASSERT_TRUE(pumpUntil([&] { return !h.panel().bundleChecking(); }));
   }
 
+  // Before the bundle: the device's arrival has its status line first.
+  void waitForDevice() { ASSERT_TRUE(h.deviceShown()) << "the poll finds it"; }
+
   Bytes payloadOf(const DownloadFileSpec& spec) {
     const Bytes file = bundle::testing::downloadFileBytes(spec);
     return Bytes(file.begin() + format::kHeaderAreaSize, file.end());
@@ -83,6 +86,7 @@ class PanelBundle : public ::testing::Test {
 };
 
 TEST_F(PanelBundle, OpenedByKeyboardItFillsTheSlotsAndDownloadSendsFromIt) {
+  waitForDevice();
   // A loose file chosen before: the bundle takes the place of all four slots.
   const std::string loose = (dir / "Db_looseRe.hdr").string();
   bundle::testing::writeDownloadFile(loose, {});
@@ -101,9 +105,8 @@ TEST_F(PanelBundle, OpenedByKeyboardItFillsTheSlotsAndDownloadSendsFromIt) {
   EXPECT_TRUE(h.enabled(IDC_DOWNLOAD));
   h.saveScreenshot("main_panel_with_bundle");
 
-  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() == IDB_USB_PRESENT; }));
   ASSERT_TRUE(h.download());
-  EXPECT_EQ(h.statusLines().back(), "-> Voice: 4096 bytes sent");
+  EXPECT_EQ(h.statusLines().back(), "-> Voice: 4096 bytes sent [device " + simDeviceNamed() + "]");
   const auto transfers = sim.waitForTransfers(2);
   ASSERT_EQ(transfers.size(), 2u) << "the loose file chosen before is not sent";
   EXPECT_EQ(sim.readFlash(2, fwSpec.startAddress, fwSpec.payload), payloadOf(fwSpec));
@@ -116,6 +119,7 @@ TEST_F(PanelBundle, OpenedByKeyboardItFillsTheSlotsAndDownloadSendsFromIt) {
 }
 
 TEST_F(PanelBundle, ABadBundleIsRefusedByNameAndChangesNothing) {
+  waitForDevice();
   openBundle(path);
   for (const char* fault : {"truncated", "hash", "dotdot", "version"}) {
     SCOPED_TRACE(fault);
@@ -137,7 +141,6 @@ TEST_F(PanelBundle, ABadBundleIsRefusedByNameAndChangesNothing) {
   }
   // The bundle itself changed since it was opened: its slots are not sent.
   std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
-  ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() == IDB_USB_PRESENT; }));
   ASSERT_TRUE(h.download());
   EXPECT_EQ(h.statusLines().back(), "-> Voice: release.zip:Vo_relRe.hdr not sent, the bundle changed after it was checked");
   EXPECT_TRUE(sim.transfers().empty()) << "nothing sent";

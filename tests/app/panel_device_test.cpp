@@ -20,9 +20,6 @@ namespace {
 
 using namespace vantor::app;
 
-// How the panel names the simulator's device with `serial`, on this test's road.
-std::string deviceNamed(const std::string& serial) { return (usbRoad() ? "1-1" : "sim-1") + std::string(", serial ") + serial; }
-
 struct SlotCase {
   const char* name;
   std::uint8_t kind;
@@ -65,7 +62,7 @@ TEST(PanelDevice, DownloadIntoTheSimulatorLogsFiveLinesAndAResultPerSlotAndEndsE
   ASSERT_EQ(lines.size(), before + 24);
   const char* flash[] = {"", "e-flash", "Serial", "NAND"};
   // Each result names the device that received it.
-  const std::string device = " [device " + deviceNamed("Q8-0007") + "]";
+  const std::string device = " [device " + simDeviceNamed("Q8-0007") + "]";
   const std::string results[] = {"-> F/W: 40000 bytes sent" + device, "-> GPS DB: 10000 bytes sent" + device,
                                  "-> Voice: 4097 bytes sent" + device, "-> Font: 0 bytes sent" + device};
   for (int i = 0; i < 4; ++i) {
@@ -130,8 +127,8 @@ TEST(PanelDevice, AbsentDeviceBlinksAmberAndDisablesDownloadThenPresentTurnsGree
   EXPECT_TRUE(h.enabled(IDC_READ_USB));
   EXPECT_FALSE(h.enabled(IDC_DOWNLOAD)) << "the device's arrival does not enable Download";
   EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 1000);
-  EXPECT_EQ(h.panel().usbButton()->toolTip().toStdString(), "Device connected: " + deviceNamed("Q8-0042"));
-  EXPECT_EQ(h.statusLines(), std::vector<std::string>{"-> Device connected: " + deviceNamed("Q8-0042")});
+  EXPECT_EQ(h.panel().usbButton()->toolTip().toStdString(), "Device connected: " + simDeviceNamed("Q8-0042"));
+  EXPECT_EQ(h.statusLines(), std::vector<std::string>{"-> Device connected: " + simDeviceNamed("Q8-0042")});
   h.panel().OnTimer(kPresenceTimer);
   pump(300);
   EXPECT_EQ(h.statusLines().size(), 1u) << "a device that stays is not announced again";
@@ -143,7 +140,7 @@ TEST(PanelDevice, AbsentDeviceBlinksAmberAndDisablesDownloadThenPresentTurnsGree
   EXPECT_FALSE(h.panel().usbPresent());
   EXPECT_EQ(h.panel().TimerPeriod(kPresenceTimer), 1000);
   ASSERT_FALSE(h.statusLines().empty());
-  EXPECT_EQ(h.statusLines().back(), "-> Device disconnected: " + deviceNamed("Q8-0042"));
+  EXPECT_EQ(h.statusLines().back(), "-> Device disconnected: " + simDeviceNamed("Q8-0042"));
   EXPECT_EQ(h.panel().usbButton()->toolTip().toStdString(), "No device connected");
 }
 

@@ -47,6 +47,10 @@ bool PanelHarness::download() {
   return pumpUntil([this] { return !panel_->downloadRunning(); }, 60000);
 }
 
+bool PanelHarness::deviceShown() {
+  return pumpUntil([this] { return panel_->usbFace() == app::IDB_USB_PRESENT; });
+}
+
 void PanelHarness::saveScreenshot(const std::string& name) { test::saveScreenshot(*panel_, name); }
 
 std::vector<std::uint8_t> makeDownloadFile(const std::string& path, std::uint8_t kind, std::uint32_t address,

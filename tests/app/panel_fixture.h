@@ -28,6 +28,9 @@ class PanelHarness {
   void click(int id);
   // Clicks Download and runs the event loop until the download has ended (guard: 60 s).
   bool download();
+  // Runs the event loop until the panel shows a device's presence (its status line included);
+  // false when none shows (guard: the default wait).
+  bool deviceShown();
   void saveScreenshot(const std::string& name);
 
   RecordingBoxes boxes;

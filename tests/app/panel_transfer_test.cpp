@@ -53,7 +53,7 @@ class PaintWatch : public QObject {
 };
 
 // The tail of a result line of a slot that reached the simulator's device (which has no serial).
-std::string onDevice() { return std::string(" [device ") + (usbRoad() ? "1-1" : "sim-1") + ", no serial]"; }
+std::string onDevice() { return " [device " + simDeviceNamed() + "]"; }
 
 bool hasLineIn(const PanelHarness& h, const std::string& line) {
   const auto lines = h.statusLines();
@@ -94,10 +94,7 @@ class PanelTransfer : public ::testing::Test {
     h.click(kBrowse[slot]);
     return bytes;
   }
-  // Until the panel shows the poll's answer (its status line included).
-  void waitForDevice() {
-    ASSERT_TRUE(pumpUntil([&] { return h.panel().usbFace() == IDB_USB_PRESENT; })) << "the poll finds it";
-  }
+  void waitForDevice() { ASSERT_TRUE(h.deviceShown()) << "the poll finds it"; }
   void startDownload() {
     h.click(IDC_DOWNLOAD);
     ASSERT_TRUE(h.panel().downloadRunning());

@@ -50,6 +50,10 @@ bool usbRoad() {
   return road != nullptr && std::strcmp(road, "usb") == 0;
 }
 
+std::string simDeviceNamed(const std::string& serial) {
+  return std::string(usbRoad() ? "1-1" : "sim-1") + (serial.empty() ? ", no serial" : ", serial " + serial);
+}
+
 SimProcess::SimProcess() : SimProcess(Options{}) {}
 
 SimProcess::SimProcess(const Options& options) : dir_(makeTempDir()) {

@@ -97,6 +97,9 @@ class SimProcess {
 
 // Whether this test process runs on the usb road (VANTOR_TEST_ROAD=usb).
 bool usbRoad();
+// How the panels name a simulator's device with `serial` (empty: it has none) on this road:
+// "sim-1, serial Q8-0001", "1-1, no serial".
+std::string simDeviceNamed(const std::string& serial = std::string());
 
 // SHA-256 of bytes, lower-case hex (to compare with the journal).
 std::string sha256Hex(const void* data, std::size_t length);
