@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -22,65 +23,69 @@ inline std::uint16_t valueOf(QRgb c) {
   return static_cast<std::uint16_t>(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F));
 }
 
+// A run's bytes without its length, as a little-endian word: the value high byte first in
+// bytes 1 and 2; the length goes into byte 0.
+constexpr std::uint32_t cellOf(std::uint16_t value) {
+  return (static_cast<std::uint32_t>(value) & 0xFF00) | (static_cast<std::uint32_t>(value) & 0xFF) << 16;
+}
+
 // Writes runs straight as record bytes, a row at a time: the work per run is one step over a
-// set bit of the row's changes. (The state is worked on in locals: byte stores may alias
-// anything, members would be reloaded after each one.)
+// set bit of the row's changes and one store. The open run is known by its value and where it
+// began (before the row when it goes on from rows above). (The state is worked on in locals:
+// byte stores may alias anything, members would be reloaded after each one.)
 class RunWriter {
  public:
-  explicit RunWriter(std::uint8_t* out) : out_(out) {}
+  // `out` has room for one byte more than the runs: each run is stored as a word.
+  RunWriter(std::uint8_t* out, std::uint32_t firstCell) : out_(out), cell_(firstCell) {}
 
-  // `valueAt(x)`: the value of pixel x. Bit 0 of the first row's changes must be set.
-  template <typename ValueAt>
-  void addRow(const RowChanges& changes, int width, ValueAt valueAt) {
+  // `cellAt(x)`: the cell of pixel x. Bit 0 of the first row's changes must be clear.
+  template <typename CellAt>
+  void addRow(const RowChanges& changes, int width, CellAt cellAt) {
     std::uint8_t* out = out_;
-    std::uint16_t value = value_;
-    int length = length_;
-    int start = 0;
+    std::uint32_t cell = cell_;
+    int start = start_;
     for (int word = 0; word < 4; ++word) {
       for (std::uint64_t bits = changes[word]; bits != 0; bits &= bits - 1) {
         const int at = word * 64 + std::countr_zero(bits);
-        out = close(out, length + at - start, value);
-        length = 0;
-        value = valueAt(at);
+        out = put(out, at - start, cell);
+        cell = cellAt(at);
         start = at;
       }
     }
     out_ = out;
-    value_ = value;
-    length_ = length + width - start;
+    cell_ = cell;
+    start_ = start - width;
   }
 
   // Emits the open run; returns the end of the runs written.
-  std::uint8_t* finish() {
-    out_ = close(out_, length_, value_);
-    length_ = 0;
-    return out_;
-  }
+  std::uint8_t* finish() { return put(out_, -start_, cell_); }
 
  private:
-  // Emits a run of `length` pixels, as runs of at most 251; returns the end of the runs written.
-  static std::uint8_t* close(std::uint8_t* out, int length, std::uint16_t value) {
-    const auto high = static_cast<std::uint8_t>(value >> 8);
-    const auto low = static_cast<std::uint8_t>(value);
-    while (length > kMaxRunLength) {
-      out[0] = static_cast<std::uint8_t>(kMaxRunLength);
-      out[1] = high;
-      out[2] = low;
+  static void store(std::uint8_t* out, std::uint32_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, &word, sizeof word);
+    } else {
+      out[0] = static_cast<std::uint8_t>(word);
+      out[1] = static_cast<std::uint8_t>(word >> 8);
+      out[2] = static_cast<std::uint8_t>(word >> 16);
+    }
+  }
+
+  // Emits a run of `length` (at least 1) pixels, as runs of at most 251; returns the end of the
+  // runs written.
+  static std::uint8_t* put(std::uint8_t* out, int length, std::uint32_t cell) {
+    while (length > kMaxRunLength) [[unlikely]] {
+      store(out, cell | static_cast<std::uint32_t>(kMaxRunLength));
       out += kRunSize;
       length -= kMaxRunLength;
     }
-    if (length > 0) {
-      out[0] = static_cast<std::uint8_t>(length);
-      out[1] = high;
-      out[2] = low;
-      out += kRunSize;
-    }
-    return out;
+    store(out, cell | static_cast<std::uint32_t>(length));
+    return out + kRunSize;
   }
 
   std::uint8_t* out_;
-  std::uint16_t value_ = 0;
-  int length_ = 0;
+  std::uint32_t cell_;
+  int start_ = 0;  // where the open run began, relative to the next row's first pixel
 };
 
 // Changes of a row of 32-bit colours; `before` is the colour of the pixel before the row.
@@ -148,23 +153,29 @@ RowChanges changes8(const uchar* row, uchar before, int width, int readable) {
   return changes;
 }
 
-void encode32(const QImage& image, int width, int height, RunWriter& writer) {
+// The runs of a picture of 32-bit colours, written from `out` on; returns their end.
+std::uint8_t* encode32(const QImage& image, int width, int height, std::uint8_t* out) {
   // Straight (not premultiplied) 32-bit colours, so a pixel keeps its colour whatever its alpha.
   const bool straight = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
   const QImage pixels = straight ? image : image.convertToFormat(QImage::Format_ARGB32);
-  QRgb before = ~reinterpret_cast<const QRgb*>(pixels.constScanLine(0))[0];
+  QRgb before = reinterpret_cast<const QRgb*>(pixels.constScanLine(0))[0];
+  RunWriter writer(out, cellOf(valueOf(before)));
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-    writer.addRow(changes32(row, before, width), width, [row](int x) { return valueOf(row[x]); });
+    writer.addRow(changes32(row, before, width), width, [row](int x) { return cellOf(valueOf(row[x])); });
     before = row[width - 1];
   }
+  return writer.finish();
 }
 
-void encode8(const QImage& image, int width, int height, RunWriter& writer) {
+// The runs of a palette picture, written from `out` on; returns their end.
+std::uint8_t* encode8(const QImage& image, int width, int height, std::uint8_t* out) {
   std::array<std::uint16_t, 256> value{};
   const QList<QRgb> table = image.colorTable();
   const int colours = static_cast<int>(std::min<qsizetype>(table.size(), 256));
   for (int i = 0; i < colours; ++i) value[static_cast<std::size_t>(i)] = valueOf(table[i]);
+  std::array<std::uint32_t, 256> cell{};
+  for (std::size_t i = 0; i < cell.size(); ++i) cell[i] = cellOf(value[i]);
   // canonical[i]: the first index with the value of index i (indices past the table have the
   // value 0). Found by sorting the table's entries by value, then index.
   std::array<std::uint32_t, 256> byValue{};
@@ -193,7 +204,8 @@ void encode8(const QImage& image, int width, int height, RunWriter& writer) {
   }
   const int readable = static_cast<int>(image.bytesPerLine());
   uchar mapped[kMaxRecordSide + 1];
-  uchar before = static_cast<uchar>(~canonical[image.constScanLine(0)[0]]);
+  uchar before = canonical[image.constScanLine(0)[0]];
+  RunWriter writer(out, cell[before]);
   for (int y = 0; y < height; ++y) {
     const uchar* row = image.constScanLine(y);
     if (!indicesAreValues) {
@@ -201,9 +213,10 @@ void encode8(const QImage& image, int width, int height, RunWriter& writer) {
       row = mapped;
     }
     const RowChanges changes = changes8(row, before, width, indicesAreValues ? readable : width);
-    writer.addRow(changes, width, [&](int x) { return value[row[x]]; });
+    writer.addRow(changes, width, [&](int x) { return cell[row[x]]; });
     before = row[width - 1];
   }
+  return writer.finish();
 }
 
 }  // namespace
@@ -211,24 +224,22 @@ void encode8(const QImage& image, int width, int height, RunWriter& writer) {
 std::span<const std::uint8_t> encodeRecord(const QImage& image, std::vector<std::uint8_t>& storage) {
   const int width = std::clamp(image.width(), 0, kMaxRecordSide);
   const int height = std::max(image.height(), 0);
-  // Every run holds at least one pixel.
+  // Every run holds at least one pixel; each is stored as a word, one byte past its end.
   const std::size_t most =
-      kRecordHeaderSize + kRunSize * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+      kRecordHeaderSize + kRunSize * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + 1;
   if (storage.size() < most) storage.resize(most);
-  RunWriter writer(storage.data() + kRecordHeaderSize);
+  std::uint8_t* const runs = storage.data() + kRecordHeaderSize;
+  std::uint8_t* end = runs;
   if (width > 0 && height > 0) {
-    if (image.format() == QImage::Format_Indexed8) {
-      encode8(image, width, height, writer);
-    } else {
-      encode32(image, width, height, writer);
-    }
+    end = image.format() == QImage::Format_Indexed8 ? encode8(image, width, height, runs)
+                                                    : encode32(image, width, height, runs);
   }
-  const auto length = static_cast<std::size_t>(writer.finish() - storage.data());
-  const std::size_t runs = (length - kRecordHeaderSize) / kRunSize;
+  const auto length = static_cast<std::size_t>(end - storage.data());
+  const std::size_t count = (length - kRecordHeaderSize) / kRunSize;
   storage[0] = static_cast<std::uint8_t>(image.width());
   storage[1] = static_cast<std::uint8_t>(image.height());
-  storage[2] = static_cast<std::uint8_t>(runs >> 8);
-  storage[3] = static_cast<std::uint8_t>(runs);
+  storage[2] = static_cast<std::uint8_t>(count >> 8);
+  storage[3] = static_cast<std::uint8_t>(count);
   return {storage.data(), length};
 }
 
