@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -18,17 +19,23 @@ namespace vantor::imagegen {
 namespace {
 
 // Reads another device from `start` on, and notes whether a read ever asked for more than the
-// file still held: a decoder that ran out of data before its picture was complete.
+// file still held: a decoder that ran out of data before its picture was complete. When the
+// file is in memory already (`file`: the bytes of `inner` from `start` on), it is read from there.
 class WatchedReads : public QIODevice {
  public:
-  WatchedReads(QIODevice& inner, qint64 start) : inner_(inner), start_(start) {
-    inner_.seek(start_);
+  WatchedReads(QIODevice& inner, qint64 start, std::span<const std::uint8_t> file) : inner_(inner), start_(start) {
+    if (!file.empty()) {
+      inMemory_ = true;
+      bytes_ = file;
+    } else {
+      inner_.seek(start_);
+    }
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
   }
   bool isSequential() const override { return false; }
-  qint64 size() const override { return inner_.size() - start_; }
+  qint64 size() const override { return inMemory_ ? static_cast<qint64>(bytes_.size()) : inner_.size() - start_; }
   bool seek(qint64 pos) override {
-    if (pos < 0 || pos > size() || !QIODevice::seek(pos) || !inner_.seek(start_ + pos)) {
+    if (pos < 0 || pos > size() || !QIODevice::seek(pos) || (!inMemory_ && !inner_.seek(start_ + pos))) {
       ranShort_ = true;  // the pixel data would start past the end of the file
       return false;
     }
@@ -38,7 +45,14 @@ class WatchedReads : public QIODevice {
 
  protected:
   qint64 readData(char* data, qint64 max) override {
-    const qint64 n = inner_.read(data, max);
+    qint64 n = 0;
+    if (inMemory_) {
+      // pos() is where this read starts.
+      n = std::max<qint64>(0, std::min(max, size() - pos()));
+      if (n > 0) std::memcpy(data, bytes_.data() + pos(), static_cast<std::size_t>(n));
+    } else {
+      n = inner_.read(data, max);
+    }
     if (n < max) ranShort_ = true;
     return n < 0 ? -1 : n;
   }
@@ -47,6 +61,8 @@ class WatchedReads : public QIODevice {
  private:
   QIODevice& inner_;
   qint64 start_;
+  bool inMemory_ = false;
+  std::span<const std::uint8_t> bytes_;
   bool ranShort_ = false;
 };
 
@@ -69,9 +85,9 @@ uchar firstFill(QImage::Format format) { return format == QImage::Format_Indexed
 // Decodes the picture with one reader: its declared size first (a picture too large for a
 // record is not decoded), then, unless `fill` is None, into memory whose every byte holds the
 // first fill or its complement beforehand.
-Decoded decode(QIODevice& device, qint64 start, Fill fill) {
+Decoded decode(QIODevice& device, qint64 start, std::span<const std::uint8_t> file, Fill fill) {
   Decoded d;
-  WatchedReads watched(device, start);
+  WatchedReads watched(device, start, file);
   QImageReader reader(&watched, "BMP");
   reader.setAutoTransform(false);
   QSize size = reader.size();
@@ -172,8 +188,8 @@ Picture refused(PictureStatus status, std::string problem) {
   return picture;
 }
 
-// Reads the picture from `device`; `file` is the whole file when it is in memory already, so the
-// run-length check runs on what was read.
+// Reads the picture from `device`; `file` is the file from the device's position on when it is in
+// memory already, so the checks and the decoder read what was read.
 Picture readFrom(QIODevice& device, std::span<const std::uint8_t> file) {
   const qint64 start = device.pos();
   Picture picture;
@@ -181,8 +197,8 @@ Picture readFrom(QIODevice& device, std::span<const std::uint8_t> file) {
   const QByteArray head = device.peek(54);
   const bool runLength =
       head.size() >= 34 && (head[30] == 1 || head[30] == 2) && head[31] == 0 && head[32] == 0 && head[33] == 0;
+  QByteArray all;  // the file from `start` on, when it was not in memory
   if (runLength) {
-    QByteArray all;
     if (file.empty()) {
       all = device.readAll();
       device.seek(start);
@@ -194,7 +210,7 @@ Picture readFrom(QIODevice& device, std::span<const std::uint8_t> file) {
   // Uncompressed rows are read whole or the read runs short, so watching the reads is enough;
   // run-length data can leave pixels alone without running short, so such a picture is decoded
   // into filled memory as well.
-  Decoded first = decode(device, start, runLength ? Fill::First : Fill::None);
+  Decoded first = decode(device, start, file, runLength ? Fill::First : Fill::None);
   if (first.tooLarge) {
     picture.status = PictureStatus::TooLarge;
     picture.width = first.declared.width();
@@ -221,7 +237,7 @@ Picture readFrom(QIODevice& device, std::span<const std::uint8_t> file) {
     return refused(PictureStatus::Incomplete, "Its picture data could not be checked for pixels it leaves out.");
   }
   if (runLength && mayHoldFill(first.image, first.fill)) {
-    const Decoded second = decode(device, start, Fill::Second);
+    const Decoded second = decode(device, start, file, Fill::Second);
     if (!second.ok || !second.filled || second.image.size() != first.image.size() ||
         second.image.format() != first.image.format()) {
       return refused(PictureStatus::Incomplete, "Its picture data could not be checked for pixels it leaves out.");
