@@ -22,6 +22,7 @@ class ConsoleImagePanel : public imagegen::ImageJobPanel {
   void setOkEnabled(bool) override {}
   void setProgress(int percent) override;
   void showMessage(imagegen::MessageKind kind, const std::string& text) override;
+  bool showsPreview() const override { return false; }
   void showPicture(const QImage*) override {}
   void drawRecord(std::span<const std::uint8_t>) override {}
   void eraseRecord(int, int) override {}

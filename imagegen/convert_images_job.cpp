@@ -222,28 +222,36 @@ class ConvertImagesJob {
     return true;
   }
 
-  // Reads each record back from the data file, draws it, waits the display speed and writes its
-  // line of the C source table.
+  // Reads each record back from the data file, draws it, waits the display speed (all this only
+  // where there is a preview) and writes its line of the C source table.
   bool passThree(const ImagePackageLayout& layout) {
+    const bool preview = panel_.showsPreview();
     std::uint64_t offset = recordsOffset();
     for (std::size_t i = 0; i < n_; ++i) {
       if (panel_.stopRequested()) return false;
-      if (recordBytes_.size() < lengths_[i]) recordBytes_.resize(lengths_[i]);
-      const std::span<std::uint8_t> record(recordBytes_.data(), lengths_[i]);
-      if (const int error = data_.readAt(offset, record); error != 0) {
-        const std::string reason = common::FileError::ofErrno(data_.tempPath(), error, "cannot be read back").message();
-        data_.discard();
-        table_.discard();
-        return fail(std::string(kTmpFileFailed) + reason);
-      }
-      offset += record.size();
-      panel_.drawRecord(record);
-      panel_.wait(displaySpeed_);
-      panel_.eraseRecord(record[0], record[1]);
+      if (preview && !showRecord(offset, lengths_[i])) return false;
+      offset += lengths_[i];
       table_.writeText(filePosLine(i, layout.startAddresses()[i], i + 1 == n_));
       if (table_.failed()) return writeFailed(table_);
       panel_.setProgress(progressOf(35, i, n_, 60));
     }
+    return true;
+  }
+
+  // Draws the record of `length` bytes at `offset` in the data file, and erases it after the
+  // display speed.
+  bool showRecord(std::uint64_t offset, std::uint32_t length) {
+    if (recordBytes_.size() < length) recordBytes_.resize(length);
+    const std::span<std::uint8_t> record(recordBytes_.data(), length);
+    if (const int error = data_.readAt(offset, record); error != 0) {
+      const std::string reason = common::FileError::ofErrno(data_.tempPath(), error, "cannot be read back").message();
+      data_.discard();
+      table_.discard();
+      return fail(std::string(kTmpFileFailed) + reason);
+    }
+    panel_.drawRecord(record);
+    panel_.wait(displaySpeed_);
+    panel_.eraseRecord(record[0], record[1]);
     return true;
   }
 

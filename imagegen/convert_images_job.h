@@ -11,6 +11,7 @@
 //   pass 2    record lengths -> position table and header, written into     55..60
 //             the room left for them
 //   pass 3    each record read back from the data file, drawn, waited on    60..95, then 100
+//             (where the panel has a preview), its C source table line
 //
 // Every file is written under a temporary name and takes its final name only when the package
 // is complete. Pictures the record cannot hold (wider or higher than 255, empty, more than 21845

@@ -37,6 +37,8 @@ class ImageJobPanel {
   virtual void showMessage(MessageKind kind, const std::string& text) = 0;
 
   // Preview points; the command line does nothing here.
+  // False when there is no preview to draw in: the job then does not read the records back.
+  virtual bool showsPreview() const { return true; }
   virtual void showPicture(const QImage* picture) = 0;  // null clears the preview
   // Repaints the empty preview and draws the record, decoded (see record_preview.h).
   virtual void drawRecord(std::span<const std::uint8_t> record) = 0;

@@ -113,6 +113,7 @@ class QuietPanel : public vantor::imagegen::ImageJobPanel {
   void setOkEnabled(bool) override {}
   void setProgress(int) override {}
   void showMessage(vantor::imagegen::MessageKind, const std::string&) override {}
+  bool showsPreview() const override { return false; }
   void showPicture(const QImage*) override {}
   void drawRecord(std::span<const std::uint8_t>) override {}
   void eraseRecord(int, int) override {}

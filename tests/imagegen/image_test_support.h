@@ -51,8 +51,10 @@ class RecordingPanel : public vantor::imagegen::ImageJobPanel {
   std::vector<std::pair<int, int>> erased;
   std::vector<int> waits;
   int stopAfterPictures = -1;  // stopRequested() turns true after this many pictures were shown
+  bool preview = true;         // showsPreview()
 
   vantor::imagegen::ImageJobInputs inputs() override { return in; }
+  bool showsPreview() const override { return preview; }
   void setOkEnabled(bool enabled) override { okStates.push_back(enabled); }
   void setProgress(int percent) override { progress.push_back(percent); }
   void showMessage(vantor::imagegen::MessageKind kind, const std::string& text) override {

@@ -136,6 +136,29 @@ TEST_F(ImageJob, ReportsProgressOkStateAndPreviewPointsInOrder) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Image.h", "Image.hdr", "a.bmp", "b.bmp", "c.bmp"}));
 }
 
+// A panel without a preview (the command line) gets the same files and progress; no record is
+// read back, drawn or waited on.
+TEST_F(ImageJob, WithoutAPreviewTheSameFilesAreMadeAndNothingIsDrawn) {
+  addPicture("a.bmp", 7, 5, [](int x, int) { return exact565(x / 2); });
+  addPicture("b.bmp", 255, 3, [](int x, int y) { return exact565(x + y); });
+  ASSERT_EQ(run(), 1);
+  const auto package = readBytes(dir.file("Image.hdr"));
+  const auto table = readBytes(dir.file("Image.h"));
+  const auto progress = panel.progress;
+  ASSERT_EQ(panel.drawnRecords.size(), 2u);
+
+  RecordingPanel quiet;
+  quiet.in = panel.in;
+  quiet.preview = false;
+  ASSERT_EQ(ig::ConvertImagesThread(quiet), 1);
+  EXPECT_EQ(readBytes(dir.file("Image.hdr")), package);
+  EXPECT_EQ(readBytes(dir.file("Image.h")), table);
+  EXPECT_EQ(quiet.progress, progress);
+  EXPECT_TRUE(quiet.drawnRecords.empty());
+  EXPECT_TRUE(quiet.erased.empty());
+  EXPECT_EQ(quiet.waits, (std::vector<int>{10, 10}));
+}
+
 TEST_F(ImageJob, KeepsRecordFilesWhenTempFileCleanIsOff) {
   addWhitePixel("white.bmp");
   panel.in.tempFileClean = false;
