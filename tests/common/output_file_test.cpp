@@ -59,6 +59,25 @@ TEST(OutputFile, NothingAppearsUnderTheFinalNameUntilCommitted) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"pkg.hdr"});
 }
 
+// Small writes wait in the buffer; a large one goes out with them, in order.
+TEST(OutputFile, SmallAndLargeWritesKeepTheirOrder) {
+  TempDir dir;
+  const std::string path = dir / "pkg.hdr";
+  std::string expected;
+  OutputFile file;
+  ASSERT_TRUE(file.create(path));
+  for (const std::size_t size : {3u, 5000u, 1u, 70000u, 4096u, 200000u, 7u}) {
+    const std::string part(size, static_cast<char>('a' + expected.size() % 26));
+    ASSERT_TRUE(file.write(part.data(), part.size()));
+    expected += part;
+  }
+  std::vector<std::uint8_t> back(10);
+  ASSERT_EQ(file.readAt(4999, back), 0);
+  EXPECT_EQ(std::string(back.begin(), back.end()), expected.substr(4999, 10));
+  ASSERT_TRUE(file.commit());
+  EXPECT_EQ(readText(path), expected);
+}
+
 TEST(OutputFile, TwoWritersOfOneNameNeverShareATemporaryAndTheLastCommitWins) {
   TempDir dir;
   OutputFile first, second;
