@@ -11,6 +11,11 @@
 // runs once per round, in an order that turns from round to round; the medians of wall time and
 // of processor time (user + system, all threads) are compared.
 //
+// Two more in-process sides break the job down: its reading alone (each picture opened, read,
+// checked and decoded as the job does it, on one thread) and its reading and coding (the read-ahead
+// thread and the record coder, as in the job); what the whole job takes beyond them is its
+// files (the checks of the paths, the package and table written, synced and renamed).
+//
 // Usage: bench_image_job [ROUNDS]        (vantor and bench_image_decode are taken from the
 //                                          folder of this program)
 //        bench_image_job --pictures DIR  writes the 500 pictures into DIR and ends (for profiling)
@@ -38,6 +43,8 @@
 #include "platform/program_folder.h"
 #include "imagegen/bmp_picture.h"
 #include "imagegen/convert_images_job.h"
+#include "imagegen/picture_coder.h"
+#include "imagegen/picture_read_ahead.h"
 
 extern char** environ;
 
@@ -124,6 +131,30 @@ class QuietPanel : public vantor::imagegen::ImageJobPanel {
   vantor::imagegen::ImageJobInputs in_;
 };
 
+// The job's reading alone, and its reading and coding, as the job does them.
+Timing readInProcess(const std::vector<std::string>& paths) {
+  vantor::imagegen::PictureFileReader reader;
+  return timeInProcess([&] {
+    for (const auto& p : paths) {
+      if (reader.read(p).status != vantor::imagegen::PictureStatus::Ok) die("cannot read " + p);
+    }
+  });
+}
+
+Timing readAndCodeInProcess(const std::vector<std::string>& paths) {
+  std::vector<std::uint8_t> storage;
+  return timeInProcess([&] {
+    vantor::imagegen::PictureReadAhead pictures(paths);
+    for (const auto& p : paths) {
+      const auto picture = pictures.next();
+      if (picture.status != vantor::imagegen::PictureStatus::Ok) die("cannot read " + p);
+      if (vantor::imagegen::encodeRecord(picture.image, storage).size() < vantor::imagegen::kRecordHeaderSize) {
+        die("no record for " + p);
+      }
+    }
+  });
+}
+
 Timing jobInProcess(const std::string& output, const std::vector<std::string>& paths) {
   vantor::imagegen::ImageJobInputs in;
   in.pictures = paths;
@@ -201,6 +232,8 @@ int main(int argc, char** argv) {
       {"job in this process", [&] { return jobInProcess(output, paths); }},
       {"QImage::loadFromData in this process", [&] { return decodeInProcess(paths, false); }},
       {"QImage::load in this process", [&] { return decodeInProcess(paths, true); }},
+      {"job's reading in this process (one thread)", [&] { return readInProcess(paths); }},
+      {"job's reading and coding in this process", [&] { return readAndCodeInProcess(paths); }},
   };
   for (auto& side : sides) side.run();  // warms the page cache and every code path once
   for (int r = 0; r < rounds; ++r) {
@@ -215,11 +248,11 @@ int main(int argc, char** argv) {
 
   std::printf("pictures: %d of 255 x 255 (%.1f MB of BMP), at most %zu runs each; %d rounds, medians\n", kPictures,
               static_cast<double>(bytes) / 1e6, mostRuns, rounds);
-  std::printf("  %-40s %28s   %28s\n", "", "wall: median (least..most)", "processor: median (least..most)");
+  std::printf("  %-44s %28s   %28s\n", "", "wall: median (least..most)", "processor: median (least..most)");
   for (const auto& side : sides) {
     const auto [wallLeast, wallMost] = std::minmax_element(side.wall.begin(), side.wall.end());
     const auto [cpuLeast, cpuMost] = std::minmax_element(side.cpu.begin(), side.cpu.end());
-    std::printf("  %-40s %7.1f ms (%5.1f..%5.1f)   %7.1f ms (%5.1f..%5.1f)\n", side.name, side.medianWall() * 1e3,
+    std::printf("  %-44s %7.1f ms (%5.1f..%5.1f)   %7.1f ms (%5.1f..%5.1f)\n", side.name, side.medianWall() * 1e3,
                 *wallLeast * 1e3, *wallMost * 1e3, side.medianCpu() * 1e3, *cpuLeast * 1e3, *cpuMost * 1e3);
   }
   const Side& command = sides[0];
@@ -234,5 +267,10 @@ int main(int argc, char** argv) {
   ratioLine("job in this process / decoding in this process", job, inWall.medianWall(), inCpu.medianCpu());
   ratioLine("whole command / decoding in this process (no program start)", command, inWall.medianWall(),
             inCpu.medianCpu());
+  std::printf("the job in this process, step by step, over decoding in this process:\n");
+  for (const Side* step : {&sides[6], &sides[7], &sides[3]}) {
+    std::printf("  %-60s wall %.2f   processor %.2f\n", step->name, step->medianWall() / inWall.medianWall(),
+                step->medianCpu() / inCpu.medianCpu());
+  }
   return 0;
 }
