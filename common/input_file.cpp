@@ -42,7 +42,7 @@ int openInputFile(const std::string& path, FileError* error, std::uint64_t* leng
     } else if (!S_ISREG(info.st_mode)) {
       problem = FileError::because(path, kindProblem(info.st_mode));
     } else {
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      ::fcntl(fd, F_SETFL, 0);  // O_NONBLOCK off: it is the only status flag set above
       if (length != nullptr) *length = static_cast<std::uint64_t>(info.st_size);
     }
     if (fd >= 0 && problem.failed()) {
