@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <cstring>
 #include <mutex>
 #include <set>
-#include <span>
 
 #include "common/c_text.h"
 #include "common/input_file.h"
@@ -60,33 +58,16 @@ std::string uniqueLetters() {
   return letters;
 }
 
-// Writes `head` and then `tail` (if any) with as few calls as the file takes.
-bool writeAll(int fd, std::span<const char> head, std::span<const char> tail, int& error) {
-  iovec parts[2] = {{const_cast<char*>(head.data()), head.size()}, {const_cast<char*>(tail.data()), tail.size()}};
-  iovec* next = parts;
-  int count = 2;
-  while (count > 0) {
-    if (next->iov_len == 0) {
-      ++next;
-      --count;
-      continue;
-    }
-    const ssize_t n = ::writev(fd, next, count);
+bool writeAll(int fd, const char* data, std::size_t size, int& error) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = n < 0 ? errno : EIO;
       return false;
     }
-    auto done = static_cast<std::size_t>(n);
-    while (count > 0 && done >= next->iov_len) {
-      done -= next->iov_len;
-      ++next;
-      --count;
-    }
-    if (count > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + done;
-      next->iov_len -= done;
-    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -254,7 +235,7 @@ void OutputFile::fail(int error) {
 bool OutputFile::flushBuffer() {
   if (buffer_.empty()) return error_ == 0;
   int error = 0;
-  if (!writeAll(fd_, buffer_, {}, error)) fail(error);
+  if (!writeAll(fd_, buffer_.data(), buffer_.size(), error)) fail(error);
   buffer_.clear();
   return error_ == 0;
 }
@@ -266,10 +247,9 @@ bool OutputFile::write(const void* data, std::size_t size) {
   const std::size_t allowed = g_faultActive.load() ? detail::allowedBytes(size, faultError) : size;
   const char* bytes = static_cast<const char*>(data);
   std::size_t left = allowed;
-  if (left >= kDirectWrite) {  // nothing to gain from copying it first: it goes with the buffer
+  if (buffer_.empty() && left >= kDirectWrite) {  // nothing to gain from copying it first
     int error = 0;
-    if (!writeAll(fd_, buffer_, std::span(bytes, left), error)) fail(error);
-    buffer_.clear();
+    if (!writeAll(fd_, bytes, left, error)) fail(error);
     left = 0;
   }
   if (left > 0 && buffer_.capacity() < kBufferSize) buffer_.reserve(kBufferSize);
