@@ -205,6 +205,10 @@ class ConvertImagesJob {
     data_.writeZeros(static_cast<std::size_t>(layout.zeroFill()));
     table_.writeText(filePosClosing());
     if (panel_.stopRequested()) return false;
+    // Both synced before the stop is looked at once more: a stop while the disk catches up still
+    // leaves nothing, as the temporaries go with the job.
+    if (!table_.finish() || !data_.finish()) return writeFailed(data_.failed() ? data_ : table_);
+    if (panel_.stopRequested()) return false;
     if (!common::OutputFile::commitAll({&table_, &data_})) return writeFailed(data_.failed() ? data_ : table_);
     std::string kept;
     if (!in_.tempFileClean) {
