@@ -1,6 +1,8 @@
-// vantor-gui: the panels. `vantor` without a command runs it with the same arguments.
+// vantor-gui: the panels. `vantor` without a command runs it with the same arguments, and
+// `vantor station ARGUMENTS` runs it as `vantor-gui station ARGUMENTS`.
 //   vantor-gui              the main panel
 //   vantor-gui --simulate   the main panel wired to a freshly started device simulator
+//   vantor-gui station ...  the production station panel (cli/station_command_line.h)
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
@@ -12,6 +14,9 @@
 
 #include "app/rs232_test_app.h"
 #include "app/simulator_session.h"
+#include "app/station_dlg.h"
+#include "cli/station_command_line.h"
+#include "platform/program_folder.h"
 
 #include <unistd.h>
 
@@ -33,10 +38,12 @@ bool isSet(const char* name) {
 }
 
 constexpr const char* kNoDisplayHint = "the commands work without one: see vantor --help";
+// The panel this run opens, for the line below.
+const char* g_panelName = "main panel";
 
 // Where the panels cannot be shown, one line says so instead of the toolkit's abort.
 [[noreturn]] void noDisplay(const std::string& why) {
-  std::fprintf(stderr, "vantor: %s, so the main panel cannot open; %s\n", why.c_str(), kNoDisplayHint);
+  std::fprintf(stderr, "vantor: %s, so the %s cannot open; %s\n", why.c_str(), g_panelName, kNoDisplayHint);
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -60,7 +67,18 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& t
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);  // a vanished device must not end the program
   bool simulate = false;
-  for (int i = 1; i < argc; ++i) {
+  const bool station = argc > 1 && std::strcmp(argv[1], "station") == 0;
+  vantor::cli::StationCommandLine stationLine;
+  if (station) {
+    stationLine = vantor::cli::parseStationCommandLine(argc - 1, argv + 1);
+    if (!stationLine.error.empty()) {
+      std::fprintf(stderr, "vantor station: %s\n", stationLine.error.c_str());
+      return 2;
+    }
+    stationLine.settings.program = vantor::platform::siblingProgramPath("vantor");
+    g_panelName = "station panel";
+  }
+  for (int i = 1; i < argc && !station; ++i) {
     if (std::strcmp(argv[i], "--simulate") == 0) {
       simulate = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -88,17 +106,29 @@ int main(int argc, char** argv) {
     return 1;
   }
   vantor::app::CRS232TestApp application;
+  std::unique_ptr<vantor::app::CStationDlg> stationPanel;
+  if (station) {
+    vantor::app::StationPanelOptions options;
+    options.settings = stationLine.settings;
+    stationPanel = std::make_unique<vantor::app::CStationDlg>(std::move(options));
+  }
   std::unique_ptr<QSocketNotifier> signalWatch;
   if (::pipe(g_signalPipe) == 0) {
     signalWatch = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(signalWatch.get(), &QSocketNotifier::activated, [&application] {
+    QObject::connect(signalWatch.get(), &QSocketNotifier::activated, [&application, &stationPanel] {
       char c;
       (void)!::read(g_signalPipe[0], &c, 1);
-      if (vantor::app::CRS232TestDlg* panel = application.m_pMainWnd) panel->OnTerminate();
+      if (stationPanel) stationPanel->OnTerminate();
+      else if (vantor::app::CRS232TestDlg* panel = application.m_pMainWnd) panel->OnTerminate();
       else QApplication::closeAllWindows();
     });
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+  }
+  if (stationPanel) {
+    // The station panel closes only once every download it started has ended.
+    stationPanel->DoModal();
+    return 0;
   }
   // The main panel quits once the generator jobs have ended; one still running when it goes is
   // stopped and waited for there, so it removes its temporaries before the program ends.

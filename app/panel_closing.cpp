@@ -81,6 +81,7 @@ void CRS232TestDlg::closeEvent(QCloseEvent* e) {
 
 void CRS232TestDlg::OnTerminate() {
   m_quit.terminate();
+  if (m_station) m_station->OnTerminate();  // its downloads end at a chunk boundary, unasked
   QApplication::closeAllWindows();  // open boxes and tool panels first, then this panel
   if (isVisible() && !m_quit.quitting()) close();
 }

@@ -19,6 +19,7 @@
 #include "app/tool_panels.h"
 #include "platform/bitmap_button.h"
 #include "platform/file_drop.h"
+#include "platform/program_folder.h"
 #include "platform/status_list.h"
 #include "platform/text_edit.h"
 #include "widgets/gradient_progress_ctrl.h"
@@ -191,6 +192,7 @@ bool CRS232TestDlg::OnInitDialog() {
   addMenuCommand(tools, QStringLiteral("&Header Generation..."), IDC_HEADER_GEN);
   addMenuCommand(tools, QStringLiteral("&Voice Data..."), ID_VOICE_DATA_PANEL);
   addMenuCommand(tools, QStringLiteral("&Image Files..."), IDC_SELECT_IMAGE_FILES);
+  addMenuCommand(tools, QStringLiteral("&Production Station..."), ID_STATION_PANEL);
   if (!options_.aboutMenuText.empty()) {
     QMenu* help = menu(QStringLiteral("&Help"));
     QAction* about = help->addAction(QString::fromStdString(options_.aboutMenuText));
@@ -245,6 +247,7 @@ void CRS232TestDlg::OnCommand(int id) {
     case IDC_HEADER_GEN: runToolPanel([this] { runHeaderGenPanel(*this); }); break;
     case IDC_SELECT_IMAGE_FILES: runToolPanel([this] { runImageFilesPanel(*this, m_toolJobs); }); break;
     case ID_VOICE_DATA_PANEL: runToolPanel([this] { runVoiceDataPanel(*this, m_toolJobs); }); break;
+    case ID_STATION_PANEL: runToolPanel([this] { runStationPanel(*this, stationSettings(), m_station); }); break;
     case IDC_READ_USB: OnReadUsb(); break;
     case IDC_CONNECT: OnConnect(); break;
     default: break;  // the status list, the path edits and the USB button: nothing
@@ -418,6 +421,17 @@ void CRS232TestDlg::OnPanelUpdate(const PanelUpdate& update) {
     if (progress->slot >= 0 && progress->slot < download::kSlotCount)
       m_progress[static_cast<std::size_t>(progress->slot)]->SetPos(static_cast<int>(progress->position));
   }
+}
+
+download::station::StationSettings CRS232TestDlg::stationSettings() const {
+  // The station downloads the release chosen here, each device by a `vantor download` of its own.
+  download::station::StationSettings settings;
+  settings.program = platform::siblingProgramPath("vantor");
+  for (int slot = 0; slot < download::kSlotCount; ++slot) {
+    settings.files[static_cast<std::size_t>(slot)] = slotPath(slot);
+  }
+  settings.arguments = download::station::slotArguments(settings.files);
+  return settings;
 }
 
 std::string CRS232TestDlg::slotPath(int slot) const {

@@ -54,6 +54,7 @@
 #include "app/panel_update.h"
 #include "app/presence_monitor.h"
 #include "app/set_com_dlg.h"
+#include "app/station_dlg.h"
 #include "app/tool_jobs.h"
 #include "bundle/bundle_slots.h"
 #include "download/download_panel.h"
@@ -117,6 +118,10 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
 
   // The file chosen for a slot; empty when none.
   std::string slotPath(int slot) const;
+  // The production station's settings for the files chosen here.
+  download::station::StationSettings stationSettings() const;
+  // The production station panel while it is open (from the Tools menu).
+  CStationDlg* stationPanel() const { return m_station; }
   // Appends a line at the end of the status list, which follows it unless scrolled up.
   void appendStatusLine(const std::string& line) override;
 
@@ -204,6 +209,7 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   bool m_bSummaryOpen = false;  // the close summary is on screen: the panel waits for it
   ToolJobs m_toolJobs;
   int m_nToolPanelsOpen = 0;
+  QPointer<CStationDlg> m_station;
   PanelQuit m_quit;
 };
 

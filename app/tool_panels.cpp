@@ -26,4 +26,15 @@ void runVoiceDataPanel(platform::CDialog& mainPanel, ToolJobs& jobs) {
   panel.DoModal();
 }
 
+void runStationPanel(platform::CDialog& mainPanel, download::station::StationSettings settings,
+                     QPointer<CStationDlg>& open) {
+  StationPanelOptions options;
+  options.ui = mainPanel.services();
+  options.settings = std::move(settings);
+  CStationDlg panel(std::move(options));
+  open = &panel;
+  panel.DoModal();
+  open = nullptr;
+}
+
 }  // namespace vantor::app

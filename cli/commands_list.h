@@ -12,6 +12,7 @@ int runBundle(int argc, char** argv);
 int runDoctor(int argc, char** argv);
 int runDevices(int argc, char** argv);
 int runConsole(int argc, char** argv);
+int runStationCommand(int argc, char** argv);
 // The main panel (no command, or --simulate); lives in the panel program.
 int runPanel(int argc, char** argv);
 }  // namespace vantor::cli

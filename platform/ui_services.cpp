@@ -53,14 +53,23 @@ class QtFileDialogs : public FileDialogService {
     return out;
   }
 
+  // A file to write (the station's log, which is appended to: choosing one that exists is no
+  // overwrite, so nothing asks).
+  std::optional<std::string> saveFile(QWidget* owner, const std::string& title, const std::string& filter) override {
+    const QStringList paths = run(owner, title, filter, std::string(), QFileDialog::AnyFile, QFileDialog::AcceptSave);
+    if (paths.isEmpty()) return std::nullopt;
+    return paths.front().toLocal8Bit().toStdString();
+  }
+
  private:
   // The chosen paths; none when cancelled. The dialog fits a small screen too.
   static QStringList run(QWidget* owner, const std::string& title, const std::string& filter, const std::string& folder,
-                         QFileDialog::FileMode mode) {
+                         QFileDialog::FileMode mode, QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen) {
     QFileDialog dialog(owner, QString::fromStdString(title), QString::fromLocal8Bit(folder.c_str()),
                        QString::fromStdString(qtFilterFromClassic(filter)));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(accept);
     dialog.setFileMode(mode);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     fitWhenShown(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();

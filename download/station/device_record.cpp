@@ -65,4 +65,11 @@ std::string recordLine(const DeviceRecord& record) {
          (record.release.empty() ? "" : "," + releaseFields(record.release)) + ",\"slots\":[" + slots + "]}";
 }
 
+std::string slotHolding(const SlotRecord& slot) {
+  if (!slot.sent) return slot.reason.empty() ? slot.slot + ": " + slot.file + " not sent" : slot.reason;
+  std::string text = slot.slot + ": " + std::to_string(slot.bytes < 0 ? 0 : slot.bytes) + " bytes sent";
+  if (!slot.sha256.empty()) text += ", sha256 " + slot.sha256;
+  return text;
+}
+
 }  // namespace vantor::download::station

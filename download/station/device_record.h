@@ -58,6 +58,10 @@ DeviceRecord recordOf(const std::string& path, const std::string& serial,
 // The log line of a record, without its line end.
 std::string recordLine(const DeviceRecord& record);
 
+// What the device holds of a slot, in one line: "F/W: 122880 bytes sent, sha256 <hex>", or the
+// reason the slot failed, which says how far it went ("F/W: stopped at 40 % (49152 of ...").
+std::string slotHolding(const SlotRecord& slot);
+
 // The time now, as "2026-12-17T06:40:01Z".
 std::string utcNow();
 

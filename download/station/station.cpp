@@ -10,6 +10,16 @@
 
 namespace vantor::download::station {
 
+std::vector<std::string> slotArguments(const std::array<std::string, kSlotCount>& files) {
+  static const char* const kOptions[kSlotCount] = {"--fw", "--db", "--voice", "--font"};
+  std::vector<std::string> arguments;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const std::string& file = files[static_cast<std::size_t>(slot)];
+    if (!file.empty()) arguments.insert(arguments.end(), {kOptions[slot], file});
+  }
+  return arguments;
+}
+
 BusView attachedDevices() {
   const rz8usb::DeviceListing listing = rz8usb::listDevices(rz8usb::readConfig());
   BusView view;
@@ -61,7 +71,10 @@ bool Station::present(std::vector<StationDevice>& devices) {
   }
   busProblem_.clear();
   devices = std::move(bus.devices);
-  if (settings_.choice.empty()) return true;
+  if (settings_.choice.empty()) {
+    tellAttached(devices);
+    return true;
+  }
   std::vector<StationDevice> chosen;
   for (const StationDevice& d : devices) {
     rz8usb::DeviceEntry entry;
@@ -76,11 +89,21 @@ bool Station::present(std::vector<StationDevice>& devices) {
     for (const auto& d : chosen) key += d.path + " ";
     if (key != ambiguous_) observer_.choiceMatchesSeveral(settings_.choice, chosen);
     ambiguous_ = key;
+    tellAttached(devices);
     return true;
   }
   ambiguous_.clear();
   devices = std::move(chosen);
+  tellAttached(devices);
   return true;
+}
+
+void Station::tellAttached(const std::vector<StationDevice>& devices) {
+  std::string key;
+  for (const auto& d : devices) key += d.path + '\t' + d.serial + '\n';
+  if (key == attachedKey_) return;
+  attachedKey_ = key;
+  observer_.attached(devices);
 }
 
 void Station::start(const StationDevice& device) {

@@ -42,6 +42,10 @@ struct StationSettings {
   int pollMs = 500;                           // how often the bus is looked at
 };
 
+// The slot options of `vantor download` for these files ("--fw", F, "--db", F, ...), for
+// StationSettings::arguments.
+std::vector<std::string> slotArguments(const std::array<std::string, kSlotCount>& files);
+
 // The bus as it is now: the matching devices, in path order.
 struct BusView {
   bool readable = true;
@@ -73,6 +77,7 @@ class Station {
     std::string lastError;  // the last error message its download gave
   };
   bool present(std::vector<StationDevice>& devices);
+  void tellAttached(const std::vector<StationDevice>& devices);
   void start(const StationDevice& device);
   void serve(const std::vector<StationDevice>& devices);
   void turn(int waitMs);
@@ -92,6 +97,7 @@ class Station {
   std::set<std::string> handled_;     // served; served again only once unplugged
   std::string ambiguous_;             // the devices the choice last named together
   std::string busProblem_;            // why the bus could not be read, last time
+  std::string attachedKey_ = "\n";    // the devices last told as attached (none told yet)
   StationTally tally_;
   bool waiting_ = false;
   bool noMore_ = false;               // the log failed: no further device

@@ -1,5 +1,5 @@
-// What the production station tells whoever shows it: the command line (text or JSON lines),
-// later a panel. Every call comes from the thread that runs the station.
+// What the production station tells whoever shows it: the command line (text or JSON lines)
+// and the station panel. Every call comes from the thread that runs the station.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,9 @@ class StationObserver {
   virtual void choiceMatchesSeveral(const std::string& /*choice*/, const std::vector<StationDevice>& /*devices*/) {}
   // The station waits for a device to be plugged in.
   virtual void waiting() {}
+  // The devices on the bus that the station serves (those the choice names) are now these, in
+  // path order: told at the first look at the bus and whenever a device comes or goes.
+  virtual void attached(const std::vector<StationDevice>& /*devices*/) {}
 
   virtual void started(const StationDevice&) {}
   virtual void cannotStart(const StationDevice&, const std::string& /*why*/) {}

@@ -55,6 +55,15 @@ std::optional<std::vector<std::string>> ScriptedFiles::openFiles(QWidget*, const
   return answer;
 }
 
+std::optional<std::string> ScriptedFiles::saveFile(QWidget*, const std::string& title, const std::string& filter) {
+  titles.push_back(title);
+  filters.push_back(filter);
+  if (saved.empty()) return std::nullopt;
+  auto answer = saved.front();
+  saved.pop_front();
+  return answer;
+}
+
 bool pumpUntil(const std::function<bool()>& done, int ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done() && std::chrono::steady_clock::now() < deadline)

@@ -37,14 +37,16 @@ class RecordingBoxes : public platform::MessageBoxService {
 };
 
 // Answers each file dialog with the next queued answer (nothing = cancelled): `single` for the
-// one-file dialog, `multiple` for the several-files one. Records each dialog's title, filter and
-// the folder it opened in.
+// one-file dialog, `multiple` for the several-files one, `saved` for the save-file one. Records
+// each dialog's title, filter and the folder it opened in.
 class ScriptedFiles : public platform::FileDialogService {
  public:
   std::optional<std::string> openFile(QWidget* owner, const std::string& filter, const std::string& folder) override;
   std::optional<std::vector<std::string>> openFiles(QWidget* owner, const std::string& title,
                                                     const std::string& filter, const std::string& folder) override;
+  std::optional<std::string> saveFile(QWidget* owner, const std::string& title, const std::string& filter) override;
   std::deque<std::optional<std::string>> single;
+  std::deque<std::optional<std::string>> saved;  // the save-file dialog's answers
   std::deque<std::optional<std::vector<std::string>>> multiple;
   std::vector<std::string> titles;
   std::vector<std::string> filters;
