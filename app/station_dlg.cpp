@@ -108,7 +108,7 @@ void CStationDlg::buildControls() {
   addControl(-1, label("Log file:"), 6, 46, 40, 8);
   logPath_ = addControl(IDC_ST_LOG_PATH, new QLabel, 50, 46, 236, 8);
   logPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  addControl(IDC_ST_LOG_FILE, new QPushButton(QStringLiteral("&Log File...")), 290, 52, 54, 14);
+  addControl(IDC_ST_LOG_FILE, new QPushButton(QStringLiteral("&Log File...")), 290, 43, 54, 14);
 
   addControl(IDC_ST_DONE, bigLabel(), 6, 62, 90, 16);
   addControl(IDC_ST_FAILED, bigLabel(), 100, 62, 90, 16);

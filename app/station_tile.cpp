@@ -63,7 +63,12 @@ StationTile::StationTile(QWidget* parent) : QFrame(parent) {
   details_->setTextFormat(Qt::PlainText);
   details_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  auto* left = new QVBoxLayout;
+  // The left column has one width on every tile, so their plates and bars line up.
+  heading_->setWordWrap(true);
+  auto* leftColumn = new QWidget;
+  leftColumn->setFixedWidth(state_->minimumWidth());
+  auto* left = new QVBoxLayout(leftColumn);
+  left->setContentsMargins(0, 0, 0, 0);
   left->addWidget(heading_);
   left->addWidget(state_);
   left->addStretch();
@@ -72,14 +77,14 @@ StationTile::StationTile(QWidget* parent) : QFrame(parent) {
   right->addWidget(details_, 1);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(8, 6, 8, 6);
-  layout->addLayout(left);
+  layout->addWidget(leftColumn);
   layout->addLayout(right, 1);
 }
 
 void StationTile::display(const DeviceTile& tile) {
   path_ = tile.path;
   std::string heading = tile.path + (tile.serial.empty() ? "" : "   serial " + tile.serial);
-  if (!tile.attached) heading += "   (unplugged)";
+  if (!tile.attached) heading += "\n(unplugged)";
   heading_->setText(text(heading));
   state_->setText(QString::fromLatin1(stateWord(tile.state)));
   state_->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 3px; padding: 4px 10px;")
@@ -113,7 +118,9 @@ void StationTile::display(const DeviceTile& tile) {
   setToolTip(detailText());
 }
 
-QString StationTile::stateText() const { return heading_->text() + QStringLiteral(": ") + state_->text(); }
+QString StationTile::stateText() const {
+  return QString(heading_->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QStringLiteral(": ") + state_->text();
+}
 
 QString StationTile::detailText() const { return details_->text(); }
 

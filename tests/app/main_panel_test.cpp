@@ -252,12 +252,13 @@ TEST(MainPanel, MenusReachTheAboutBoxAndTheToolPanels) {
   };
   PanelHarness h;
   EXPECT_EQ(titles(h.panel()),
-            (std::vector<std::string>{"&File", "  Open &Bundle...", "&Tools", "  &Header Generation...", "  &Voice Data...",
-                                      "  &Image Files...", "&Help", "  Maxel Information(&A)..."}));
+            (std::vector<std::string>{"&File", "  Open &Bundle...", "&Tools", "  &Header Generation...",
+                                      "  &Voice Data...", "  &Image Files...", "  &Production Station...", "&Help",
+                                      "  Maxel Information(&A)..."}));
   PanelHarness noAbout(serial::ComPortMap(), "");
   EXPECT_EQ(titles(noAbout.panel()),
-            (std::vector<std::string>{"&File", "  Open &Bundle...", "&Tools", "  &Header Generation...", "  &Voice Data...",
-                                      "  &Image Files..."}));
+            (std::vector<std::string>{"&File", "  Open &Bundle...", "&Tools", "  &Header Generation...",
+                                      "  &Voice Data...", "  &Image Files...", "  &Production Station..."}));
   // Command 1017 opens the voice data panel (modally), not the GPS DB bar.
   std::string opened;
   QTimer::singleShot(0, [&] {

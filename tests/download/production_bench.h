@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,9 +66,6 @@ class BackgroundRun {
   std::string out_, err_;
   pid_t pid_ = -1;
 };
-
-// The processes still running whose command line mentions `text` (a test's folder).
-std::vector<pid_t> processesMentioning(const std::string& text);
 
 // Runs a Python program on a file, with the file's path as its argument; its standard output,
 // or "" with a failure recorded when it failed.

@@ -41,6 +41,9 @@ class ChildProcess {
   int status_ = -1;
 };
 
+// The processes still running whose command line mentions `text` (a test's folder).
+std::vector<pid_t> processesMentioning(const std::string& text);
+
 // Polls `found` every 100 microseconds until it holds or `timeout` passes; whether it held.
 bool pollUntil(const std::function<bool()>& found, std::chrono::milliseconds timeout);
 
