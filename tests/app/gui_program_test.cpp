@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/install/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -113,6 +114,61 @@ TEST(GuiProgram, WithoutADisplayOneLineSaysSoAndTheExitIs1) {
       EXPECT_NE(out.err.find("vantor --help"), std::string::npos) << out.err;
     }
   }
+}
+
+// vantor station reads its arguments without Qt, and vantor-gui reads them the same way: a
+// usage error is refused by name (exit 2). Sound ones open the station panel in vantor-gui,
+// which a SIGTERM closes (nothing runs: exit 0, nothing logged).
+TEST(GuiProgram, StationChecksItsArgumentsThenOpensTheStationPanelInTheGuiProgram) {
+  vantor::test::TempDir tmp;
+  const struct {
+    const char* arguments;
+    const char* problem;
+  } cases[] = {
+      {"", "nothing to download"},
+      {"--fw", "--fw needs a value"},
+      {"--fw ''", "--fw needs a file"},
+      {"--fw a.hdr --log ''", "--log needs a file"},
+      {"--fw a.hdr b.hdr", "unexpected argument b.hdr"},
+      {"--fw a.hdr --bogus", "unknown option --bogus"},
+  };
+  for (const char* program : {"vantor station", "vantor-gui station"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(program) + " " + c.arguments);
+      const auto run = vantor::test::runProgram("QT_QPA_PLATFORM=offscreen " + std::string(VANTOR_BIN_DIR) + "/" +
+                                                    program + " " + c.arguments,
+                                                tmp.path().string());
+      EXPECT_EQ(run.status, 2);
+      EXPECT_NE(run.err.find(std::string("vantor station: ") + c.problem + "\n"), std::string::npos) << run.err;
+    }
+  }
+
+  const std::string log = tmp.file("station.jsonl");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("RZ8USB_BACKEND", "none", 1);
+    const std::string vantor = std::string(VANTOR_BIN_DIR) + "/vantor";
+    ::execl(vantor.c_str(), vantor.c_str(), "station", "--fw", "fw.hdr", "--log", log.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const std::string expected = std::string(VANTOR_BIN_DIR) + "/vantor-gui" + '\0' + "station" + '\0' + "--fw" + '\0' +
+                               "fw.hdr" + '\0' + "--log" + '\0' + log + '\0';
+  std::string cmdline;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    cmdline.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (cmdline == expected && catches(pid, SIGTERM)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(cmdline, expected) << "vantor station runs vantor-gui station with its arguments";
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(fs::exists(log)) << "no device was served";
 }
 
 TEST(GuiProgram, UnknownOptionIsAUsageError) {

@@ -280,63 +280,74 @@ TEST(StationPanel, TilesCountersAndLogAgreeWithWhatEachDeviceHolds) {
   EXPECT_TRUE(processesMentioning(dir.path().string()).empty()) << "a download outlived the station";
 }
 
+// Closed by the operator (asked first, No by default) or by a signal (not asked): the panel
+// stays until every download has ended at a chunk boundary, then closes, having said in the
+// panel and on standard error what each device holds.
 TEST(StationPanel, ClosingDuringDownloadsAsksThenStopsEachAtAChunkBoundaryAndSaysWhatEachHolds) {
-  Devices devices(2, 100000);  // about four seconds for each device's payload
-  TempDir dir;
-  const std::size_t payload = 200 * kChunk;
-  const std::vector<Slot> slots = release(dir, 2, payload);
-  StationHarness h(settingsFor(slots, dir.file("station.jsonl")));
-  h.panel->OnStart();
-  ASSERT_TRUE(pumpUntil(
-      [&] {
-        const auto& tiles = h.panel->board().tiles();
-        return tiles.size() == 2 && std::all_of(tiles.begin(), tiles.end(), [](const app::DeviceTile& t) {
-                 return t.state == app::TileState::Downloading && t.percent >= 5;
-               });
-      },
-      30000));
-  saveScreenshot(*h.panel, "station_panel_downloading");
+  for (const bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "SIGTERM" : "closed by the operator");
+    Devices devices(2, 100000);  // about four seconds for each device's payload
+    TempDir dir;
+    const std::size_t payload = 200 * kChunk;
+    const std::vector<Slot> slots = release(dir, 2, payload);
+    const std::string log = dir.file("station.jsonl");
+    StationHarness h(settingsFor(slots, log));
+    h.panel->OnStart();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+          const auto& tiles = h.panel->board().tiles();
+          return tiles.size() == 2 && std::all_of(tiles.begin(), tiles.end(), [](const app::DeviceTile& t) {
+                   return t.state == app::TileState::Downloading && t.percent >= 5;
+                 });
+        },
+        30000));
+    if (!signalled) {
+      saveScreenshot(*h.panel, "station_panel_downloading");
+      // No: nothing changes. The question names the devices, and No is its default.
+      h.boxes.answers = {platform::BoxAnswer::No, platform::BoxAnswer::Yes};
+      h.panel->close();
+      ASSERT_EQ(h.boxes.boxes.size(), 1u);
+      EXPECT_EQ(h.boxes.boxes[0].kind, platform::kQuestionBox);
+      EXPECT_THAT(h.boxes.boxes[0].text, HasSubstr("Downloads are running on 2 device(s): sim-1 and sim-2."));
+      EXPECT_TRUE(h.panel->isVisible());
+      EXPECT_TRUE(h.panel->running());
+    }
 
-  // No: nothing changes. The question names the devices, and No is its default.
-  h.boxes.answers = {platform::BoxAnswer::No, platform::BoxAnswer::Yes};
-  h.panel->close();
-  ASSERT_EQ(h.boxes.boxes.size(), 1u);
-  EXPECT_EQ(h.boxes.boxes[0].kind, platform::kQuestionBox);
-  EXPECT_THAT(h.boxes.boxes[0].text, HasSubstr("Downloads are running on 2 device(s): sim-1 and sim-2."));
-  EXPECT_TRUE(h.panel->isVisible());
-  EXPECT_TRUE(h.panel->running());
-
-  // Yes: the panel stays until every download has ended, then closes, having said what each
-  // device holds.
-  StderrCapture err(dir.file("stderr.txt"));
-  h.panel->close();
-  EXPECT_TRUE(h.panel->isVisible()) << "the panel never waits for a device: it closes once they have ended";
-  ASSERT_TRUE(pumpUntil([&] { return !h.panel->isVisible(); }, 60000));
-  const std::string said = err.text();
-  EXPECT_FALSE(h.panel->running());
-  EXPECT_THAT(said, HasSubstr("vantor: the station was closed during downloads; the devices hold:\n"));
-  const std::vector<std::string> messages = h.messages();
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(Devices::path(i));
-    const auto transfers = devices.settled(i);
-    ASSERT_EQ(transfers.size(), 1u) << "the GPS DB slot is not begun once stopped";
-    const SimTransfer& t = transfers[0];
-    EXPECT_EQ(t.end, "closed") << "the download ended its transfer itself";
-    EXPECT_LT(t.payloadLength, payload);
-    EXPECT_EQ(t.payloadLength % kChunk, 0u) << "whole chunks";
-    EXPECT_EQ(devices[i].readFlash(2, slots[0].address, t.payloadLength),
-              std::vector<std::uint8_t>(slots[0].payload.begin(), slots[0].payload.begin() + static_cast<long>(t.payloadLength)));
-    const std::string holds = Devices::path(i) + " (serial " + Devices::serial(i) + ") holds F/W: stopped at ";
-    const std::string bytes = "(" + std::to_string(t.payloadLength) + " of " + std::to_string(payload) + " bytes of " +
-                              slots[0].path + " sent) on request";
-    EXPECT_THAT(said, HasSubstr("vantor:   " + holds));
-    EXPECT_THAT(said, HasSubstr(bytes));
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
-      return m.rfind(holds, 0) == 0 && m.find(bytes) != std::string::npos;
-    })) << "the panel says it too";
+    StderrCapture err(dir.file("stderr.txt"));
+    if (signalled) h.panel->OnTerminate();
+    else h.panel->close();  // Yes
+    EXPECT_TRUE(h.panel->isVisible()) << "the panel never waits for a device: it closes once they have ended";
+    ASSERT_TRUE(pumpUntil([&] { return !h.panel->isVisible(); }, 60000));
+    const std::string said = err.text();
+    EXPECT_FALSE(h.panel->running());
+    EXPECT_EQ(h.boxes.boxes.size(), signalled ? 0u : 2u);
+    EXPECT_THAT(said, HasSubstr("vantor: the station was closed during downloads; the devices hold:\n"));
+    const std::vector<std::string> messages = h.messages();
+    const std::string lines = readText(log);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(Devices::path(i));
+      const auto transfers = devices.settled(i);
+      ASSERT_EQ(transfers.size(), 1u) << "the GPS DB slot is not begun once stopped";
+      const SimTransfer& t = transfers[0];
+      EXPECT_EQ(t.end, "closed") << "the download ended its transfer itself";
+      EXPECT_LT(t.payloadLength, payload);
+      EXPECT_EQ(t.payloadLength % kChunk, 0u) << "whole chunks";
+      EXPECT_EQ(devices[i].readFlash(2, slots[0].address, t.payloadLength),
+                std::vector<std::uint8_t>(slots[0].payload.begin(), slots[0].payload.begin() + static_cast<long>(t.payloadLength)));
+      const std::string holds = Devices::path(i) + " (serial " + Devices::serial(i) + ") holds F/W: stopped at ";
+      const std::string bytes = "(" + std::to_string(t.payloadLength) + " of " + std::to_string(payload) + " bytes of " +
+                                slots[0].path + " sent) on request";
+      EXPECT_THAT(said, HasSubstr("vantor:   " + holds));
+      EXPECT_THAT(said, HasSubstr(bytes));
+      EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+        return m.rfind(holds, 0) == 0 && m.find(bytes) != std::string::npos;
+      })) << "the panel says it too";
+      EXPECT_THAT(logLineOf(lines, Devices::path(i)),
+                  HasSubstr("\"outcome\":\"failed\",\"bytes\":" + std::to_string(t.payloadLength) + ",\"sha256\":\"" +
+                            t.sha256 + "\""));
+    }
+    EXPECT_TRUE(processesMentioning(dir.path().string()).empty()) << "a download outlived the panel";
   }
-  EXPECT_EQ(h.boxes.boxes.size(), 2u);
-  EXPECT_TRUE(processesMentioning(dir.path().string()).empty()) << "a download outlived the panel";
 }
 
 // Everything from the keyboard: the log file, Start, every tile in the tab order with its state
