@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "widgets/gradient_progress_ctrl.h"
@@ -29,12 +30,8 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 StationTile::StationTile(QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("stationTile"));
   setFrameShape(QFrame::StyledPanel);
   setFocusPolicy(Qt::StrongFocus);
-  // The focused tile is framed in the highlight colour, so the keyboard's place is seen.
-  setStyleSheet(QStringLiteral("QFrame#stationTile { border: 1px solid palette(mid); border-radius: 3px; }"
-                               "QFrame#stationTile:focus { border: 3px solid palette(highlight); }"));
 
   heading_ = new QLabel;
   QFont headingFont = heading_->font();
@@ -47,6 +44,8 @@ StationTile::StationTile(QWidget* parent) : QFrame(parent) {
   big.setBold(true);
   state_->setFont(big);
   state_->setAlignment(Qt::AlignCenter);
+  state_->setAutoFillBackground(true);
+  state_->setMargin(4);
   state_->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("Downloading")) + 16);
 
   bar_ = new widgets::CGradientProgressCtrl;
@@ -58,7 +57,8 @@ StationTile::StationTile(QWidget* parent) : QFrame(parent) {
   bar_->setFixedHeight(QFontMetrics(font()).height() + 6);
 
   details_ = new QLabel;
-  details_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  static const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  details_->setFont(fixed);
   details_->setWordWrap(true);
   details_->setTextFormat(Qt::PlainText);
   details_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -87,8 +87,14 @@ void StationTile::display(const DeviceTile& tile) {
   if (!tile.attached) heading += "\n(unplugged)";
   heading_->setText(text(heading));
   state_->setText(QString::fromLatin1(stateWord(tile.state)));
-  state_->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 3px; padding: 4px 10px;")
-                            .arg(QLatin1String(plateColour(tile.state))));
+  if (!shown_ || tile.state != shownState_) {
+    QPalette plate = state_->palette();
+    plate.setColor(QPalette::Window, QColor(QLatin1String(plateColour(tile.state))));
+    plate.setColor(QPalette::WindowText, Qt::white);
+    state_->setPalette(plate);
+    shown_ = true;
+    shownState_ = tile.state;
+  }
 
   const bool downloading = tile.state == TileState::Downloading;
   bar_->setVisible(downloading || tile.state == TileState::Done);
@@ -123,6 +129,27 @@ QString StationTile::stateText() const {
 }
 
 QString StationTile::detailText() const { return details_->text(); }
+
+void StationTile::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  if (!hasFocus()) return;
+  // The focused tile is framed in the highlight colour, so the keyboard's place is seen.
+  QPainter painter(this);
+  QPen pen(palette().color(QPalette::Highlight));
+  pen.setWidth(3);
+  painter.setPen(pen);
+  painter.drawRect(rect().adjusted(1, 1, -2, -2));
+}
+
+void StationTile::focusInEvent(QFocusEvent* e) {
+  QFrame::focusInEvent(e);
+  update();
+}
+
+void StationTile::focusOutEvent(QFocusEvent* e) {
+  QFrame::focusOutEvent(e);
+  update();
+}
 
 void StationTile::keyPressEvent(QKeyEvent* e) {
   if (e->matches(QKeySequence::Copy)) {

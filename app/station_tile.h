@@ -31,6 +31,9 @@ class StationTile : public QFrame {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   std::string path_;
@@ -38,6 +41,8 @@ class StationTile : public QFrame {
   QLabel* state_;
   QLabel* details_;
   widgets::CGradientProgressCtrl* bar_;
+  bool shown_ = false;
+  TileState shownState_ = TileState::Waiting;
 };
 
 }  // namespace vantor::app

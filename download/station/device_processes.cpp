@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,30 +50,37 @@ bool DeviceProcesses::start(const std::string& path, std::string& error) {
     ::close(out[1]);
     return false;
   }
-  // Everything the child needs is made before the fork: a threaded parent's child must not
-  // allocate.
   std::vector<std::string> args = {program_, "download", "--device", "path:" + path, "--progress=json"};
   args.insert(args.end(), arguments_.begin(), arguments_.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Spawned, not forked: the child shares this process's memory until it runs the program, so
+  // starting eight downloads from a panel's large process neither copies its page tables eight
+  // times nor makes the panel's thread fault on pages marked copy-on-write meanwhile. The child
+  // leads a process group of its own, with no signal blocked (the station blocks its stop
+  // signals; the download sets up its own), and writes into the two pipes.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  ::posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setpgroup(&attributes, 0);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   std::fflush(stdout);
   std::fflush(stderr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    sigset_t none;  // the station blocks its stop signals; the download sets up its own
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::setpgid(0, 0);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
   ::close(out[1]);
   ::close(err[1]);
-  if (pid < 0) {
-    error = std::strerror(errno);
+  if (spawned != 0) {
+    error = program_ + ": " + std::strerror(spawned);
     ::close(out[0]);
     ::close(err[0]);
     return false;
