@@ -15,7 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   socat srecord sox espeak-ng imagemagick python3
   libspandsp-dev clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth openbox xdotool x11-xserver-utils
   lintian devscripts desktop-file-utils
 )
 
