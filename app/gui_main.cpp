@@ -75,7 +75,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantor station: %s\n", stationLine.error.c_str());
       return 2;
     }
-    stationLine.settings.program = vantor::platform::siblingProgramPath("vantor");
+    // A bundle comes checked by `vantor station` (--bundle-verified); one that does not is
+    // checked here, before the panel opens.
+    std::string refusal;
+    if (stationLine.slots.fromBundle() && !vantor::cli::openReleaseBundle(stationLine.slots, {}, refusal)) {
+      std::fprintf(stderr, "vantor station: the bundle is refused: %s\n", refusal.c_str());
+      return 1;
+    }
     g_panelName = "station panel";
   }
   for (int i = 1; i < argc && !station; ++i) {
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<vantor::app::CStationDlg> stationPanel;
   if (station) {
     vantor::app::StationPanelOptions options;
-    options.settings = stationLine.settings;
+    options.settings = vantor::cli::stationSettings(stationLine, vantor::platform::siblingProgramPath("vantor"));
     stationPanel = std::make_unique<vantor::app::CStationDlg>(std::move(options));
   }
   std::unique_ptr<QSocketNotifier> signalWatch;

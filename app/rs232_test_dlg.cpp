@@ -424,13 +424,19 @@ void CRS232TestDlg::OnPanelUpdate(const PanelUpdate& update) {
 }
 
 download::station::StationSettings CRS232TestDlg::stationSettings() const {
-  // The station downloads the release chosen here, each device by a `vantor download` of its own.
+  // The station downloads the release chosen here, each device by a `vantor download` of its own:
+  // the bundle's members (which those downloads take as checked here), or the files.
   download::station::StationSettings settings;
   settings.program = platform::siblingProgramPath("vantor");
   for (int slot = 0; slot < download::kSlotCount; ++slot) {
     settings.files[static_cast<std::size_t>(slot)] = slotPath(slot);
   }
-  settings.arguments = download::station::slotArguments(settings.files);
+  if (m_bundle) {
+    settings.arguments = bundle::downloadArguments(m_bundle->bundle());
+    settings.release = bundle::releaseOf(m_bundle->bundle());
+  } else {
+    settings.arguments = download::station::slotArguments(settings.files);
+  }
   return settings;
 }
 

@@ -63,14 +63,25 @@ bool anyFile(const download::station::StationSettings& settings) {
 }  // namespace
 
 std::string releaseText(const download::station::StationSettings& settings) {
-  std::string text;
+  const download::station::ReleaseBundle& release = settings.release;
+  std::vector<std::string> slots;
   for (int slot = 0; slot < download::kSlotCount; ++slot) {
     const std::string& file = settings.files[static_cast<std::size_t>(slot)];
     if (file.empty()) continue;
-    text += (text.empty() ? "" : "\n") + std::string(download::slotLabel(slot)) + ": " +
-            std::filesystem::path(file).filename().string();
+    // A bundle's member by its name in the bundle, a file by its own name.
+    const std::string member = release.file + ":";
+    const std::string name = !release.empty() && file.rfind(member, 0) == 0
+                                 ? file.substr(member.size())
+                                 : std::filesystem::path(file).filename().string();
+    slots.push_back(std::string(download::slotLabel(slot)) + ": " + name);
   }
-  return text.empty() ? "No release: no download file is given" : text;
+  if (slots.empty()) return "No release: no download file is given";
+  std::string text;
+  if (!release.empty())
+    text = "Bundle \"" + release.label + "\" (" + std::filesystem::path(release.file).filename().string() + ")";
+  // Two slots a line.
+  for (std::size_t i = 0; i < slots.size(); ++i) text += (i % 2 == 0 ? (text.empty() ? "" : "\n") : "    ") + slots[i];
+  return text;
 }
 
 CStationDlg::CStationDlg(StationPanelOptions options)
@@ -135,11 +146,12 @@ void CStationDlg::buildControls() {
 bool CStationDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   release_->setText(QString::fromStdString(releaseText(options_.settings)));
-  std::string folders;
+  // The whole of it where the panel has no room: the bundle's path and SHA-256, each file's path.
+  std::string whole = options_.settings.release.empty() ? "" : download::station::releaseLine(options_.settings.release);
   for (const std::string& f : options_.settings.files) {
-    if (!f.empty()) folders += (folders.empty() ? "" : "\n") + f;
+    if (!f.empty()) whole += (whole.empty() ? "" : "\n") + f;
   }
-  release_->setToolTip(QString::fromStdString(folders));
+  release_->setToolTip(QString::fromStdString(whole));
   logPath_->setText(QString::fromStdString(options_.settings.logPath.empty() ? "none" : options_.settings.logPath));
   showCounters();
   setStatus(anyFile(options_.settings) ? "Press Start, then plug the devices in." : "Nothing to download.");

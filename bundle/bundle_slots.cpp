@@ -112,4 +112,8 @@ std::vector<std::string> downloadArguments(const Bundle& bundle) {
   return {"--bundle", bundle.path(), "--bundle-verified", bundle.verified().text()};
 }
 
+download::station::ReleaseBundle releaseOf(const Bundle& bundle) {
+  return {bundle.path(), bundle.label(), bundle.sha256()};
+}
+
 }  // namespace vantor::bundle

@@ -17,6 +17,7 @@
 #include "bundle/bundle_reader.h"
 #include "download/download_panel.h"
 #include "download/slot_source.h"
+#include "download/station/device_record.h"
 
 namespace vantor::bundle {
 
@@ -34,6 +35,9 @@ class BundleSlots : public download::SlotSource {
 // What stands in each slot of a panel for the bundle's members: "PATH:fw.hdr" (the bundle's path
 // as given, a colon, the member's name), empty for a slot the bundle does not carry.
 std::array<std::string, download::kSlotCount> slotNames(const Bundle& bundle);
+
+// The release the bundle is, as records, events and the station name it.
+download::station::ReleaseBundle releaseOf(const Bundle& bundle);
 
 // The options that have a `vantor download` of its own send this bundle's slots without checking
 // the whole archive again (what a station gives each device's download): "--bundle", its path,

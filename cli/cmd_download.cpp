@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "bundle/bundle_reader.h"
-#include "bundle/bundle_slots.h"
 #include "cli/args.h"
 #include "cli/bundle_progress.h"
 #include "cli/command.h"
@@ -26,6 +24,7 @@
 #include "cli/download_console_panel.h"
 #include "cli/download_station.h"
 #include "cli/json_output.h"
+#include "cli/release_slots.h"
 #include "cli/sibling_program.h"
 #include "common/line_file.h"
 #include "common/stop_signals.h"
@@ -37,48 +36,25 @@
 namespace vantor::cli {
 namespace {
 
-const char* const kSlotOptions[download::kSlotCount] = {"--fw", "--db", "--voice", "--font"};
-
-// What a download sends: loose files, or the members of a checked release bundle.
-struct DownloadSlots {
-  std::array<std::string, download::kSlotCount> names;  // each slot's file, or "BUNDLE:MEMBER"
-  std::vector<std::string> arguments;                     // the same for each device's download
-  std::unique_ptr<bundle::BundleSlots> bundle;            // null for loose files
-  download::station::ReleaseBundle release() const {
-    if (!bundle) return {};
-    return {bundle->bundle().path(), bundle->bundle().label(), bundle->bundle().sha256()};
-  }
-};
-
-// Opens the bundle of --bundle: checked whole, or as --bundle-verified says it was checked. A
-// refusal is said here; false then.
-bool openReleaseBundle(const Args& args, JsonProgress* json, const common::StopSignals& stop, DownloadSlots& slots) {
-  const std::string path = *args.value("--bundle");
-  bundle::BundleCheck check;
-  std::unique_ptr<bundle::Bundle> opened;
-  if (const auto verified = args.value("--bundle-verified")) {
-    opened = bundle::openVerifiedBundle(path, *bundle::VerifiedBundle::parse(*verified), &check);
-  } else {
-    // A bar on a terminal, named so that it is not taken for a slot's transfer; no events, which
-    // would look like the slots' progress.
-    BundleProgress progress(nullptr, stop);
-    if (args.has("--quiet")) progress.hide();
-    opened = bundle::openBundle(path, &check, [&progress](const std::string& what, std::uint64_t done, std::uint64_t total) {
-      return progress("check " + (what.empty() ? std::string("bundle") : what), done, total);
-    });
-    progress.end();
-  }
-  if (!opened) {
-    const std::string text = "vantor download: the bundle is refused: " + check.failure().message();
-    if (json != nullptr) json->message(text, true);
-    else std::fprintf(stderr, "%s\n", text.c_str());
-    return false;
-  }
-  const std::shared_ptr<const bundle::Bundle> checked = std::move(opened);
-  slots.names = bundle::slotNames(*checked);
-  slots.arguments = bundle::downloadArguments(*checked);
-  slots.bundle = std::make_unique<bundle::BundleSlots>(checked);
-  return true;
+// Opens the bundle of --bundle: checked whole (a bar on a terminal, named so that it is not
+// taken for a slot's transfer, none under --quiet; no events, which would look like the slots'
+// progress), or as --bundle-verified says it was checked. A refusal is said here; false then.
+bool openBundleOf(DownloadSlots& slots, bool quiet, JsonProgress* json, const common::StopSignals& stop) {
+  BundleProgress progress(nullptr, stop);
+  if (quiet) progress.hide();
+  std::string refusal;
+  const bool opened = openReleaseBundle(
+      slots,
+      [&progress](const std::string& what, std::uint64_t done, std::uint64_t total) {
+        return progress("check " + (what.empty() ? std::string("bundle") : what), done, total);
+      },
+      refusal);
+  progress.end();
+  if (opened) return true;
+  const std::string text = "vantor download: the bundle is refused: " + refusal;
+  if (json != nullptr) json->message(text, true);
+  else std::fprintf(stderr, "%s\n", text.c_str());
+  return false;
 }
 
 // The device a single download goes to, for its log line: the chosen one, or the only one.
@@ -159,27 +135,10 @@ int runDownload(int argc, char** argv) {
     if (!wait) return usage("--wait takes a whole number of seconds: --wait=30", false);
   }
   DownloadSlots slots;
-  const bool fromBundle = args.has("--bundle");
-  bool any = false;
-  for (int slot = 0; slot < download::kSlotCount; ++slot) {
-    std::string& path = slots.names[static_cast<std::size_t>(slot)];
-    path = args.value(kSlotOptions[slot]).value_or("");
-    if (fromBundle && args.has(kSlotOptions[slot])) {
-      return usage(std::string("--bundle and ") + kSlotOptions[slot] + " exclude each other: a bundle brings every slot of its release",
-                   false);
-    }
-    if (args.has(kSlotOptions[slot]) && path.empty()) return usage(std::string(kSlotOptions[slot]) + " needs a file", false);
-    if (!path.empty()) slots.arguments.insert(slots.arguments.end(), {kSlotOptions[slot], path});
-    any = any || !path.empty();
-  }
-  if (fromBundle && args.value("--bundle")->empty()) return usage("--bundle needs a file", false);
-  if (const auto verified = args.value("--bundle-verified")) {
-    if (!fromBundle) return usage("--bundle-verified goes with --bundle", false);
-    if (!bundle::VerifiedBundle::parse(*verified)) return usage("--bundle-verified: not what a bundle's check gives", false);
-  }
-  if (!any && !fromBundle) return usage("nothing to download", true);
+  if (const std::string error = readSlots(args, slots); !error.empty()) return usage(error, false);
+  if (!slots.any()) return usage("nothing to download", true);
   // The bundle is checked before anything is written or sent.
-  if (fromBundle && !openReleaseBundle(args, json, stopSignals, slots)) {
+  if (slots.fromBundle() && !openBundleOf(slots, args.has("--quiet"), json, stopSignals)) {
     jsonOutput.reset();
     stopSignals.exitIfStopped();
     return kExitFailed;

@@ -1,5 +1,6 @@
-// vantor station: checks the arguments, then opens the production station panel in vantor-gui
-// (found as platform/program_folder.h tells) with them.
+// vantor station: checks the arguments and a bundle (with a bar on a terminal), then opens the
+// production station panel in vantor-gui (found as platform/program_folder.h tells) with them; a
+// bundle goes on as the check found it, so the panel does not read the archive whole again.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,15 +9,36 @@
 #include "cli/commands_list.h"
 #include "cli/sibling_program.h"
 #include "cli/station_command_line.h"
+#include "cli/terminal_progress.h"
 
 namespace vantor::cli {
 
 int runStationCommand(int argc, char** argv) {
-  const StationCommandLine line = parseStationCommandLine(argc, argv);
+  StationCommandLine line = parseStationCommandLine(argc, argv);
   if (!line.error.empty()) return usageError("station", line.error, nullptr);
-  // vantor-gui station ARGUMENTS
-  std::vector<char*> guiArgv = {nullptr};
-  for (int i = 0; i <= argc; ++i) guiArgv.push_back(argv[i]);  // "station", the arguments, the null
+  if (line.slots.fromBundle() && !line.slots.verified) {
+    TerminalProgress bar;
+    std::string refusal;
+    const bool opened = openReleaseBundle(
+        line.slots,
+        [&bar](const std::string& what, std::uint64_t done, std::uint64_t total) {
+          bar.show("check " + (what.empty() ? std::string("bundle") : what), total == 0 ? 100 : static_cast<long>(done * 100 / total));
+          return true;
+        },
+        refusal);
+    bar.end();
+    if (!opened) {
+      std::fprintf(stderr, "vantor station: the bundle is refused: %s\n", refusal.c_str());
+      return kExitFailed;
+    }
+  }
+  // vantor-gui station SLOTS [--log FILE]
+  std::vector<std::string> words = {"", "station"};
+  words.insert(words.end(), line.slots.arguments.begin(), line.slots.arguments.end());
+  if (!line.logPath.empty()) words.insert(words.end(), {"--log", line.logPath});
+  std::vector<char*> guiArgv;
+  for (std::string& w : words) guiArgv.push_back(w.data());
+  guiArgv.push_back(nullptr);
   execSiblingProgram("vantor-gui", guiArgv.data());
   std::fprintf(stderr, "vantor station: cannot start the station panel (%s)\n", siblingProgramPath("vantor-gui").c_str());
   return kExitFailed;

@@ -1,22 +1,27 @@
 // `vantor station`: its arguments read into the production station's settings, by the command
-// line (which answers a usage error without loading Qt) and by vantor-gui, which then opens the
-// station panel with them.
+// line (which answers a usage error without loading Qt, and checks a bundle on the terminal) and
+// by vantor-gui, which then opens the station panel with them.
 #pragma once
 
 #include <string>
 
+#include "cli/release_slots.h"
 #include "download/station/station.h"
 
 namespace vantor::cli {
 
 struct StationCommandLine {
-  // The release and the log; the program that downloads to each device is the caller's to set.
-  download::station::StationSettings settings;
+  DownloadSlots slots;
+  std::string logPath;
   std::string error;  // a usage error when not empty
 };
 
-// argv[0] is the command's name; the rest are [--fw F] [--db F] [--voice F] [--font F]
-// [--log FILE].
+// argv[0] is the command's name; the rest are [--fw F] [--db F] [--voice F] [--font F] or
+// --bundle FILE [--bundle-verified TEXT], and [--log FILE]. A bundle is not opened yet.
 StationCommandLine parseStationCommandLine(int argc, char** argv);
+
+// The station's settings for those slots (a bundle's once it is open) and log: every device as
+// it is plugged in, all at once, by `program`.
+download::station::StationSettings stationSettings(const StationCommandLine& line, const std::string& program);
 
 }  // namespace vantor::cli

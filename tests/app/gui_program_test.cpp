@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "panel_fixture.h"
 #include "tests/install/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -117,20 +118,35 @@ TEST(GuiProgram, WithoutADisplayOneLineSaysSoAndTheExitIs1) {
 }
 
 // vantor station reads its arguments without Qt, and vantor-gui reads them the same way: a
-// usage error is refused by name (exit 2). Sound ones open the station panel in vantor-gui,
-// which a SIGTERM closes (nothing runs: exit 0, nothing logged).
+// usage error is refused by name (exit 2), a bundle that cannot be used with the reason (exit
+// 1). Sound ones open the station panel in vantor-gui, a bundle as the command checked it; a
+// SIGTERM closes the panel (nothing runs: exit 0, nothing logged).
 TEST(GuiProgram, StationChecksItsArgumentsThenOpensTheStationPanelInTheGuiProgram) {
   vantor::test::TempDir tmp;
+  const std::string fw = tmp.file("fw.hdr");
+  vantor::test::makeDownloadFile(fw, 2, 0x1000, 4096, 1);
+  const std::string good = tmp.file("good.zip");
+  const std::string cut = tmp.file("cut.zip");
+  ASSERT_EQ(vantor::test::runProgram(std::string(VANTOR_BIN_DIR) + "/vantor bundle create --label R1 --fw " + fw + " -o " + good,
+                                     tmp.path().string())
+                .status,
+            0);
+  const vantor::test::Bytes whole = vantor::test::readBytes(good);
+  vantor::test::writeBytes(cut, vantor::test::Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
   const struct {
-    const char* arguments;
-    const char* problem;
+    std::string arguments;
+    int status;
+    std::string problem;
   } cases[] = {
-      {"", "nothing to download"},
-      {"--fw", "--fw needs a value"},
-      {"--fw ''", "--fw needs a file"},
-      {"--fw a.hdr --log ''", "--log needs a file"},
-      {"--fw a.hdr b.hdr", "unexpected argument b.hdr"},
-      {"--fw a.hdr --bogus", "unknown option --bogus"},
+      {"", 2, "nothing to download"},
+      {"--fw", 2, "--fw needs a value"},
+      {"--fw ''", 2, "--fw needs a file"},
+      {"--fw a.hdr --log ''", 2, "--log needs a file"},
+      {"--fw a.hdr b.hdr", 2, "unexpected argument b.hdr"},
+      {"--fw a.hdr --bogus", 2, "unknown option --bogus"},
+      {"--bundle " + good + " --fw a.hdr", 2, "--bundle and --fw exclude each other: a bundle brings every slot of its release"},
+      {"--bundle " + cut, 1, "the bundle is refused: "},
+      {"--bundle " + tmp.file("none.zip"), 1, "the bundle is refused: "},
   };
   for (const char* program : {"vantor station", "vantor-gui station"}) {
     for (const auto& c : cases) {
@@ -138,36 +154,51 @@ TEST(GuiProgram, StationChecksItsArgumentsThenOpensTheStationPanelInTheGuiProgra
       const auto run = vantor::test::runProgram("QT_QPA_PLATFORM=offscreen " + std::string(VANTOR_BIN_DIR) + "/" +
                                                     program + " " + c.arguments,
                                                 tmp.path().string());
-      EXPECT_EQ(run.status, 2);
-      EXPECT_NE(run.err.find(std::string("vantor station: ") + c.problem + "\n"), std::string::npos) << run.err;
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_NE(run.err.find("vantor station: " + c.problem), std::string::npos) << run.err;
     }
   }
 
+  // The panel's program, run as `vantor station` runs it: its command line, seen once its
+  // signal handling is in place.
   const std::string log = tmp.file("station.jsonl");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("RZ8USB_BACKEND", "none", 1);
-    const std::string vantor = std::string(VANTOR_BIN_DIR) + "/vantor";
-    ::execl(vantor.c_str(), vantor.c_str(), "station", "--fw", "fw.hdr", "--log", log.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+  const std::string gui = std::string(VANTOR_BIN_DIR) + "/vantor-gui";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string expected;  // the start of vantor-gui's command line
+  } runs[] = {
+      {{"--fw", "fw.hdr", "--log", log}, gui + '\0' + "station" + '\0' + "--fw" + '\0' + "fw.hdr" + '\0' + "--log" + '\0' + log + '\0'},
+      {{"--bundle", good}, gui + '\0' + "station" + '\0' + "--bundle" + '\0' + good + '\0' + "--bundle-verified" + '\0'},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.arguments.front());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::setenv("RZ8USB_BACKEND", "none", 1);
+      std::vector<std::string> words = {std::string(VANTOR_BIN_DIR) + "/vantor", "station"};
+      words.insert(words.end(), r.arguments.begin(), r.arguments.end());
+      std::vector<char*> argv;
+      for (std::string& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::string cmdline;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+      cmdline.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (cmdline.rfind(r.expected, 0) == 0 && catches(pid, SIGTERM)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(cmdline.substr(0, r.expected.size()), r.expected) << "vantor station runs vantor-gui station";
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  ASSERT_GT(pid, 0);
-  const std::string expected = std::string(VANTOR_BIN_DIR) + "/vantor-gui" + '\0' + "station" + '\0' + "--fw" + '\0' +
-                               "fw.hdr" + '\0' + "--log" + '\0' + log + '\0';
-  std::string cmdline;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    cmdline.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (cmdline == expected && catches(pid, SIGTERM)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(cmdline, expected) << "vantor station runs vantor-gui station with its arguments";
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_FALSE(fs::exists(log)) << "no device was served";
 }
 

@@ -23,7 +23,9 @@
 #include "app/rs232_test_dlg.h"
 #include "app/station_dlg.h"
 #include "app/station_tile.h"
+#include "cli/station_command_line.h"
 #include "panel_fixture.h"
+#include "tests/install/run_program.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
@@ -237,7 +239,7 @@ TEST(StationPanel, TilesCountersAndLogAgreeWithWhatEachDeviceHolds) {
   devices[3].absent();
 
   StationHarness h(settingsFor(slots, log));
-  EXPECT_EQ(h.label(app::IDC_ST_RELEASE), "F/W: Q8fwRe.hdr\nGPS DB: DbRe.hdr");
+  EXPECT_EQ(h.label(app::IDC_ST_RELEASE), "F/W: Q8fwRe.hdr    GPS DB: DbRe.hdr");
   EXPECT_EQ(h.label(app::IDC_ST_LOG_PATH), log);
   EXPECT_TRUE(h.panel->tiles().empty());
   EXPECT_EQ(layoutFaults(*h.panel->GetDlgItem(app::IDC_ST_START)->parentWidget()), std::vector<std::string>{});
@@ -395,28 +397,107 @@ TEST(StationPanel, TheKeyboardAloneRunsTheStation) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
 }
 
-// The main panel's Tools menu opens the station with the files chosen there.
-TEST(StationPanel, TheMainPanelsToolsMenuOpensItWithTheChosenFiles) {
+// A release bundle, made by `vantor bundle create`; its path.
+std::string makeBundle(const TempDir& dir, const std::vector<Slot>& slots, const std::string& label) {
+  const char* const options[] = {"--fw", "--db", "--voice", "--font"};
+  std::string command = std::string(VANTOR_BIN_DIR) + "/vantor bundle create --label '" + label + "' -o " + dir.file("release.zip");
+  for (std::size_t s = 0; s < slots.size(); ++s) command += std::string(" ") + options[s] + " " + slots[s].path;
+  const ProgramRun made = runProgram(command, dir.path().string());
+  EXPECT_EQ(made.status, 0) << made.err;
+  return dir.file("release.zip");
+}
+
+// The station's settings as `vantor station ARGUMENTS` makes them (the bundle checked).
+download::station::StationSettings settingsOf(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "station");
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  cli::StationCommandLine line = cli::parseStationCommandLine(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(line.error, "");
+  std::string refusal;
+  EXPECT_TRUE(!line.slots.fromBundle() || cli::openReleaseBundle(line.slots, {}, refusal)) << refusal;
+  auto settings = cli::stationSettings(line, std::string(VANTOR_BIN_DIR) + "/vantor");
+  settings.pollMs = 100;
+  return settings;
+}
+
+// With a bundle, the panel shows the release's label and downloads the bundle's members: each
+// device's flash holds exactly their payloads, and the log names the release.
+TEST(StationPanel, ABundlesMembersGoToEachDeviceAndTheLogNamesTheRelease) {
+  Devices devices(2);
+  TempDir dir;
+  const std::size_t payload = 30 * kChunk;
+  const std::vector<Slot> slots = release(dir, 2, payload);
+  const std::string bundle = makeBundle(dir, slots, "Q8 release 7");
+  const std::string log = dir.file("station.jsonl");
+  StationHarness h(settingsOf({"--bundle", bundle, "--log", log}));
+  EXPECT_EQ(h.label(app::IDC_ST_RELEASE), "Bundle \"Q8 release 7\" (release.zip)\nF/W: Q8fwRe.hdr    GPS DB: DbRe.hdr");
+  h.panel->OnStart();
+  ASSERT_TRUE(pumpUntil([&] { return h.state("sim-1") == "Done" && h.state("sim-2") == "Done"; }, 60000))
+      << h.state("sim-1") << " " << h.state("sim-2");
+  h.panel->OnStop();
+  ASSERT_TRUE(pumpUntil([&] { return !h.panel->running(); }, 30000));
+
+  const Bytes archive = readBytes(bundle);
+  const std::string lines = readText(log);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(Devices::path(i));
+    const auto transfers = devices.settled(i);
+    ASSERT_EQ(transfers.size(), 2u);
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+      EXPECT_EQ(devices[i].readFlash(2, slots[s].address, payload), slots[s].payload) << slots[s].label;
+      const std::string shown = h.tile(Devices::path(i))->detailText().toStdString();
+      EXPECT_THAT(shown, HasSubstr(slots[s].label + ": " + std::to_string(payload) + " bytes sent, sha256 " +
+                                   sha256Hex(slots[s].payload.data(), payload)));
+    }
+    EXPECT_THAT(logLineOf(lines, Devices::path(i)),
+                HasSubstr("\"ok\":true,\"bundle\":\"" + bundle + "\",\"label\":\"Q8 release 7\",\"bundleSha256\":\"" +
+                          sha256Hex(archive.data(), archive.size()) + "\""));
+  }
+}
+
+// The main panel's Tools menu opens the station with the files, or the bundle, chosen there.
+TEST(StationPanel, TheMainPanelsToolsMenuOpensItWithTheChosenRelease) {
   TempDir dir;
   const std::vector<Slot> slots = release(dir, 1, kChunk);
-  PanelHarness main;
-  main.files.single.push_back(slots[0].path);
-  main.click(app::IDC_FW_BROWSE);
-  std::string title, shown;
-  QTimer::singleShot(0, [&] {
-    pumpUntil([] { return QApplication::activeModalWidget() != nullptr; });
-    if (auto* station = dynamic_cast<CStationDlg*>(QApplication::activeModalWidget())) {
-      title = station->windowTitle().toStdString();
-      shown = station->item<QLabel>(app::IDC_ST_RELEASE)->text().toStdString();
-      EXPECT_EQ(main.panel().stationPanel(), station);
-      EXPECT_EQ(station->settings().arguments, (std::vector<std::string>{"--fw", slots[0].path}));
-      station->close();
+  const std::string bundle = makeBundle(dir, slots, "Q8 release 8");
+  for (const bool fromBundle : {false, true}) {
+    SCOPED_TRACE(fromBundle ? "bundle" : "files");
+    PanelHarness main;
+    main.files.single.push_back(fromBundle ? bundle : slots[0].path);
+    if (fromBundle) {
+      main.panel().WindowProc(platform::WM_COMMAND, app::ID_OPEN_BUNDLE, 0);
+      ASSERT_TRUE(pumpUntil([&] { return !main.panel().bundleChecking(); }));
+    } else {
+      main.click(app::IDC_FW_BROWSE);
     }
-  });
-  main.panel().WindowProc(platform::WM_COMMAND, app::ID_STATION_PANEL, 0);
-  EXPECT_EQ(title, "Production Station");
-  EXPECT_EQ(shown, "F/W: Q8fwRe.hdr");
-  EXPECT_EQ(main.panel().stationPanel(), nullptr);
+    std::string title, shown;
+    std::vector<std::string> arguments;
+    QTimer::singleShot(0, [&] {
+      pumpUntil([] { return QApplication::activeModalWidget() != nullptr; });
+      if (auto* station = dynamic_cast<CStationDlg*>(QApplication::activeModalWidget())) {
+        title = station->windowTitle().toStdString();
+        shown = station->item<QLabel>(app::IDC_ST_RELEASE)->text().toStdString();
+        arguments = station->settings().arguments;
+        EXPECT_EQ(main.panel().stationPanel(), station);
+        station->close();
+      }
+    });
+    main.panel().WindowProc(platform::WM_COMMAND, app::ID_STATION_PANEL, 0);
+    EXPECT_EQ(title, "Production Station");
+    EXPECT_EQ(main.panel().stationPanel(), nullptr);
+    if (fromBundle) {
+      EXPECT_EQ(shown, "Bundle \"Q8 release 8\" (release.zip)\nF/W: Q8fwRe.hdr");
+      // Each device's download takes the bundle as the main panel checked it.
+      ASSERT_EQ(arguments.size(), 4u);
+      EXPECT_EQ(arguments[0], "--bundle");
+      EXPECT_EQ(arguments[1], bundle);
+      EXPECT_EQ(arguments[2], "--bundle-verified");
+    } else {
+      EXPECT_EQ(shown, "F/W: Q8fwRe.hdr");
+      EXPECT_EQ(arguments, (std::vector<std::string>{"--fw", slots[0].path}));
+    }
+  }
 }
 
 }  // namespace
