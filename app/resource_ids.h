@@ -48,8 +48,8 @@ inline constexpr int ID_VOICE_DATA_PANEL = 1017;
 // The window menu's "Open Bundle..." (File menu): a release bundle fills the four slots.
 inline constexpr int ID_OPEN_BUNDLE = 1100;
 
-// The window's menu command that opens the production station panel.
-inline constexpr int ID_STATION_PANEL = 32771;
+// The window menu's "Production Station..." (Tools menu): the production station panel.
+inline constexpr int ID_STATION_PANEL = 1101;
 
 // Timer of the presence poll.
 inline constexpr unsigned kPresenceTimer = 1;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "app/pictures.h"
 #include "app/station_tile.h"
@@ -361,10 +362,17 @@ void CStationDlg::showCounters() {
 void CStationDlg::setStatus(const std::string& text) { status_->setText(QString::fromStdString(text)); }
 
 void CStationDlg::addMessage(const std::string& text) {
+  // One line each: a message of several lines ("USB disconnect!\n\nCheck USB!") is joined.
+  std::string line;
+  std::istringstream lines(text);
+  for (std::string part; std::getline(lines, part);) {
+    while (!part.empty() && (part.back() == '\r' || part.back() == ' ')) part.pop_back();
+    if (!part.empty()) line += (line.empty() ? "" : " ") + part;
+  }
   // The list follows its last line, unless the operator has scrolled up to read.
   QScrollBar* bar = messages_->verticalScrollBar();
   const bool follow = bar->value() >= bar->maximum();
-  messages_->addItem(QString::fromStdString(text));
+  messages_->addItem(QString::fromStdString(line));
   if (follow) messages_->scrollToBottom();
 }
 
