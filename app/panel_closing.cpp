@@ -6,19 +6,11 @@
 
 #include "app/resource_ids.h"
 #include "app/rs232_test_dlg.h"
+#include "app/text_list.h"
 
 namespace vantor::app {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
-    out += items[i];
-  }
-  return out;
-}
 
 std::string quitQuestion(const std::vector<std::string>& busy, bool download, bool checking) {
   std::string text = "Still running: " + joined(busy) + ".\n\n";

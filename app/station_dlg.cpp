@@ -15,6 +15,7 @@
 
 #include "app/pictures.h"
 #include "app/station_tile.h"
+#include "app/text_list.h"
 #include "download/slot_report.h"
 
 namespace vantor::app {
@@ -31,15 +32,6 @@ using platform::MessageValue;
 namespace {
 
 constexpr const char* kTitle = "Production Station";
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
-    out += items[i];
-  }
-  return out;
-}
 
 std::string deviceName(const StationDevice& d) { return d.path + (d.serial.empty() ? "" : " (serial " + d.serial + ")"); }
 

@@ -23,6 +23,7 @@
 
 #include "app/rs232_test_dlg.h"
 #include "download/usb_transport.h"
+#include "bench/app/bench_boxes.h"
 #include "platform/ui_services.h"
 #include "tests/support/sim_process.h"
 
@@ -30,14 +31,7 @@ namespace {
 
 int g_seconds = 5;
 
-class NoBoxes : public vantor::platform::MessageBoxService {
- public:
-  vantor::platform::BoxAnswer show(QWidget*, const std::string& text, const std::string&,
-                                   vantor::platform::BoxKind) override {
-    std::fprintf(stderr, "message box: %s\n", text.c_str());
-    return vantor::platform::BoxAnswer::Ok;
-  }
-};
+using vantor::bench::NoBoxes;
 
 struct Probe {
   std::vector<double> lateMs;  // per firing: how long after its due time it ran

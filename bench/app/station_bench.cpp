@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/station_dlg.h"
+#include "bench/app/bench_boxes.h"
 #include "platform/ui_services.h"
 #include "tests/download/fakes.h"
 #include "tests/support/sim_process.h"
@@ -35,14 +36,7 @@ namespace {
 
 using vantor::test::SimProcess;
 
-class NoBoxes : public vantor::platform::MessageBoxService {
- public:
-  vantor::platform::BoxAnswer show(QWidget*, const std::string& text, const std::string&,
-                                   vantor::platform::BoxKind) override {
-    std::fprintf(stderr, "message box: %s\n", text.c_str());
-    return vantor::platform::BoxAnswer::Ok;
-  }
-};
+using vantor::bench::NoBoxes;
 
 struct Run {
   double seconds = 0;
