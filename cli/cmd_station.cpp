@@ -18,14 +18,15 @@ int runStationCommand(int argc, char** argv) {
   if (!line.error.empty()) return usageError("station", line.error, nullptr);
   if (line.slots.fromBundle() && !line.slots.verified) {
     TerminalProgress bar;
+    bundle::Progress progress;
+    if (!line.quiet) {
+      progress = [&bar](const std::string& what, std::uint64_t done, std::uint64_t total) {
+        bar.show("check " + (what.empty() ? std::string("bundle") : what), total == 0 ? 100 : static_cast<long>(done * 100 / total));
+        return true;
+      };
+    }
     std::string refusal;
-    const bool opened = openReleaseBundle(
-        line.slots,
-        [&bar](const std::string& what, std::uint64_t done, std::uint64_t total) {
-          bar.show("check " + (what.empty() ? std::string("bundle") : what), total == 0 ? 100 : static_cast<long>(done * 100 / total));
-          return true;
-        },
-        refusal);
+    const bool opened = openReleaseBundle(line.slots, progress, refusal);
     bar.end();
     if (!opened) {
       std::fprintf(stderr, "vantor station: the bundle is refused: %s\n", refusal.c_str());

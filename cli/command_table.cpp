@@ -3,20 +3,20 @@
 
 #include "cli/command.h"
 #include "cli/commands_list.h"
+#include "cli/device_environment.h"
 #include "cli/image_help.h"
+#include "cli/station_help.h"
 #include "cli/progress_json.h"
 
 namespace vantor::cli {
 namespace {
 
-// The environment and files of the commands that talk to the device.
-constexpr const char* kDeviceEnvironment[] = {"RZ8USB_BACKEND", "Q8NV_SIM_DIR",  "RZ8USB_DEVICE",  "RZ8USB_CONFIG",
-                                              "RZ8USB_SELECT",  "RZ8USB_DEBUG", "LD_LIBRARY_PATH"};
+// The environment and files of the commands that talk to the device (cli/device_environment.h),
+// and of the others.
 constexpr const char* kConsoleEnvironment[] = {"RZ8USB_BACKEND", "Q8NV_SIM_DIR", "RZ8USB_DEVICE",   "RZ8USB_CONFIG",
                                                "RZ8USB_SELECT",  "RZ8USB_DEBUG", "LD_LIBRARY_PATH", "VANTOR_COM<n>"};
 constexpr const char* kDevicesEnvironment[] = {"RZ8USB_BACKEND", "Q8NV_SIM_DIR", "RZ8USB_DEVICE", "RZ8USB_CONFIG"};
 constexpr const char* kCodecEnvironment[] = {"LD_LIBRARY_PATH"};
-constexpr const char* kDeviceFiles[] = {"devices"};
 constexpr const char* kDoctorFiles[] = {"devices", "udev-rule"};
 
 const CommandOption kDownloadOptions[] = {
@@ -143,6 +143,7 @@ const Command kCommands[] = {
       kDownloadOptions, "every slot given was downloaded",
       "a slot was not downloaded (its file and the reason on standard error)", kDeviceEnvironment, kDeviceFiles},
      runDownload},
+    {kStationCommandText, runStationCommand},
     {{"hdrgen",
       "-C|-I|-N|-S|-M INPUT [--address TEXT] [--port usb|uart] [--flash serial|nand] [--image PATH] [--force]",
       "Converts an Intel HEX or binary firmware build into a download file named after INPUT\n"

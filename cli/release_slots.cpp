@@ -7,10 +7,6 @@ const char* const kSlotOptions[download::kSlotCount] = {"--fw", "--db", "--voice
 
 }  // namespace
 
-std::vector<OptionRule> slotOptionRules() {
-  return {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}, {"--bundle", true}, {"--bundle-verified", true}};
-}
-
 bool DownloadSlots::any() const {
   if (fromBundle()) return true;
   for (const std::string& name : names) {

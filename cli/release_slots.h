@@ -20,9 +20,6 @@
 
 namespace vantor::cli {
 
-// The slot options, for an Args rule list: the four slots, --bundle and --bundle-verified.
-std::vector<OptionRule> slotOptionRules();
-
 struct DownloadSlots {
   std::array<std::string, download::kSlotCount> names;  // each slot's file, or "BUNDLE:MEMBER"
   std::vector<std::string> arguments;                     // the same, for a download of its own

@@ -1,12 +1,12 @@
 #include "cli/station_command_line.h"
 
+#include "cli/station_help.h"
+
 namespace vantor::cli {
 
 StationCommandLine parseStationCommandLine(int argc, char** argv) {
   StationCommandLine line;
-  std::vector<OptionRule> rules = slotOptionRules();
-  rules.push_back({"--log", true});
-  const Args args(argc, argv, rules);
+  const Args args(argc, argv, optionRules(kStationCommandText));
   auto refuse = [&line](std::string error) {
     line.error = std::move(error);
     return line;
@@ -17,6 +17,7 @@ StationCommandLine parseStationCommandLine(int argc, char** argv) {
   if (!line.slots.any()) return refuse("nothing to download");
   if (args.has("--log") && args.value("--log")->empty()) return refuse("--log needs a file");
   line.logPath = args.value("--log").value_or("");
+  line.quiet = args.has("--quiet");
   return line;
 }
 

@@ -13,7 +13,8 @@ namespace vantor::cli {
 struct StationCommandLine {
   DownloadSlots slots;
   std::string logPath;
-  std::string error;  // a usage error when not empty
+  bool quiet = false;  // --quiet: no bar while a bundle is checked
+  std::string error;   // a usage error when not empty
 };
 
 // argv[0] is the command's name; the rest are [--fw F] [--db F] [--voice F] [--font F] or
