@@ -102,6 +102,8 @@ void CStationDlg::buildControls() {
   release_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* start = addControl(IDC_ST_START, new QPushButton(QStringLiteral("&Start")), 350, 6, 64, 20);
   auto* stop = addControl(IDC_ST_STOP, new QPushButton(QStringLiteral("S&top")), 350, 29, 64, 20);
+  start->setToolTip(QStringLiteral("Download the release to every device plugged in, each as it comes"));
+  stop->setToolTip(QStringLiteral("Stop: each download ends at its next block, and no further device is served"));
   for (QPushButton* b : {start, stop}) {
     QFont f = b->font();
     f.setPointSize(f.pointSize() + 2);
@@ -112,7 +114,8 @@ void CStationDlg::buildControls() {
   addControl(-1, label("Log file:"), 6, 46, 40, 8);
   logPath_ = addControl(IDC_ST_LOG_PATH, new QLabel, 50, 46, 236, 8);
   logPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  addControl(IDC_ST_LOG_FILE, new QPushButton(QStringLiteral("&Log File...")), 290, 43, 54, 14);
+  addControl(IDC_ST_LOG_FILE, new QPushButton(QStringLiteral("&Log File...")), 290, 43, 54, 14)
+      ->setToolTip(QStringLiteral("Choose the file each device's record is added to"));
 
   addControl(IDC_ST_DONE, bigLabel(), 6, 62, 90, 16);
   addControl(IDC_ST_FAILED, bigLabel(), 100, 62, 90, 16);
@@ -207,8 +210,10 @@ void CStationDlg::requestStop() {
 
 void CStationDlg::OnLogFile() {
   if (run_ || quit_.quitting()) return;
-  const auto chosen = services().files->saveFile(this, "Log File", "Station log (*.jsonl)|*.jsonl|All files|*||");
+  const auto chosen = services().files->saveFile(this, "Log File", "Station log (*.jsonl)|*.jsonl|All files|*||",
+                                                 remembered_.folder());
   if (!chosen) return;
+  remembered_.keepFolderOf(*chosen);
   options_.settings.logPath = *chosen;
   logPath_->setText(QString::fromStdString(*chosen));
 }

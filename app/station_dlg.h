@@ -28,6 +28,7 @@
 #include "app/station_run.h"
 #include "download/station/station.h"
 #include "platform/dialog.h"
+#include "platform/panel_settings.h"
 
 class QLabel;
 class QListWidget;
@@ -124,6 +125,7 @@ class CStationDlg : public platform::CDialog, public StationRunPanel {
   void reportStopped(bool toStandardError);
 
   StationPanelOptions options_;
+  platform::PanelSettings remembered_{"StationPanel"};  // the folder the log was last chosen in
   StationBoard board_;
   std::unique_ptr<StationRun> run_;
   bool stopAsked_ = false;

@@ -55,8 +55,9 @@ class QtFileDialogs : public FileDialogService {
 
   // A file to write (the station's log, which is appended to: choosing one that exists is no
   // overwrite, so nothing asks).
-  std::optional<std::string> saveFile(QWidget* owner, const std::string& title, const std::string& filter) override {
-    const QStringList paths = run(owner, title, filter, std::string(), QFileDialog::AnyFile, QFileDialog::AcceptSave);
+  std::optional<std::string> saveFile(QWidget* owner, const std::string& title, const std::string& filter,
+                                      const std::string& folder) override {
+    const QStringList paths = run(owner, title, filter, folder, QFileDialog::AnyFile, QFileDialog::AcceptSave);
     if (paths.isEmpty()) return std::nullopt;
     return paths.front().toLocal8Bit().toStdString();
   }

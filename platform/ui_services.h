@@ -52,10 +52,11 @@ class FileDialogService {
     if (!one) return std::nullopt;
     return std::vector<std::string>{*one};
   }
-  // Save-file dialog with its title, for a file that may not exist yet; choosing an existing
-  // one is no question (what is written there is appended). Returns the chosen full path, or
-  // nothing when cancelled.
-  virtual std::optional<std::string> saveFile(QWidget* owner, const std::string& title, const std::string& filter) = 0;
+  // Save-file dialog with its title, for a file that may not exist yet, opened in `folder`;
+  // choosing an existing one is no question (what is written there is appended). Returns the
+  // chosen full path, or nothing when cancelled.
+  virtual std::optional<std::string> saveFile(QWidget* owner, const std::string& title, const std::string& filter,
+                                              const std::string& folder) = 0;
 };
 
 struct UiServices {

@@ -81,7 +81,9 @@ class OneFile : public vantor::platform::FileDialogService {
  public:
   explicit OneFile(std::string path) : path_(std::move(path)) {}
   std::optional<std::string> openFile(QWidget*, const std::string&, const std::string&) override { return path_; }
-  std::optional<std::string> saveFile(QWidget*, const std::string&, const std::string&) override { return std::nullopt; }
+  std::optional<std::string> saveFile(QWidget*, const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
 
  private:
   std::string path_;

@@ -16,6 +16,7 @@
 
 #include "app/about_dlg.h"
 #include "app/resource_ids.h"
+#include "app/station_dlg.h"
 #include "headergen/header_gen_dlg.h"
 #include "imagegen/sel_img_files.h"
 #include "panel_fixture.h"
@@ -87,6 +88,13 @@ TEST(SmallScreen, EveryPanelLiesOnTheScreenAndTabShowsEveryControl) {
       {"voice_data", [&](PanelHarness&) { return std::make_unique<voicegen::CSelWavFiles>(ui); }},
       {"image_files", [&](PanelHarness&) { return std::make_unique<imagegen::CSelImgFiles>(ui); }},
       {"about_box", [&](PanelHarness&) { return std::make_unique<app::CAboutDlg>(ui); }},
+      {"production_station",
+       [&](PanelHarness&) {
+         app::StationPanelOptions options;
+         options.ui = ui;
+         options.settings.files[0] = "Q8fwRe.hdr";  // a release, so that Start is there to reach
+         return std::make_unique<app::CStationDlg>(std::move(options));
+       }},
   };
   for (const PanelCase& c : cases) {
     SCOPED_TRACE(c.name);

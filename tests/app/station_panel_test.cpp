@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -353,7 +354,8 @@ TEST(StationPanel, ClosingDuringDownloadsAsksThenStopsEachAtAChunkBoundaryAndSay
 }
 
 // Everything from the keyboard: the log file, Start, every tile in the tab order with its state
-// readable, Stop, and Esc to close once the station has stopped; Enter closes nothing.
+// readable, Stop, and Esc to close once the station has stopped; Enter closes nothing. Each
+// button says what it does, and the log's dialog opens where the last log was chosen.
 TEST(StationPanel, TheKeyboardAloneRunsTheStation) {
   Devices devices(2);
   TempDir dir;
@@ -363,6 +365,7 @@ TEST(StationPanel, TheKeyboardAloneRunsTheStation) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(h.panel.get()));
   EXPECT_EQ(QApplication::focusWidget(), h.panel->GetDlgItem(app::IDC_ST_START));
   EXPECT_EQ(h.label(app::IDC_ST_LOG_PATH), "none");
+  EXPECT_EQ(buttonsWithoutTips(*h.panel), std::vector<std::string>{});
   const std::string log = dir.file("chosen.jsonl");
   h.files.saved.push_back(log);
   // A mnemonic clicks its button as a click with the mouse shows, a moment later.
@@ -390,6 +393,10 @@ TEST(StationPanel, TheKeyboardAloneRunsTheStation) {
   QTest::keyClick(h.panel.get(), Qt::Key_T, Qt::AltModifier);
   ASSERT_TRUE(pumpUntil([&] { return !h.panel->running(); }, 30000));
   EXPECT_EQ(QApplication::focusWidget(), h.panel->GetDlgItem(app::IDC_ST_START)) << "ready to start again";
+  QTest::keyClick(h.panel.get(), Qt::Key_L, Qt::AltModifier);  // cancelled: the log stays
+  ASSERT_TRUE(pumpUntil([&] { return h.files.folders.size() == 2; }, 2000));
+  EXPECT_EQ(std::filesystem::path(h.files.folders.back()), std::filesystem::path(log).parent_path());
+  EXPECT_EQ(h.label(app::IDC_ST_LOG_PATH), log);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   EXPECT_FALSE(h.panel->isVisible());
   EXPECT_TRUE(h.boxes.boxes.empty()) << "nothing ran: no question";

@@ -55,9 +55,11 @@ std::optional<std::vector<std::string>> ScriptedFiles::openFiles(QWidget*, const
   return answer;
 }
 
-std::optional<std::string> ScriptedFiles::saveFile(QWidget*, const std::string& title, const std::string& filter) {
+std::optional<std::string> ScriptedFiles::saveFile(QWidget*, const std::string& title, const std::string& filter,
+                                                const std::string& folder) {
   titles.push_back(title);
   filters.push_back(filter);
+  folders.push_back(folder);
   if (saved.empty()) return std::nullopt;
   auto answer = saved.front();
   saved.pop_front();

@@ -44,7 +44,8 @@ class ScriptedFiles : public platform::FileDialogService {
   std::optional<std::string> openFile(QWidget* owner, const std::string& filter, const std::string& folder) override;
   std::optional<std::vector<std::string>> openFiles(QWidget* owner, const std::string& title,
                                                     const std::string& filter, const std::string& folder) override;
-  std::optional<std::string> saveFile(QWidget* owner, const std::string& title, const std::string& filter) override;
+  std::optional<std::string> saveFile(QWidget* owner, const std::string& title, const std::string& filter,
+                                      const std::string& folder) override;
   std::deque<std::optional<std::string>> single;
   std::deque<std::optional<std::string>> saved;  // the save-file dialog's answers
   std::deque<std::optional<std::vector<std::string>>> multiple;
