@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <vector>
 #include <string>
 
@@ -35,6 +36,8 @@ struct BadBundle {
   const char* fault;   // a case of make_bundle.py, or one made by makeBadBundle
   const char* reason;  // what the refusal says
 };
+// Test listings name a case by its fault.
+inline void PrintTo(const BadBundle& bad, std::ostream* os) { *os << bad.fault; }
 // Every kind of bundle the reader refuses.
 const std::vector<BadBundle>& badBundles();
 // Writes the bad bundle `bundle` with the fault `fault` around a download file that is made in
