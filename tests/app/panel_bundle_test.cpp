@@ -23,7 +23,7 @@ namespace {
 
 using namespace vantor::app;
 using ::testing::HasSubstr;
-using bundle::testing::DownloadFileSpec;
+using bundle::testing::DownloadFileRecipe;
 
 class PanelBundle : public ::testing::Test {
  protected:
@@ -33,8 +33,8 @@ class PanelBundle : public ::testing::Test {
     bundle::BundleRequest request;
     request.label = "Q8-NV 4.2 EU";
     request.output = path;
-    request.files[0] = bundle::testing::writeDownloadFile(dir / "Q8_relRe.hdr", fwSpec);
-    request.files[2] = bundle::testing::writeDownloadFile(dir / "Vo_relRe.hdr", voiceSpec);
+    request.files[0] = bundle::testing::writeDownloadFile(dir / "Q8_relRe.hdr", fwRecipe);
+    request.files[2] = bundle::testing::writeDownloadFile(dir / "Vo_relRe.hdr", voiceRecipe);
     const common::FileError error = bundle::createBundle(request);
     EXPECT_FALSE(error.failed()) << error.message();
   }
@@ -63,8 +63,8 @@ class PanelBundle : public ::testing::Test {
   // Before the bundle: the device's arrival has its status line first.
   void waitForDevice() { ASSERT_TRUE(h.deviceShown()) << "the poll finds it"; }
 
-  Bytes payloadOf(const DownloadFileSpec& spec) {
-    const Bytes file = bundle::testing::downloadFileBytes(spec);
+  Bytes payloadOf(const DownloadFileRecipe& recipe) {
+    const Bytes file = bundle::testing::downloadFileBytes(recipe);
     return Bytes(file.begin() + format::kHeaderAreaSize, file.end());
   }
 
@@ -80,8 +80,8 @@ class PanelBundle : public ::testing::Test {
   SimProcess sim;
   std::filesystem::path dir;
   const std::string path = sim.dir() + "/files/release.zip";
-  const DownloadFileSpec fwSpec{format::DownloadPort::Usb, format::FlashKind::SerialFlash, 0x2000, 9000 / 64 * 64, 21};
-  const DownloadFileSpec voiceSpec{format::DownloadPort::Usb, format::FlashKind::NandFlash, 32, 4096, 22};
+  const DownloadFileRecipe fwRecipe{format::DownloadPort::Usb, format::FlashKind::SerialFlash, 0x2000, 9000 / 64 * 64, 21};
+  const DownloadFileRecipe voiceRecipe{format::DownloadPort::Usb, format::FlashKind::NandFlash, 32, 4096, 22};
   PanelHarness h;
 };
 
@@ -109,8 +109,8 @@ TEST_F(PanelBundle, OpenedByKeyboardItFillsTheSlotsAndDownloadSendsFromIt) {
   EXPECT_EQ(h.statusLines().back(), "-> Voice: 4096 bytes sent [device " + simDeviceNamed() + "]");
   const auto transfers = sim.waitForTransfers(2);
   ASSERT_EQ(transfers.size(), 2u) << "the loose file chosen before is not sent";
-  EXPECT_EQ(sim.readFlash(2, fwSpec.startAddress, fwSpec.payload), payloadOf(fwSpec));
-  EXPECT_EQ(sim.readFlash(3, voiceSpec.startAddress, voiceSpec.payload), payloadOf(voiceSpec));
+  EXPECT_EQ(sim.readFlash(2, fwRecipe.startAddress, fwRecipe.payload), payloadOf(fwRecipe));
+  EXPECT_EQ(sim.readFlash(3, voiceRecipe.startAddress, voiceRecipe.payload), payloadOf(voiceRecipe));
 
   // Browse, even cancelled, leaves the bundle: none of its members stays in a slot.
   h.click(IDC_FONT_BROWSE);

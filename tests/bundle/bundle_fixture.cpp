@@ -7,22 +7,22 @@
 
 namespace vantor::bundle::testing {
 
-test::Bytes downloadFileBytes(const DownloadFileSpec& spec) {
+test::Bytes downloadFileBytes(const DownloadFileRecipe& recipe) {
   format::DownloadHeader header;
-  header.port = static_cast<std::uint8_t>(spec.port);
-  header.flashKind = static_cast<std::uint8_t>(spec.flash);
-  header.startAddress = spec.startAddress;
-  header.size = static_cast<std::int32_t>(spec.payload);
-  header.blockCount = header.size / format::blockSize(spec.port);
+  header.port = static_cast<std::uint8_t>(recipe.port);
+  header.flashKind = static_cast<std::uint8_t>(recipe.flash);
+  header.startAddress = recipe.startAddress;
+  header.size = static_cast<std::int32_t>(recipe.payload);
+  header.blockCount = header.size / format::blockSize(recipe.port);
   const format::HeaderArea area = format::serialize(header);
   test::Bytes bytes(area.begin(), area.end());
-  std::mt19937 random(spec.seed);
-  for (std::size_t i = 0; i < spec.payload; ++i) bytes.push_back(static_cast<std::uint8_t>(random()));
+  std::mt19937 random(recipe.seed);
+  for (std::size_t i = 0; i < recipe.payload; ++i) bytes.push_back(static_cast<std::uint8_t>(random()));
   return bytes;
 }
 
-std::string writeDownloadFile(const std::string& path, const DownloadFileSpec& spec) {
-  test::writeBytes(path, downloadFileBytes(spec));
+std::string writeDownloadFile(const std::string& path, const DownloadFileRecipe& recipe) {
+  test::writeBytes(path, downloadFileBytes(recipe));
   return path;
 }
 

@@ -14,7 +14,7 @@
 
 namespace vantor::bundle::testing {
 
-struct DownloadFileSpec {
+struct DownloadFileRecipe {
   format::DownloadPort port = format::DownloadPort::Usb;
   format::FlashKind flash = format::FlashKind::EFlash;
   std::uint32_t startAddress = 0x1000;
@@ -22,10 +22,10 @@ struct DownloadFileSpec {
   std::uint32_t seed = 1;
 };
 
-test::Bytes downloadFileBytes(const DownloadFileSpec& spec);
+test::Bytes downloadFileBytes(const DownloadFileRecipe& recipe);
 
 // Writes the file and returns its path.
-std::string writeDownloadFile(const std::string& path, const DownloadFileSpec& spec);
+std::string writeDownloadFile(const std::string& path, const DownloadFileRecipe& recipe);
 
 // Runs tests/bundle/make_bundle.py: a one-slot bundle around `file` with the fault `fault`
 // ("good" for none). Its exit status.

@@ -28,7 +28,7 @@ using format::FlashKind;
 
 constexpr std::array<const char*, 4> kNames = {"fw.hdr", "db.hdr", "voice.hdr", "font.hdr"};
 // One file per slot, each with another port, flash kind and start address.
-const std::array<DownloadFileSpec, 4> kSpecs = {{
+const std::array<DownloadFileRecipe, 4> kRecipes = {{
     {DownloadPort::Usb, FlashKind::EFlash, 0x1000, 8192, 1},
     {DownloadPort::Uart, FlashKind::SerialFlash, 0x20000, 3072, 2},
     {DownloadPort::Usb, FlashKind::NandFlash, 0x100, 4160, 3},
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> readMember(MemberReader& reader, std::size_t piece) {
 class BundleFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (std::size_t i = 0; i < kNames.size(); ++i) writeDownloadFile(file(i), kSpecs[i]);
+    for (std::size_t i = 0; i < kNames.size(); ++i) writeDownloadFile(file(i), kRecipes[i]);
   }
   std::string file(std::size_t slot) const { return dir_ / kNames[slot]; }
   BundleRequest everySlot() const {
@@ -88,17 +88,17 @@ TEST_F(BundleFiles, RoundTripKeepsEveryFileByteForByteWithItsManifest) {
   for (int slot = 0; slot < 4; ++slot) {
     SCOPED_TRACE(kNames[static_cast<std::size_t>(slot)]);
     const test::Bytes input = test::readBytes(file(static_cast<std::size_t>(slot)));
-    const DownloadFileSpec& spec = kSpecs[static_cast<std::size_t>(slot)];
+    const DownloadFileRecipe& recipe = kRecipes[static_cast<std::size_t>(slot)];
     const ManifestSlot* entry = bundle->slot(slot);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->file, kNames[static_cast<std::size_t>(slot)]);
     EXPECT_EQ(entry->size, input.size());
     EXPECT_EQ(entry->sha256, common::Sha256::hex(input.data(), input.size()));
-    EXPECT_EQ(entry->port, static_cast<std::uint8_t>(spec.port));
-    EXPECT_EQ(entry->flashKind, static_cast<std::uint8_t>(spec.flash));
-    EXPECT_EQ(entry->startAddress, spec.startAddress);
-    EXPECT_EQ(bundle->header(slot).startAddress, spec.startAddress);
-    EXPECT_EQ(bundle->header(slot).size, static_cast<std::int32_t>(spec.payload));
+    EXPECT_EQ(entry->port, static_cast<std::uint8_t>(recipe.port));
+    EXPECT_EQ(entry->flashKind, static_cast<std::uint8_t>(recipe.flash));
+    EXPECT_EQ(entry->startAddress, recipe.startAddress);
+    EXPECT_EQ(bundle->header(slot).startAddress, recipe.startAddress);
+    EXPECT_EQ(bundle->header(slot).size, static_cast<std::int32_t>(recipe.payload));
 
     std::string problem;
     const auto reader = bundle->openMember(slot, &problem);

@@ -32,7 +32,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 using namespace std::chrono_literals;
-using bundle::testing::DownloadFileSpec;
+using bundle::testing::DownloadFileRecipe;
 
 constexpr const char* kLabel = "Q8-NV 4.2 EU";
 
@@ -55,14 +55,14 @@ class BundleRoundTrip : public ::testing::Test {
   struct Member {
     const char* option;
     const char* name;
-    DownloadFileSpec spec;
+    DownloadFileRecipe recipe;
     Bytes bytes;
   };
 
   BundleRoundTrip() {
     std::string options;
     for (Member& m : members) {
-      m.bytes = bundle::testing::downloadFileBytes(m.spec);
+      m.bytes = bundle::testing::downloadFileBytes(m.recipe);
       writeBytes(dir.file(m.name), m.bytes);
       options += std::string(" ") + m.option + " " + dir.file(m.name);
     }
@@ -82,7 +82,7 @@ class BundleRoundTrip : public ::testing::Test {
       const Bytes payload(m.bytes.begin() + format::kHeaderAreaSize, m.bytes.end());
       EXPECT_EQ(transfers[i].payloadLength, payload.size());
       EXPECT_EQ(transfers[i].sha256, sha256Hex(payload.data(), payload.size()));
-      EXPECT_EQ(sim.readFlash(static_cast<int>(m.spec.flash), m.spec.startAddress, payload.size()), payload);
+      EXPECT_EQ(sim.readFlash(static_cast<int>(m.recipe.flash), m.recipe.startAddress, payload.size()), payload);
     }
   }
 
@@ -94,7 +94,7 @@ class BundleRoundTrip : public ::testing::Test {
     for (const Member& m : members) {
       const std::string payloadSha = sha256Hex(m.bytes.data() + format::kHeaderAreaSize, m.bytes.size() - format::kHeaderAreaSize);
       EXPECT_THAT(record, HasSubstr("\"file\":\"" + path + ":" + m.name + "\",\"outcome\":\"sent\",\"bytes\":" +
-                                    std::to_string(m.spec.payload) + ",\"sha256\":\"" + payloadSha + "\""));
+                                    std::to_string(m.recipe.payload) + ",\"sha256\":\"" + payloadSha + "\""));
     }
   }
 
