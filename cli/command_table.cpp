@@ -12,7 +12,8 @@ namespace vantor::cli {
 namespace {
 
 // The environment and files of the commands that talk to the device (cli/device_environment.h),
-// and of the others.
+// and of the others. The console reads every variable any command reads, so the overview names
+// its list.
 constexpr const char* kConsoleEnvironment[] = {"RZ8USB_BACKEND", "Q8NV_SIM_DIR", "RZ8USB_DEVICE",   "RZ8USB_CONFIG",
                                                "RZ8USB_SELECT",  "RZ8USB_DEBUG", "LD_LIBRARY_PATH", "VANTOR_COM<n>"};
 constexpr const char* kDevicesEnvironment[] = {"RZ8USB_BACKEND", "Q8NV_SIM_DIR", "RZ8USB_DEVICE", "RZ8USB_CONFIG"};
@@ -227,10 +228,8 @@ const Command kCommands[] = {
 };
 
 // What the overview's sections name: everything any command reads.
-constexpr const char* kAllEnvironment[] = {"RZ8USB_BACKEND", "Q8NV_SIM_DIR", "RZ8USB_DEVICE",   "RZ8USB_CONFIG",
-                                           "RZ8USB_SELECT",  "RZ8USB_DEBUG", "LD_LIBRARY_PATH", "VANTOR_COM<n>"};
 const CommandText kOverview = {"", "", "", {}, "the command's job is done",
-                               "the job failed; its message is on standard error", kAllEnvironment, kDoctorFiles};
+                               "the job failed; its message is on standard error", kConsoleEnvironment, kDoctorFiles};
 
 int runHelp(int argc, char** argv) {
   const Args args(argc, argv, optionRules("help"));
