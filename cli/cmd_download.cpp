@@ -43,12 +43,7 @@ bool openBundleOf(DownloadSlots& slots, bool quiet, JsonProgress* json, const co
   BundleProgress progress(nullptr, stop);
   if (quiet) progress.hide();
   std::string refusal;
-  const bool opened = openReleaseBundle(
-      slots,
-      [&progress](const std::string& what, std::uint64_t done, std::uint64_t total) {
-        return progress("check " + (what.empty() ? std::string("bundle") : what), done, total);
-      },
-      refusal);
+  const bool opened = openReleaseBundle(slots, progress.checking(), refusal);
   progress.end();
   if (opened) return true;
   const std::string text = "vantor download: the bundle is refused: " + refusal;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/bundle_progress.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
 #include "cli/sibling_program.h"
 #include "cli/station_command_line.h"
-#include "cli/terminal_progress.h"
 
 namespace vantor::cli {
 
@@ -17,17 +17,11 @@ int runStationCommand(int argc, char** argv) {
   StationCommandLine line = parseStationCommandLine(argc, argv);
   if (!line.error.empty()) return usageError("station", line.error, nullptr);
   if (line.slots.fromBundle() && !line.slots.verified) {
-    TerminalProgress bar;
-    bundle::Progress progress;
-    if (!line.quiet) {
-      progress = [&bar](const std::string& what, std::uint64_t done, std::uint64_t total) {
-        bar.show("check " + (what.empty() ? std::string("bundle") : what), total == 0 ? 100 : static_cast<long>(done * 100 / total));
-        return true;
-      };
-    }
+    BundleProgress progress;
+    if (line.quiet) progress.hide();
     std::string refusal;
-    const bool opened = openReleaseBundle(line.slots, progress, refusal);
-    bar.end();
+    const bool opened = openReleaseBundle(line.slots, progress.checking(), refusal);
+    progress.end();
     if (!opened) {
       std::fprintf(stderr, "vantor station: the bundle is refused: %s\n", refusal.c_str());
       return kExitFailed;
