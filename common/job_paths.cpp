@@ -22,33 +22,32 @@ struct Identity {
   mode_t mode = 0;
 };
 
+// Fills in the device, inode and mode of the file at `path`; false when there is none.
+bool statInto(const std::string& path, Identity& id) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  id.exists = true;
+  id.device = info.st_dev;
+  id.inode = info.st_ino;
+  id.mode = info.st_mode;
+  return true;
+}
+
 Identity identityOf(const std::string& path) {
   Identity id;
   const std::string target = resolveOutputTarget(path);
   std::error_code error;
   std::filesystem::path name = std::filesystem::weakly_canonical(std::filesystem::absolute(target, error), error);
   id.name = error ? target : name.string();
-  struct stat info {};
-  if (::stat(target.c_str(), &info) == 0) {
-    id.exists = true;
-    id.device = info.st_dev;
-    id.inode = info.st_ino;
-    id.mode = info.st_mode;
-  }
+  statInto(target, id);
   return id;
 }
 
 // An input that exists is known by its device and inode alone: an output can only be the same
 // file when it exists too. Only a missing input needs its name.
 Identity inputIdentityOf(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return identityOf(path);
   Identity id;
-  id.exists = true;
-  id.device = info.st_dev;
-  id.inode = info.st_ino;
-  id.mode = info.st_mode;
-  return id;
+  return statInto(path, id) ? id : identityOf(path);
 }
 
 bool same(const Identity& a, const Identity& b) {
