@@ -32,9 +32,14 @@ bool namesFiles(const std::string& value) {
   return false;
 }
 
-std::string joined(const std::vector<std::string>& words) {
+// The words one after another, `separator` between them: a word list, or with '|' the
+// alternatives of a case pattern.
+std::string joined(const std::vector<std::string>& words, char separator = ' ') {
   std::string out;
-  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  for (const std::string& w : words) {
+    if (!out.empty()) out += separator;
+    out += w;
+  }
   return out;
 }
 
@@ -82,9 +87,7 @@ std::string bashCompletion(const std::string& program, const std::vector<Complet
       << "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
       << "    case ${COMP_WORDS[i]} in\n";
   if (!globalValued.empty()) {
-    std::string alternatives = joined(globalValued);
-    std::replace(alternatives.begin(), alternatives.end(), ' ', '|');
-    out << "      " << alternatives << ") [[ -z $command ]] && ((i++)) ;;\n";
+    out << "      " << joined(globalValued, '|') << ") [[ -z $command ]] && ((i++)) ;;\n";
   }
   out << "      -*) ;;\n"
       << "      *) if [[ -z $command ]]; then command=${COMP_WORDS[i]}; elif [[ -z $first ]]; then first=${COMP_WORDS[i]}; fi ;;\n"
@@ -107,9 +110,7 @@ std::string bashCompletion(const std::string& program, const std::vector<Complet
     if (!byValue.empty()) {
       out << "      case $prev in\n";
       for (const auto& [value, options] : byValue) {
-        std::string alternatives = joined(options);
-        std::replace(alternatives.begin(), alternatives.end(), ' ', '|');
-        out << "        " << alternatives << ") ";
+        out << "        " << joined(options, '|') << ") ";
         if (value.find('|') != std::string::npos) {
           std::string choices = value;
           std::replace(choices.begin(), choices.end(), '|', ' ');
