@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <cstdio>
 #include <filesystem>
 
@@ -445,13 +444,9 @@ std::string CRS232TestDlg::slotPath(int slot) const {
 }
 
 void CRS232TestDlg::appendStatusLine(const std::string& line) {
-  // The list follows its last line, unless the operator has scrolled up to read.
-  QScrollBar* bar = m_statusList->verticalScrollBar();
-  const bool follow = bar->value() >= bar->maximum();
   auto* item = new QListWidgetItem(QString::fromLocal8Bit(line.c_str()));
   item->setToolTip(item->text());  // the whole line, however narrow the list
-  m_statusList->addItem(item);
-  if (follow) m_statusList->scrollToBottom();
+  platform::appendFollowing(*m_statusList, item);
 }
 
 // ---- The download run's requests ----

@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "app/station_tile.h"
 #include "app/text_list.h"
 #include "download/slot_report.h"
+#include "platform/status_list.h"
 
 namespace vantor::app {
 
@@ -366,11 +366,7 @@ void CStationDlg::addMessage(const std::string& text) {
     while (!part.empty() && (part.back() == '\r' || part.back() == ' ')) part.pop_back();
     if (!part.empty()) line += (line.empty() ? "" : " ") + part;
   }
-  // The list follows its last line, unless the operator has scrolled up to read.
-  QScrollBar* bar = messages_->verticalScrollBar();
-  const bool follow = bar->value() >= bar->maximum();
-  messages_->addItem(QString::fromStdString(line));
-  if (follow) messages_->scrollToBottom();
+  platform::appendFollowing(*messages_, new QListWidgetItem(QString::fromStdString(line)));
 }
 
 // ---- The station's reports ----

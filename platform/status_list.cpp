@@ -5,6 +5,13 @@
 
 namespace vantor::platform {
 
+void appendFollowing(QListWidget& list, QListWidgetItem* item) {
+  QScrollBar* bar = list.verticalScrollBar();
+  const bool follow = bar->value() >= bar->maximum();
+  list.addItem(item);
+  if (follow) list.scrollToBottom();
+}
+
 void StatusList::keyPressEvent(QKeyEvent* e) {
   const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   if (plain && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {

@@ -7,6 +7,10 @@
 
 namespace vantor::platform {
 
+// Adds `item` at the end of `list`, which follows its last line unless the operator has
+// scrolled up to read.
+void appendFollowing(QListWidget& list, QListWidgetItem* item);
+
 class StatusList : public QListWidget {
  public:
   explicit StatusList(QWidget* parent = nullptr) : QListWidget(parent) {}
