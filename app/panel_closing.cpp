@@ -64,7 +64,7 @@ void CRS232TestDlg::closeEvent(QCloseEvent* e) {
   if (!m_quit.terminating()) {
     if (busy.empty()) return;  // a tool panel is open: it closes first
     const platform::BoxAnswer answer = MessageBox(quitQuestion(busy, m_download != nullptr, m_bundleOpening != nullptr),
-                                                  "Q8-NV (Downloader)", platform::kQuestionBox);
+                                                  kMainPanelCaption, platform::kQuestionBox);
     // A signal that came while the question was open closes without the answer.
     if (answer != platform::BoxAnswer::Yes && !m_quit.terminating()) return;
   }

@@ -3,6 +3,9 @@
 
 namespace vantor::app {
 
+// The main panel's caption: its window title, and the caption of the boxes it shows itself.
+inline constexpr const char* kMainPanelCaption = "Q8-NV (Downloader)";
+
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDS_ABOUTBOX = 101;
 inline constexpr int IDD_RS232TEST_DIALOG = 102;

@@ -51,7 +51,6 @@ constexpr BrowseSlot kBrowse[download::kSlotCount] = {
      "Choose the font download file (or drop it on this row)"},
 };
 
-constexpr const char* kCaption = "Q8-NV (Downloader)";
 constexpr const char* kBundleFilter = "Release bundle (*.zip) |*.zip|All files (*) |*||";
 constexpr const char* kBundleFolder = "bundleFolder";  // where its dialog was last left
 constexpr platform::BoxKind kWarningBox{platform::BoxButtons::Ok, platform::BoxIcon::Warning};
@@ -80,7 +79,7 @@ CRS232TestDlg::CRS232TestDlg(PanelOptions options)
       m_consoleReader(GetSafeHwnd(), *this, m_presence),
       m_toolJobs(options_.ui),
       m_quit(*this, [this] { return stillRunning(); }) {
-  setWindowTitle(QString::fromLatin1(kCaption));
+  setWindowTitle(QString::fromLatin1(kMainPanelCaption));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(applicationIcon());
@@ -347,7 +346,8 @@ void CRS232TestDlg::bundleChecked(std::shared_ptr<const bundle::Bundle> bundle, 
     *slotField(slot) = name;
     if (!name.empty()) appendStatusLine(name + kBrowse[slot].suffix);  // as a confirmed Browse says it
   }
-  setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral(" - ") + QString::fromStdString(bundle->label()));
+  setWindowTitle(QString::fromLatin1(kMainPanelCaption) + QStringLiteral(" - ") +
+                 QString::fromStdString(bundle->label()));
   EnableDlgItem(IDC_DOWNLOAD, true);
   UpdateData(false);
 }
@@ -356,7 +356,7 @@ void CRS232TestDlg::leaveBundle() {
   if (!m_bundle) return;
   m_bundle.reset();
   for (int slot = 0; slot < download::kSlotCount; ++slot) slotField(slot)->clear();
-  setWindowTitle(QString::fromLatin1(kCaption));
+  setWindowTitle(QString::fromLatin1(kMainPanelCaption));
   UpdateData(false);
 }
 
@@ -385,7 +385,7 @@ void CRS232TestDlg::runEnded(const std::vector<std::string>& results) {
     }
     if (!m_quit.terminating() && !results.empty()) {
       m_bSummaryOpen = true;
-      MessageBox(summary, "Q8-NV (Downloader)", platform::kInformationBox);
+      MessageBox(summary, kMainPanelCaption, platform::kInformationBox);
       m_bSummaryOpen = false;
     }
     m_quit.check();
