@@ -45,8 +45,8 @@ std::vector<std::string> CRS232TestDlg::busyWith() {
 }
 
 bool CRS232TestDlg::stillRunning() {
-  return m_download != nullptr || m_bSummaryOpen || m_bundleOpening != nullptr || m_nToolPanelsOpen > 0 ||
-         !m_toolJobs.running().empty();
+  // What the quit stopped, and besides it a tool panel still open or the close summary on screen.
+  return !busyWith().empty() || m_nToolPanelsOpen > 0 || m_bSummaryOpen;
 }
 
 void CRS232TestDlg::closeEvent(QCloseEvent* e) {
