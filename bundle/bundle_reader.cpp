@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -315,7 +316,11 @@ std::unique_ptr<Bundle> openChecked(const std::string& path, BundleCheck& out, c
     return nullptr;
   }
   struct stat st {};
-  ::fstat(fd, &st);
+  if (::fstat(fd, &st) != 0) {
+    out.problem = common::FileError::ofErrno(path, errno, "it cannot be examined").reason();
+    ::close(fd);
+    return nullptr;
+  }
   const auto archive = std::make_shared<detail::ArchiveFile>(fd, static_cast<std::uint64_t>(st.st_size), detail::modificationNs(fd));
   out.size = archive->size();
   if (verified != nullptr && (archive->size() != verified->size || archive->mtimeNs() != verified->mtimeNs)) {

@@ -17,13 +17,12 @@ int runImage(int argc, char** argv) {
     JsonProgress json(stderr, "image");
     return usageError("image", line.error, line.jsonProgress ? &json : nullptr);
   }
-  execSiblingProgram("vantor-image", argv);
-  const std::string program = siblingProgramPath("vantor-image");
+  const std::string failed = "vantor image: cannot start " + execSiblingProgram("vantor-image", argv).message();
   if (line.jsonProgress) {
-    JsonProgress(stderr, "image").message("vantor image: cannot start " + program, true);
+    JsonProgress(stderr, "image").message(failed, true);
     return kExitFailed;
   }
-  std::fprintf(stderr, "vantor image: cannot start %s\n", program.c_str());
+  std::fprintf(stderr, "%s\n", failed.c_str());
   return kExitFailed;
 }
 

@@ -34,8 +34,9 @@ int runStationCommand(int argc, char** argv) {
   std::vector<char*> guiArgv;
   for (std::string& w : words) guiArgv.push_back(w.data());
   guiArgv.push_back(nullptr);
-  execSiblingProgram("vantor-gui", guiArgv.data());
-  std::fprintf(stderr, "vantor station: cannot start the station panel (%s)\n", siblingProgramPath("vantor-gui").c_str());
+  const common::FileError failed = execSiblingProgram("vantor-gui", guiArgv.data());
+  std::fprintf(stderr, "vantor station: cannot start the station panel (%s): %s\n", failed.path.c_str(),
+               failed.reason().c_str());
   return kExitFailed;
 }
 

@@ -9,9 +9,8 @@
 namespace vantor::cli {
 
 int runPanel(int, char** argv) {
-  execSiblingProgram("vantor-gui", argv);
-  std::fprintf(stderr, "vantor: cannot start the main panel (%s)\n",
-               siblingProgramPath("vantor-gui").c_str());
+  const common::FileError failed = execSiblingProgram("vantor-gui", argv);
+  std::fprintf(stderr, "vantor: cannot start the main panel (%s): %s\n", failed.path.c_str(), failed.reason().c_str());
   return kExitFailed;
 }
 

@@ -2,6 +2,7 @@
 // (platform/program_folder.h).
 #pragma once
 
+#include "common/file_error.h"
 #include "platform/program_folder.h"
 
 namespace vantor::cli {
@@ -9,7 +10,7 @@ namespace vantor::cli {
 using platform::siblingProgramPath;
 
 // Replaces this process with the sibling program, passing argv on (argv[0] is set to its path).
-// Returns only when it could not be started.
-void execSiblingProgram(const char* name, char** argv);
+// Returns only when it could not be started: the program's path and the system's reason.
+common::FileError execSiblingProgram(const char* name, char** argv);
 
 }  // namespace vantor::cli

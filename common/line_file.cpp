@@ -1,6 +1,7 @@
 #include "common/line_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,16 @@ bool LineFile::open(const std::string& path, Start start, std::string& error) {
   const bool known = ::fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
     error = known ? notRegular(path, st.st_mode) : path + ": " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  // One writer at a time: a second one would interleave its lines with ours, and a rollback of
+  // either would cut the other's finished line. Never waited for.
+  int locked = 0;
+  while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (locked != 0) {
+    error = errno == EWOULDBLOCK ? path + " is in use by another process" : path + ": " + std::strerror(errno);
     ::close(fd);
     return false;
   }

@@ -4,7 +4,9 @@
 // out in one write of the whole line; a write that fails part way is taken back (the file is cut
 // back to its last complete line), so the file never holds half a line and a later line never
 // runs on from one. The error says the system's reason ("No space left on device").
-// One writer per file.
+// One writer per file: an open file is locked (flock) until it is closed, and a second writer,
+// in this process or another, is refused at once ("log.jsonl is in use by another process")
+// before anything in the file is touched.
 #pragma once
 
 #include <string>
@@ -21,7 +23,8 @@ class LineFile {
   LineFile& operator=(const LineFile&) = delete;
 
   // Opens (or makes) `path` for writing: appending to what it holds, or emptied first. False
-  // with `error` set ("log.jsonl is a FIFO, not a regular file") when it cannot be.
+  // with `error` set ("log.jsonl is a FIFO, not a regular file") when it cannot be, or when
+  // another writer holds it.
   bool open(const std::string& path, Start start, std::string& error);
   bool isOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }

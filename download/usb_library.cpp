@@ -1,6 +1,7 @@
 #include "download/usb_library.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dynamic_library.h"
 
@@ -40,7 +41,8 @@ int UsbLibrary::openFile(char* name, std::string* error) const {
   errno = 0;
   const int fd = fn(name);
   if (fd >= 0) return fd;
-  if (errno == EBUSY && error != nullptr) *error = kAnotherTransferRunning;
+  const int reason = errno;
+  if (error != nullptr && reason != 0) *error = reason == EBUSY ? kAnotherTransferRunning : std::strerror(reason);
   return -1;
 }
 

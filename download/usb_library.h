@@ -42,8 +42,8 @@ class UsbLibrary {
 
   int openDev() const;              // -1 when the export is missing or no device answers
   // -1 when the export is missing (`error` says so) or the pipe cannot be opened (`error` says
-  // "another transfer is running" when the library answers EBUSY: only one output pipe feeds
-  // the device at a time).
+  // the library's reason: "another transfer is running" when it answers EBUSY, as only one
+  // output pipe feeds the device at a time; the system's text of any other errno it sets).
   int openFile(char* name, std::string* error = nullptr) const;
 
  private:

@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "tests/download/fakes.h"
 #include "tests/install/run_program.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sim_process.h"
 
 namespace vantor::test {
@@ -39,15 +39,13 @@ TEST(DownloadWait, ADeviceAttachedLateGetsTheDownload) {
   EXPECT_THAT(run.err, HasSubstr("waiting for the device"));
   EXPECT_TRUE(sim.transfers().empty());
 
-  // Plugged in a second after the command started, with no limit to the wait.
-  std::thread late([&sim] {
-    std::this_thread::sleep_for(1s);
-    sim.present();
-  });
-  run = runProgram(download + " --wait", dir.path().string());
-  late.join();
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(run.err, HasSubstr("waiting for the device"));
+  // Plugged in once the command waits, with no limit to the wait.
+  ChildProcess waiting({kVantor, "download", "--fw", "fw.hdr", "--wait"}, {dir.path().string()});
+  ASSERT_TRUE(pollUntil([&] { return waiting.err().find("waiting for the device") != std::string::npos; }, 60s))
+      << waiting.err();
+  sim.present();
+  ASSERT_TRUE(waiting.wait(120s)) << "still waiting after the device came";
+  EXPECT_TRUE(waiting.exitedWith(0)) << waiting.err();
   EXPECT_EQ(sim.readFlash(2, 0x4000, 3000), std::vector<std::uint8_t>(file.begin() + 1024, file.end()));
 
   for (const char* wrong : {" --wait=0", " --wait=soon", " --wait --station", " --wait=5 --all-devices"}) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <new>
 
+#include "common/sha256.h"
 #include "download/download_engine.h"
 #include "download/status_lines.h"
 #include "tests/download/fakes.h"
@@ -75,6 +76,19 @@ TEST_F(EngineTest, OneSlotWholeCommandInOrder) {
   want.insert(want.end(), file.begin() + 1024, file.end());
   ASSERT_EQ(usb.delivered.size(), 1u);
   EXPECT_EQ(usb.delivered[0], want);
+}
+
+// The digest of what the device took does not depend on the transport running the hook it is
+// given with each write.
+TEST_F(EngineTest, TheDigestCountsEveryChunkTakenWhetherOrNotTheTransportRunsItsHook) {
+  for (const bool runsHook : {true, false}) {
+    SCOPED_TRACE(runsHook ? "hook run" : "hook never run");
+    usb.runsHook = runsHook;
+    const auto file = put(2, makeDownloadFile(4097, 1, 3, 0x10));
+    const auto result = run();
+    ASSERT_EQ(result.slots[2], SlotOutcome::Sent);
+    EXPECT_EQ(result.reports[2].sha256, common::Sha256::hex(file.data() + 1024, file.size() - 1024));
+  }
 }
 
 struct ProgressCase {

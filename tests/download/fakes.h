@@ -115,6 +115,7 @@ class FakeTransport : public download::UsbTransport {
   bool failureKills = false;  // a failed write leaves its pipe dead, as a "fail" answer does
   bool logWrites = true;
   std::function<void()> onOpenFile;  // called at each openFile
+  bool runsHook = true;       // whether a write runs the work given to do meanwhile
   int writes = 0;             // every write tried
   std::vector<std::vector<std::uint8_t>> delivered;  // successful writes, per transfer, joined
   std::vector<std::vector<std::size_t>> sizes;       // sizes of successful writes, per transfer
@@ -144,6 +145,10 @@ class FakePipe : public download::UsbPipe {
     }
     dead_ = dead_ || (!ok && owner_.failureKills);
     return ok;
+  }
+  bool write(const std::uint8_t* data, std::size_t size, const std::function<void()>& meanwhile) override {
+    if (owner_.runsHook) return UsbPipe::write(data, size, meanwhile);
+    return write(data, size);
   }
   bool dead() const override { return dead_; }
   long read(std::uint8_t*, std::size_t) override { return -1; }

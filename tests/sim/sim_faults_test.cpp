@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -239,9 +241,12 @@ TEST(SimFaults, OneTransferAtATime) {
   EXPECT_EQ(download::usbOpenFile(name, &why), -1);
   EXPECT_EQ(why, download::kAnotherTransferRunning);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms) << "refused without waiting";
-  // An open that comes while the transfer ends gets the device as soon as it has ended.
+  // An open that comes while the transfer ends gets the device as soon as it has ended: the
+  // first ends once the simulator holds the second open waiting.
+  const auto connections = [&sim] { return std::stoi(sim.status().at("connections")); };
+  const int before = connections();
   auto second = std::async(std::launch::async, [] { return libOpenOutput(); });
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(pollUntil([&] { return connections() > before; }, 10s)) << "the second open never reached the simulator";
   first.reset();
   auto pipe = second.get();
   ASSERT_TRUE(pipe);
@@ -263,7 +268,10 @@ TEST(SimFaults, ASlowDeviceAnswersLate) {
 TEST(SimFaults, RefusedOpensGiveMinusOne) {
   SimProcess sim;
   sim.refuse("PIPE00", 1);
-  EXPECT_EQ(libOpenFile("PIPE00"), -1);
+  char name[download::kPipeNameSize] = "PIPE00";
+  std::string why;
+  EXPECT_EQ(download::usbOpenFile(name, &why), -1);
+  EXPECT_EQ(why, std::strerror(ENODEV)) << "the library's reason is kept";
   int fd = libOpenFile("PIPE00");  // only the next one was refused
   EXPECT_GE(fd, 0);
   close(fd);
