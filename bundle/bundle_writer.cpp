@@ -147,14 +147,13 @@ bool addMember(zip_t* zip, const std::string& name, zip_source_t* source, std::t
 
 FileError stoppedError(const std::string& output) { return FileError::because(output, "stopped; nothing was written"); }
 
-}  // namespace
+using Inputs = std::vector<std::unique_ptr<Input>>;
 
-FileError createBundle(const BundleRequest& request, const Progress& progress, WrittenBundle* written) {
+// Opens and checks every slot's file; refused by name when two would be one member or one is
+// the output itself. `bytes` gets their length together.
+FileError gatherInputs(const BundleRequest& request, Inputs& inputs, std::uint64_t& bytes) {
   const std::string& output = request.output;
-  if (const std::string problem = labelProblem(request.label); !problem.empty()) return FileError::because(output, problem);
-
-  std::vector<std::unique_ptr<Input>> inputs;
-  std::uint64_t bytes = 0;
+  bytes = 0;
   for (int slot = 0; slot < download::kSlotCount; ++slot) {
     const std::string& path = request.files.at(static_cast<std::size_t>(slot));
     if (path.empty()) continue;
@@ -179,12 +178,11 @@ FileError createBundle(const BundleRequest& request, const Progress& progress, W
       }
     }
   }
+  return {};
+}
 
-  JobProgress job(progress, bytes);
-  Manifest manifest;
-  manifest.label = request.label;
-  const std::time_t now = std::time(nullptr);
-  manifest.created = utcTime(now);
+// The manifest: each file read whole for its digest.
+FileError describeInputs(const Inputs& inputs, const std::string& output, JobProgress& job, Manifest& manifest) {
   for (const auto& in : inputs) {
     bool stopped = false;
     in->entry.sha256 = digestOf(*in, job, stopped);
@@ -193,15 +191,13 @@ FileError createBundle(const BundleRequest& request, const Progress& progress, W
     job.advance(in->entry.size);
     manifest.slots.push_back(in->entry);
   }
-  std::string manifestJson;
-  try {
-    manifestJson = manifestText(manifest);
-  } catch (const std::invalid_argument&) {
-    return FileError::because(output, "the label or a file name is not valid UTF-8");
-  }
+  return {};
+}
 
-  common::OutputFile file;
-  if (!file.create(output)) return file.failure();
+// The archive into `file`'s temporary: the manifest, then each file as a stored member.
+FileError writeArchive(common::OutputFile& file, const std::string& manifestJson, const Inputs& inputs, std::time_t now,
+                       JobProgress& job) {
+  const std::string& output = file.path();
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* sink = detail::outputSource(file, &error);
@@ -235,10 +231,14 @@ FileError createBundle(const BundleRequest& request, const Progress& progress, W
     if (file.failed()) return file.failure();
     return FileError::because(output, "the archive cannot be written: " + reason);
   }
-  job.advance(bytes);
-  if (!file.finish()) return file.failure();
+  return {};
+}
 
-  BundleCheck check;
+// Reads the finished temporary back as every bundle is read; a file that changed while it was
+// read shows here.
+FileError verifyWritten(const common::OutputFile& file, JobProgress& job, BundleCheck& check) {
+  const std::string& output = file.path();
+  bool stopped = false;
   const auto bundle = openBundle(file.tempPath(), &check, [&](const std::string& what, std::uint64_t done, std::uint64_t total) {
     stopped = stopped || !job.check(what, done, total);
     return !stopped;
@@ -248,6 +248,38 @@ FileError createBundle(const BundleRequest& request, const Progress& progress, W
     return FileError::because(output, "the bundle written does not check out, so it was not kept (did a file change while "
                                       "it was read?): " + check.failure().reason());
   }
+  return {};
+}
+
+}  // namespace
+
+FileError createBundle(const BundleRequest& request, const Progress& progress, WrittenBundle* written) {
+  const std::string& output = request.output;
+  if (const std::string problem = labelProblem(request.label); !problem.empty()) return FileError::because(output, problem);
+  Inputs inputs;
+  std::uint64_t bytes = 0;
+  if (FileError error = gatherInputs(request, inputs, bytes); error.failed()) return error;
+
+  JobProgress job(progress, bytes);
+  Manifest manifest;
+  manifest.label = request.label;
+  const std::time_t now = std::time(nullptr);
+  manifest.created = utcTime(now);
+  if (FileError error = describeInputs(inputs, output, job, manifest); error.failed()) return error;
+  std::string manifestJson;
+  try {
+    manifestJson = manifestText(manifest);
+  } catch (const std::invalid_argument&) {
+    return FileError::because(output, "the label or a file name is not valid UTF-8");
+  }
+
+  common::OutputFile file;
+  if (!file.create(output)) return file.failure();
+  if (FileError error = writeArchive(file, manifestJson, inputs, now, job); error.failed()) return error;
+  job.advance(bytes);
+  if (!file.finish()) return file.failure();
+  BundleCheck check;
+  if (FileError error = verifyWritten(file, job, check); error.failed()) return error;
   if (!file.commit()) return file.failure();
   if (written != nullptr) {
     written->manifest = manifest;

@@ -25,6 +25,8 @@ class ScopedWriteFault {
 };
 
 namespace detail {
+// Whether a ScopedWriteFault lives: OutputFile asks allowedBytes only then.
+bool writeFaultActive();
 // Called by OutputFile for each write of `size` bytes: how many of them may be written before
 // the fault, and the error to fail with after them (0 when the write goes through whole).
 std::size_t allowedBytes(std::size_t size, int& error);

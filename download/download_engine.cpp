@@ -196,7 +196,7 @@ void DownloadEngine::sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, Sl
       withChunk->update(chunk, n);
     };
     if (!writeWithRetry(pipe, chunk, n, kChunkPauseMs, hash)) return end(SlotOutcome::PayloadFailed, pipe.lastFailure());
-    hash();  // a transport that took the chunk without running the hook
+    hash();  // for a transport that took the chunk without running the hook; else nothing
     digest = *withChunk;
     report.sent += static_cast<long long>(n);
     panel_.slotProgress(slot, static_cast<long>(report.sent / step));

@@ -45,6 +45,8 @@ const std::vector<BadBundle>& badBundles() {
     {"folder", "the member \"fw/fw.hdr\" is refused: it lies in a folder"},
     {"folder_entry", "the member \"fw/\" is refused: it lies in a folder"},
     {"dotdot", "the member \"../fw.hdr\" is refused: it climbs out of its folder with \"..\""},
+    {"dotdot_alone", "the member \"..\" is refused: it climbs out of its folder with \"..\""},
+    {"drive", "the member \"C:fw.hdr\" is refused: it is an absolute path"},
     {"absolute", "the member \"/tmp/fw.hdr\" is refused: it is an absolute path"},
     {"backslash", "the member \"sub\\fw.hdr\" is refused: it has a backslash in its name"},
     {"link", "the member \"fw.hdr\" is a symbolic link"},
@@ -57,6 +59,9 @@ const std::vector<BadBundle>& badBundles() {
     {"duplicate", "two members share a name"},
     {"not_download", "F/W fw.hdr: no sound download file: at offset 0: byte 0 is 0x41, not '$'"},
     {"port", "F/W fw.hdr: its port byte is 1; the manifest says 0"},
+    {"flash", "F/W fw.hdr: its flash kind is 1; the manifest says 2"},
+    {"address", "F/W fw.hdr: its start address field is 4096; the manifest says 4352"},
+    {"manifest_over_limit", "manifest.json is longer than 1 MiB"},
     {"no_manifest", "manifest.json is missing: this is no bundle"},
   };
   return kBadBundles;

@@ -259,5 +259,16 @@ TEST_F(BundleFiles, ReadersInSeveralThreadsShareOneBundle) {
   for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], test::readBytes(file(i % 4))) << i;
 }
 
+// A manifest of 1 MiB whole is read; one byte more is refused (among the bad bundles).
+TEST(BundleManifest, OneOfExactlyTheLimitIsRead) {
+  test::TempDir dir;
+  const std::string path = dir / "limit.zip";
+  makeBadBundle("manifest_at_limit", dir.path(), path);
+  BundleCheck check;
+  const auto bundle = openBundle(path, &check);
+  ASSERT_NE(bundle, nullptr) << check.failure().reason();
+  EXPECT_EQ(bundle->manifest().label, "Test 1");
+}
+
 }  // namespace
 }  // namespace vantor::bundle::testing

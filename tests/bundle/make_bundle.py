@@ -52,6 +52,10 @@ elif case == "folder_entry":
     members.append(member("fw/", b"", mode=0o040755))
 elif case == "dotdot":
     renamed("../fw.hdr")
+elif case == "dotdot_alone":
+    renamed("..")
+elif case == "drive":
+    renamed("C:fw.hdr")
 elif case == "absolute":
     renamed("/tmp/fw.hdr")
 elif case == "backslash":
@@ -78,6 +82,15 @@ elif case == "not_download":
     members = [member("fw.hdr", bad)]
 elif case == "port":
     entry["port"] = data[1] ^ 1
+elif case == "flash":
+    entry["flashKind"] = data[2] ^ 3
+elif case == "address":
+    entry["startAddress"] += 0x100
+elif case in ("manifest_at_limit", "manifest_over_limit"):
+    # The manifest padded with spaces after its JSON to exactly 1 MiB, or one byte more.
+    manifest_text = json.dumps(manifest, indent=2)
+    target = (1 << 20) + (case == "manifest_over_limit")
+    manifest_text += " " * (target - len(manifest_text.encode()))
 elif case == "no_manifest":
     manifest = None
 elif case == "corrupt":

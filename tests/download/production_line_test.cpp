@@ -201,11 +201,18 @@ TEST(ProductionLine, AFolderNamedTwiceInQ8nvSimDirIsRefused) {
   const std::string fw = firmware(dir, 3000);
   const std::string env = "env RZ8USB_BACKEND=sim Q8NV_SIM_DIR=" + sim.dir() + ":" + sim.dir() + " " + kVantor;
   const std::string why = "the bus cannot be read: Q8NV_SIM_DIR names the folder " + sim.dir() + " more than once";
-  for (const std::string& command : {std::string("devices"), "download --fw " + fw, "download --all-devices --fw " + fw}) {
+  const std::string chosen = "download --device serial:Q8SN1 --fw " + fw;
+  for (const std::string& command :
+       {std::string("devices"), "download --fw " + fw, "download --all-devices --fw " + fw, chosen}) {
     SCOPED_TRACE(command);
     const ProgramRun r = runProgram(env + " " + command, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr(why));
+    if (command == chosen) {
+      // The choice cannot be made: refused before any download begins.
+      EXPECT_EQ(r.out, "");
+      EXPECT_THAT(r.err, Not(HasSubstr("USB disconnect!")));
+    }
   }
   EXPECT_TRUE(settled(sim).empty()) << "nothing may be sent";
 }

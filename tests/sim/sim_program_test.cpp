@@ -3,11 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "tests/sim/usb_lib.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -65,8 +67,10 @@ TEST(SimProgram, AFolderInUseIsRefusedAndLeftAsItWas) {
   const std::string journal = readText(sim.dir() + "/journal.log");
   const std::string ready = readText(sim.dir() + "/ready");
 
-  auto [status, out] = run("--dir " + sim.dir() + " --serial OTHER --quiet");
-  EXPECT_EQ(status, 1);
+  ChildProcess second({std::string(VANTOR_BIN_DIR) + "/q8nv-sim", "--dir", sim.dir(), "--serial", "OTHER", "--quiet"});
+  ASSERT_TRUE(second.wait(std::chrono::seconds(30))) << "the second simulator ran on: it was not refused";
+  EXPECT_TRUE(second.exitedWith(1));
+  const std::string out = second.out() + second.err();
   EXPECT_NE(out.find(sim.dir() + " is in use by another simulator (process " + std::to_string(sim.pid()) + ")"),
             std::string::npos)
       << out;
