@@ -2,7 +2,7 @@
 // `vantor station ARGUMENTS` runs it as `vantor-gui station ARGUMENTS`.
 //   vantor-gui              the main panel
 //   vantor-gui --simulate   the main panel wired to a freshly started device simulator
-//   vantor-gui station ...  the production station panel (cli/station_command_line.h)
+//   vantor-gui station ...  the production station panel (release/station_command_line.h)
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
@@ -15,8 +15,8 @@
 #include "app/rs232_test_app.h"
 #include "app/simulator_session.h"
 #include "app/station_dlg.h"
-#include "cli/station_command_line.h"
 #include "platform/program_folder.h"
+#include "release/station_command_line.h"
 
 #include <unistd.h>
 
@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);  // a vanished device must not end the program
   bool simulate = false;
   const bool station = argc > 1 && std::strcmp(argv[1], "station") == 0;
-  vantor::cli::StationCommandLine stationLine;
+  vantor::release::StationCommandLine stationLine;
   if (station) {
-    stationLine = vantor::cli::parseStationCommandLine(argc - 1, argv + 1);
+    stationLine = vantor::release::parseStationCommandLine(argc - 1, argv + 1);
     if (!stationLine.error.empty()) {
       std::fprintf(stderr, "vantor station: %s\n", stationLine.error.c_str());
       return 2;
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     // A bundle comes checked by `vantor station` (--bundle-verified); one that does not is
     // checked here, before the panel opens.
     std::string refusal;
-    if (stationLine.slots.fromBundle() && !vantor::cli::openReleaseBundle(stationLine.slots, {}, refusal)) {
+    if (stationLine.slots.fromBundle() && !vantor::release::openReleaseBundle(stationLine.slots, {}, refusal)) {
       std::fprintf(stderr, "vantor station: the bundle is refused: %s\n", refusal.c_str());
       return 1;
     }
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<vantor::app::CStationDlg> stationPanel;
   if (station) {
     vantor::app::StationPanelOptions options;
-    options.settings = vantor::cli::stationSettings(stationLine, vantor::platform::siblingProgramPath("vantor"));
+    options.settings = vantor::release::stationSettings(stationLine, vantor::platform::siblingProgramPath("vantor"));
     stationPanel = std::make_unique<vantor::app::CStationDlg>(std::move(options));
   }
   std::unique_ptr<QSocketNotifier> signalWatch;

@@ -21,6 +21,7 @@
 #include "platform/program_folder.h"
 #include "platform/status_list.h"
 #include "platform/text_edit.h"
+#include "release/station_settings.h"
 #include "widgets/gradient_progress_ctrl.h"
 
 namespace vantor::app {
@@ -31,25 +32,6 @@ using platform::MessageCode;
 using platform::MessageParam;
 
 namespace {
-
-struct BrowseSlot {
-  int button;
-  const char* caption;
-  const char* filter;
-  const char* suffix;
-  const char* folderKey;  // where its file dialog was last left
-  const char* tip;
-};
-constexpr BrowseSlot kBrowse[download::kSlotCount] = {
-    {IDC_FW_BROWSE, "F/W Browse", "HDR(Q8*Re.hdr) |Q8*Re.hdr||", " Selected F/W !!", "fwFolder",
-     "Choose the firmware download file (or drop it on this row)"},
-    {IDC_DB_BROWSE, "DB Browse", "HDR(Db*Re.hdr) |Db*Re.hdr||", " Selected GSP DB!!", "dbFolder",
-     "Choose the GPS database download file (or drop it on this row)"},
-    {IDC_VOICE_BROWSE, "Vo BROWSE", "HDR(Vo*Re.hdr) |Vo*Re.hdr||", " Selected Voice!!", "voiceFolder",
-     "Choose the voice data download file (or drop it on this row)"},
-    {IDC_FONT_BROWSE, "Font Browse", "HDR(Font*Re.hdr) |Font*Re.hdr||", " Selected Font!!", "fontFolder",
-     "Choose the font download file (or drop it on this row)"},
-};
 
 constexpr const char* kBundleFilter = "Release bundle (*.zip) |*.zip|All files (*) |*||";
 constexpr const char* kBundleFolder = "bundleFolder";  // where its dialog was last left
@@ -69,6 +51,18 @@ QPushButton* button(const char* caption, const char* tip = nullptr) {
 QLabel* label(const char* caption) { return new QLabel(QString::fromLatin1(caption)); }
 
 }  // namespace
+
+// The slots' rows, top to bottom; the texts that go with them are the slot table's.
+const CRS232TestDlg::SlotRow CRS232TestDlg::kSlotRows[download::kSlotCount] = {
+    {&CRS232TestDlg::m_strFwPath, IDC_FW_PATH, IDC_FW_BROWSE, IDC_FW_PROGRESS,
+     {21, 47, 19, 8}, {47, 39, 213, 20}, {284, 37, 61, 21}, {46, 61, 300, 14}},
+    {&CRS232TestDlg::m_strDbPath, IDC_DB_PATH, IDC_DB_BROWSE, IDC_DB_PROGRESS,
+     {13, 89, 30, 12}, {47, 82, 213, 19}, {285, 79, 61, 21}, {47, 103, 300, 14}},
+    {&CRS232TestDlg::m_strVoicePath, IDC_VOICE_PATH, IDC_VOICE_BROWSE, IDC_VOICE_PROGRESS,
+     {19, 130, 26, 14}, {48, 126, 214, 18}, {285, 123, 61, 20}, {46, 145, 300, 14}},
+    {&CRS232TestDlg::m_strFontPath, IDC_FONT_PATH, IDC_FONT_BROWSE, IDC_FONT_PROGRESS,
+     {21, 173, 19, 8}, {46, 167, 213, 20}, {284, 165, 61, 21}, {47, 189, 300, 14}},
+};
 
 CRS232TestDlg::CRS232TestDlg(PanelOptions options)
     : CDialog(363, 363, 9, options.ui),
@@ -110,41 +104,28 @@ void CRS232TestDlg::buildControls() {
   m_usbButton->setToolTip(QStringLiteral("No device connected"));
   addControl(-1, new QGroupBox, 6, 30, 350, 326);
 
-  // Each slot's row (its caption, path, Browse button and bar) takes a download file dropped on it.
-  auto slotRow = [this](int slot, QWidget* caption, QWidget* path, QWidget* browse) {
+  // Each slot's row: its caption, path, Browse button and bar, which take a download file dropped
+  // on them.
+  for (int slot = 0; slot < download::kSlotCount; ++slot) {
+    const SlotRow& row = kSlotRows[slot];
+    const download::SlotRowTexts& texts = download::kSlots[static_cast<std::size_t>(slot)].row;
+    auto place = [this](int id, QWidget* control, const Place& at) {
+      return addControl(id, control, at.x, at.y, at.width, at.height);
+    };
+    QWidget* caption = place(-1, label(texts.caption), row.caption);
+    QWidget* path = place(row.pathId, pathEdit(), row.pathEdit);
+    QWidget* browse = place(row.browseId, button(texts.browse, texts.browseTip), row.browse);
+    auto* bar = new widgets::CGradientProgressCtrl;
+    m_progress[static_cast<std::size_t>(slot)] = bar;
+    place(row.progressId, bar, row.bar);
     platform::FileDrop::watch(
-        {caption, path, browse, m_progress[static_cast<std::size_t>(slot)]}, platform::FileDrop::Count::One,
-        [this, slot] { return IsDlgItemEnabled(kBrowse[slot].button); },
+        {caption, path, browse, bar}, platform::FileDrop::Count::One,
+        [this, slot] { return IsDlgItemEnabled(kSlotRows[slot].browseId); },
         [this, slot](const std::vector<std::string>& paths) {
           chooseSlotFile(slot, paths.front());
           UpdateData(false);
         });
-  };
-  auto browse = [](int slot) { return button(kBrowse[slot].caption, kBrowse[slot].tip); };
-
-  QWidget* caption = addControl(-1, label("F/W :"), 21, 47, 19, 8);
-  QWidget* path = addControl(IDC_FW_PATH, pathEdit(), 47, 39, 213, 20);
-  QWidget* browseButton = addControl(IDC_FW_BROWSE, browse(0), 284, 37, 61, 21);
-  m_progress[0] = addControl(IDC_FW_PROGRESS, new widgets::CGradientProgressCtrl, 46, 61, 300, 14);
-  slotRow(0, caption, path, browseButton);
-
-  caption = addControl(-1, label("GPS DB :"), 13, 89, 30, 12);
-  path = addControl(IDC_DB_PATH, pathEdit(), 47, 82, 213, 19);
-  browseButton = addControl(IDC_DB_BROWSE, browse(1), 285, 79, 61, 21);
-  m_progress[1] = addControl(IDC_DB_PROGRESS, new widgets::CGradientProgressCtrl, 47, 103, 300, 14);
-  slotRow(1, caption, path, browseButton);
-
-  caption = addControl(-1, label("Voice : "), 19, 130, 26, 14);
-  path = addControl(IDC_VOICE_PATH, pathEdit(), 48, 126, 214, 18);
-  browseButton = addControl(IDC_VOICE_BROWSE, browse(2), 285, 123, 61, 20);
-  m_progress[2] = addControl(IDC_VOICE_PROGRESS, new widgets::CGradientProgressCtrl, 46, 145, 300, 14);
-  slotRow(2, caption, path, browseButton);
-
-  caption = addControl(-1, label("Font :"), 21, 173, 19, 8);
-  path = addControl(IDC_FONT_PATH, pathEdit(), 46, 167, 213, 20);
-  browseButton = addControl(IDC_FONT_BROWSE, browse(3), 284, 165, 61, 21);
-  m_progress[3] = addControl(IDC_FONT_PROGRESS, new widgets::CGradientProgressCtrl, 47, 189, 300, 14);
-  slotRow(3, caption, path, browseButton);
+  }
 
   addControl(IDC_DOWNLOAD, button("Download", "Send the chosen files to the device, slot by slot"), 27, 218, 310, 40);
   addControl(-1, label("Status Monitor Window:"), 17, 260, 77, 8);
@@ -171,10 +152,7 @@ void CRS232TestDlg::buildControls() {
 }
 
 void CRS232TestDlg::DoDataExchange(platform::CDataExchange* pDX) {
-  platform::DDX_Text(pDX, IDC_FW_PATH, m_strFwPath);
-  platform::DDX_Text(pDX, IDC_DB_PATH, m_strDbPath);
-  platform::DDX_Text(pDX, IDC_VOICE_PATH, m_strVoicePath);
-  platform::DDX_Text(pDX, IDC_FONT_PATH, m_strFontPath);
+  for (const SlotRow& row : kSlotRows) platform::DDX_Text(pDX, row.pathId, this->*row.path);
 }
 
 bool CRS232TestDlg::OnInitDialog() {
@@ -234,12 +212,11 @@ MessageResult CRS232TestDlg::WindowProc(MessageCode msg, MessageParam wParam, Me
 }
 
 void CRS232TestDlg::OnCommand(int id) {
+  for (int slot = 0; slot < download::kSlotCount; ++slot) {
+    if (id == kSlotRows[slot].browseId) return OnBrowse(slot);
+  }
   switch (id) {
     case IDC_RESET: OnReset(); break;
-    case IDC_FW_BROWSE: OnBrowse(0); break;
-    case IDC_DB_BROWSE: OnBrowse(1); break;
-    case IDC_VOICE_BROWSE: OnBrowse(2); break;
-    case IDC_FONT_BROWSE: OnBrowse(3); break;
     case IDC_DOWNLOAD: OnDownload(); break;
     case ID_OPEN_BUNDLE: OnOpenBundle(); break;
     case IDC_HEADER_GEN: runToolPanel([this] { runHeaderGenPanel(*this); }); break;
@@ -267,20 +244,12 @@ void CRS232TestDlg::OnSysCommand(unsigned id) {
   }
 }
 
-std::string* CRS232TestDlg::slotField(int slot) {
-  switch (slot) {
-    case 0: return &m_strFwPath;
-    case 1: return &m_strDbPath;
-    case 2: return &m_strVoicePath;
-    case 3: return &m_strFontPath;
-    default: return nullptr;
-  }
-}
+std::string& CRS232TestDlg::slotField(int slot) { return this->*kSlotRows[slot].path; }
 
 void CRS232TestDlg::OnReset() {
   leaveBundle();
   m_statusList->clear();
-  for (int slot = 0; slot < download::kSlotCount; ++slot) slotField(slot)->clear();
+  for (int slot = 0; slot < download::kSlotCount; ++slot) slotField(slot).clear();
   for (widgets::CGradientProgressCtrl* bar : m_progress) {
     bar->SetPos(0);
     bar->SetFailed(false);
@@ -292,8 +261,8 @@ void CRS232TestDlg::OnReset() {
 
 void CRS232TestDlg::OnBrowse(int slot) {
   leaveBundle();  // a file of its own in one slot: the bundle's release no longer holds
-  slotField(slot)->clear();
-  const BrowseSlot& row = kBrowse[slot];
+  slotField(slot).clear();
+  const download::SlotRowTexts& row = download::kSlots[static_cast<std::size_t>(slot)].row;
   if (const auto chosen = services().files->openFile(this, row.filter, m_settings.folder(row.folderKey)))
     chooseSlotFile(slot, *chosen);
   UpdateData(false);
@@ -301,10 +270,10 @@ void CRS232TestDlg::OnBrowse(int slot) {
 
 void CRS232TestDlg::chooseSlotFile(int slot, const std::string& path) {
   leaveBundle();
-  const BrowseSlot& row = kBrowse[slot];
-  *slotField(slot) = path;
+  const download::SlotRowTexts& row = download::kSlots[static_cast<std::size_t>(slot)].row;
+  slotField(slot) = path;
   m_settings.keepFolderOf(path, row.folderKey);
-  appendStatusLine(path + row.suffix);
+  appendStatusLine(path + row.chosenSuffix);
   EnableDlgItem(IDC_DOWNLOAD, true);
 }
 
@@ -343,8 +312,9 @@ void CRS232TestDlg::bundleChecked(std::shared_ptr<const bundle::Bundle> bundle, 
   const auto names = bundle::slotNames(*bundle);
   for (int slot = 0; slot < download::kSlotCount; ++slot) {
     const std::string& name = names[static_cast<std::size_t>(slot)];
-    *slotField(slot) = name;
-    if (!name.empty()) appendStatusLine(name + kBrowse[slot].suffix);  // as a confirmed Browse says it
+    slotField(slot) = name;
+    // As a confirmed Browse says it.
+    if (!name.empty()) appendStatusLine(name + download::kSlots[static_cast<std::size_t>(slot)].row.chosenSuffix);
   }
   setWindowTitle(QString::fromLatin1(kMainPanelCaption) + QStringLiteral(" - ") +
                  QString::fromStdString(bundle->label()));
@@ -355,7 +325,7 @@ void CRS232TestDlg::bundleChecked(std::shared_ptr<const bundle::Bundle> bundle, 
 void CRS232TestDlg::leaveBundle() {
   if (!m_bundle) return;
   m_bundle.reset();
-  for (int slot = 0; slot < download::kSlotCount; ++slot) slotField(slot)->clear();
+  for (int slot = 0; slot < download::kSlotCount; ++slot) slotField(slot).clear();
   setWindowTitle(QString::fromLatin1(kMainPanelCaption));
   UpdateData(false);
 }
@@ -364,10 +334,7 @@ void CRS232TestDlg::OnDownload() {
   if (m_download || m_bundleOpening || m_quit.quitting()) return;  // one download at a time
   for (widgets::CGradientProgressCtrl* bar : m_progress) bar->SetFailed(false);
   lockCommands(true);
-  m_download = std::make_unique<DownloadRun>(
-      GetSafeHwnd(), *this,
-      std::array<std::string, download::kSlotCount>{m_strFwPath, m_strDbPath, m_strVoicePath, m_strFontPath},
-      m_presence, m_bundle);
+  m_download = std::make_unique<DownloadRun>(GetSafeHwnd(), *this, slotPaths(), m_presence, m_bundle);
   m_download->start();
 }
 
@@ -403,8 +370,8 @@ void CRS232TestDlg::resumeCommands(QWidget* focus) {
 
 void CRS232TestDlg::lockCommands(bool locked) {
   // The commands the operator can reach; the Download button follows the engine's rules.
-  for (int id : {IDC_HEADER_GEN, IDC_RESET, IDC_FW_BROWSE, IDC_DB_BROWSE, IDC_VOICE_BROWSE, IDC_FONT_BROWSE})
-    EnableDlgItem(id, !locked);
+  for (int id : {IDC_HEADER_GEN, IDC_RESET}) EnableDlgItem(id, !locked);
+  for (const SlotRow& row : kSlotRows) EnableDlgItem(row.browseId, !locked);
   if (locked) EnableDlgItem(IDC_DOWNLOAD, false);
   if (QMenuBar* bar = menuBar()) bar->setEnabled(!locked);
 }
@@ -425,22 +392,15 @@ void CRS232TestDlg::OnPanelUpdate(const PanelUpdate& update) {
 download::station::StationSettings CRS232TestDlg::stationSettings() const {
   // The station downloads the release chosen here, each device by a `vantor download` of its own:
   // the bundle's members (which those downloads take as checked here), or the files.
-  download::station::StationSettings settings;
-  settings.program = platform::siblingProgramPath("vantor");
-  for (int slot = 0; slot < download::kSlotCount; ++slot) {
-    settings.files[static_cast<std::size_t>(slot)] = slotPath(slot);
-  }
-  if (m_bundle) {
-    settings.arguments = bundle::downloadArguments(m_bundle->bundle());
-    settings.release = bundle::releaseOf(m_bundle->bundle());
-  } else {
-    settings.arguments = download::station::slotArguments(settings.files);
-  }
-  return settings;
+  return release::stationSettings(release::chosenSlots(slotPaths(), m_bundle), platform::siblingProgramPath("vantor"));
 }
 
-std::string CRS232TestDlg::slotPath(int slot) const {
-  return *const_cast<CRS232TestDlg*>(this)->slotField(slot);
+std::string CRS232TestDlg::slotPath(int slot) const { return this->*kSlotRows[slot].path; }
+
+std::array<std::string, download::kSlotCount> CRS232TestDlg::slotPaths() const {
+  std::array<std::string, download::kSlotCount> paths;
+  for (int slot = 0; slot < download::kSlotCount; ++slot) paths[static_cast<std::size_t>(slot)] = slotPath(slot);
+  return paths;
 }
 
 void CRS232TestDlg::appendStatusLine(const std::string& line) {

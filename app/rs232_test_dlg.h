@@ -178,7 +178,22 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   void buildControls();
   void InitSerialSettings();
   void SetUsbFace(int id);
-  std::string* slotField(int slot);
+  // The slot's path: the panel datum its row shows.
+  std::string& slotField(int slot);
+  // Every slot's path, in slot order.
+  std::array<std::string, download::kSlotCount> slotPaths() const;
+
+  // A slot's row: the path it shows, its controls' ids and where each sits (dialog units). Its
+  // texts are the slot table's (download/slot_table.h).
+  struct Place {
+    int x, y, width, height;
+  };
+  struct SlotRow {
+    std::string CRS232TestDlg::*path;
+    int pathId, browseId, progressId;
+    Place caption, pathEdit, browse, bar;
+  };
+  static const SlotRow kSlotRows[download::kSlotCount];
 
   PanelOptions options_;
   platform::PanelSettings m_settings{"MainPanel"};  // the folder of each slot's Browse

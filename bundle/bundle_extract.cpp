@@ -8,7 +8,7 @@
 
 #include "common/output_file.h"
 #include "common/sha256.h"
-#include "download/slot_report.h"
+#include "download/slot_table.h"
 
 namespace vantor::bundle {
 namespace {

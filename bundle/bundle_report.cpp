@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "download/slot_report.h"
+#include "download/slot_table.h"
 
 namespace vantor::bundle {
 namespace {

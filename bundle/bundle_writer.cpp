@@ -16,7 +16,7 @@
 #include "common/input_file.h"
 #include "common/output_file.h"
 #include "common/sha256.h"
-#include "download/slot_report.h"
+#include "download/slot_table.h"
 
 namespace vantor::bundle {
 namespace {

@@ -16,7 +16,7 @@
 #include "bundle/manifest.h"
 #include "bundle/progress.h"
 #include "common/file_error.h"
-#include "download/download_panel.h"
+#include "download/slot_table.h"
 
 namespace vantor::bundle {
 

@@ -6,20 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "download/download_panel.h"
-#include "download/slot_report.h"
+#include "download/slot_table.h"
 
 namespace vantor::bundle {
 namespace {
 
 using nlohmann::json;
-
-int slotOfLabel(const std::string& label) {
-  for (int slot = 0; slot < download::kSlotCount; ++slot) {
-    if (label == download::slotLabel(slot)) return slot;
-  }
-  return -1;
-}
 
 bool isDigestText(const std::string& text) {
   if (text.size() != 64) return false;
@@ -85,10 +77,10 @@ std::optional<ManifestSlot> parseSlot(const json& entry, std::size_t index, std:
   ManifestSlot slot;
   const auto label = stringField(entry, "slot", where, problem);
   if (!label) return std::nullopt;
-  slot.slot = slotOfLabel(*label);
+  slot.slot = download::slotOfLabel(*label);
   if (slot.slot < 0) {
     problem = "slot entry " + std::to_string(index + 1) + " names the slot \"" + *label +
-              "\", none of F/W, GPS DB, Voice, Font";
+              "\", none of " + download::slotList(&download::SlotIdentity::label);
     return std::nullopt;
   }
   where = " of the " + *label + " slot";

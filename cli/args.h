@@ -1,39 +1,14 @@
-// A small option reader shared by the commands: "--name value", "--name=value", flags,
-// short options given by the command, and positional arguments in order.
+// The command line's option reader (common/args.h), and the options several commands read alike.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <vector>
+
+#include "common/args.h"
 
 namespace vantor::cli {
 
-struct OptionRule {
-  const char* name;  // "--address" or "-C"
-  bool takesValue;
-  bool optionalValue = false;  // given alone ("--wait", value "") or with one ("--wait=30")
-};
-
-class Args {
- public:
-  // Reads argv[1..argc-1] against the rules; on an unknown option or a missing value,
-  // error() is set and the caller answers with a usage error.
-  Args(int argc, char** argv, std::vector<OptionRule> rules);
-
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
-  bool has(const std::string& name) const;
-  std::optional<std::string> value(const std::string& name) const;  // last given value
-  std::vector<std::string> values(const std::string& name) const;   // all given values
-  const std::vector<std::string>& positional() const { return positional_; }
-  // Options in the order given (name, value), for commands where order matters.
-  const std::vector<std::pair<std::string, std::string>>& given() const { return given_; }
-
- private:
-  std::vector<std::pair<std::string, std::string>> given_;
-  std::vector<std::string> positional_;
-  std::string error_;
-};
+using common::Args;
+using common::OptionRule;
 
 // Where a generated package goes and what flash it is for, as every generator command reads
 // them: --port usb|uart and --flash serial|nand (usb and serial when left out).

@@ -15,12 +15,10 @@
 #include "cli/commands_list.h"
 #include "cli/json_output.h"
 #include "common/stop_signals.h"
-#include "download/slot_report.h"
+#include "download/slot_table.h"
 
 namespace vantor::cli {
 namespace {
-
-const char* const kSlotOptions[download::kSlotCount] = {"--fw", "--db", "--voice", "--font"};
 
 // The command's failure: on standard error, or as a message event.
 int failed(const std::string& text, JsonProgress* json) {
@@ -57,12 +55,13 @@ int create(const Args& args, JsonProgress* json, BundleProgress& progress) {
   bundle::BundleRequest request;
   bool any = false;
   for (int slot = 0; slot < download::kSlotCount; ++slot) {
+    const char* option = download::kSlots[static_cast<std::size_t>(slot)].option;
     std::string& file = request.files.at(static_cast<std::size_t>(slot));
-    file = args.value(kSlotOptions[slot]).value_or("");
-    if (args.has(kSlotOptions[slot]) && file.empty()) return usage(std::string(kSlotOptions[slot]) + " needs a file");
+    file = args.value(option).value_or("");
+    if (args.has(option) && file.empty()) return usage(std::string(option) + " needs a file");
     any = any || !file.empty();
   }
-  if (!any) return usage("no slot given: at least one of --fw, --db, --voice, --font");
+  if (!any) return usage("no slot given: at least one of " + download::slotList(&download::SlotIdentity::option));
   if (!args.has("--label")) return usage("--label is needed: the release's name");
   request.label = *args.value("--label");
   if (const std::string problem = bundle::labelProblem(request.label); !problem.empty()) return usage(problem);
@@ -171,8 +170,8 @@ int runBundle(int argc, char** argv) {
   std::vector<OptionRule> rules = commonOptionRules();
   rules.push_back({"--progress", true});
   if (action == "create") {
-    rules.insert(rules.end(), {{"--fw", true}, {"--db", true}, {"--voice", true}, {"--font", true}, {"--label", true},
-                               {"-o", true}, {"--output", true}});
+    for (const download::SlotIdentity& slot : download::kSlots) rules.push_back({slot.option, true});
+    rules.insert(rules.end(), {{"--label", true}, {"-o", true}, {"--output", true}});
   } else if (action == "extract") {
     rules.push_back({"-C", true});
   } else if (action != "check") {

@@ -24,7 +24,6 @@
 #include "cli/download_console_panel.h"
 #include "cli/download_station.h"
 #include "cli/json_output.h"
-#include "cli/release_slots.h"
 #include "cli/sibling_program.h"
 #include "common/line_file.h"
 #include "common/stop_signals.h"
@@ -32,6 +31,8 @@
 #include "download/rz8usb/device_list.h"
 #include "download/station/device_record.h"
 #include "download/usb_transport.h"
+#include "release/release_slots.h"
+#include "release/station_settings.h"
 
 namespace vantor::cli {
 namespace {
@@ -39,11 +40,11 @@ namespace {
 // Opens the bundle of --bundle: checked whole (a bar on a terminal, named so that it is not
 // taken for a slot's transfer, none under --quiet; no events, which would look like the slots'
 // progress), or as --bundle-verified says it was checked. A refusal is said here; false then.
-bool openBundleOf(DownloadSlots& slots, bool quiet, JsonProgress* json, const common::StopSignals& stop) {
+bool openBundleOf(release::DownloadSlots& slots, bool quiet, JsonProgress* json, const common::StopSignals& stop) {
   BundleProgress progress(nullptr, stop);
   if (quiet) progress.hide();
   std::string refusal;
-  const bool opened = openReleaseBundle(slots, progress.checking(), refusal);
+  const bool opened = release::openReleaseBundle(slots, progress.checking(), refusal);
   progress.end();
   if (opened) return true;
   const std::string text = "vantor download: the bundle is refused: " + refusal;
@@ -61,7 +62,7 @@ download::station::StationDevice deviceToLog() {
   return {chosen->path, chosen->serial};
 }
 
-int downloadToOne(const DownloadSlots& slots, const Args& args, JsonProgress* json, const std::atomic<int>& stop,
+int downloadToOne(const release::DownloadSlots& slots, const Args& args, JsonProgress* json, const std::atomic<int>& stop,
                   const std::optional<std::optional<std::chrono::seconds>>& wait) {
   const std::array<std::string, download::kSlotCount>& paths = slots.names;
   // The log is opened and checked before anything is sent: a log that cannot take the record
@@ -129,8 +130,8 @@ int runDownload(int argc, char** argv) {
     wait = readWaitLimit(*value);
     if (!wait) return usage("--wait takes a whole number of seconds: --wait=30", false);
   }
-  DownloadSlots slots;
-  if (const std::string error = readSlots(args, slots); !error.empty()) return usage(error, false);
+  release::DownloadSlots slots;
+  if (const std::string error = release::readSlots(args, slots); !error.empty()) return usage(error, false);
   if (!slots.any()) return usage("nothing to download", true);
   // The bundle is checked before anything is written or sent.
   if (slots.fromBundle() && !openBundleOf(slots, args.has("--quiet"), json, stopSignals)) {
@@ -141,11 +142,7 @@ int runDownload(int argc, char** argv) {
 
   applyDeviceChoice(args.value("--device"));
   if (several) {
-    download::station::StationSettings station;
-    station.program = siblingProgramPath("vantor");
-    station.arguments = slots.arguments;
-    station.files = slots.names;
-    station.release = slots.release();
+    download::station::StationSettings station = release::stationSettings(slots, siblingProgramPath("vantor"));
     station.allDevices = args.has("--all-devices");
     station.loop = args.has("--station");
     station.choice = args.value("--device").value_or("");

@@ -9,18 +9,18 @@
 #include "cli/command.h"
 #include "cli/commands_list.h"
 #include "cli/sibling_program.h"
-#include "cli/station_command_line.h"
+#include "release/station_command_line.h"
 
 namespace vantor::cli {
 
 int runStationCommand(int argc, char** argv) {
-  StationCommandLine line = parseStationCommandLine(argc, argv);
+  release::StationCommandLine line = release::parseStationCommandLine(argc, argv);
   if (!line.error.empty()) return usageError("station", line.error, nullptr);
   if (line.slots.fromBundle() && !line.slots.verified) {
     BundleProgress progress;
     if (line.quiet) progress.hide();
     std::string refusal;
-    const bool opened = openReleaseBundle(line.slots, progress.checking(), refusal);
+    const bool opened = release::openReleaseBundle(line.slots, progress.checking(), refusal);
     progress.end();
     if (!opened) {
       std::fprintf(stderr, "vantor station: the bundle is refused: %s\n", refusal.c_str());
@@ -29,7 +29,8 @@ int runStationCommand(int argc, char** argv) {
   }
   // vantor-gui station SLOTS [--log FILE]
   std::vector<std::string> words = {"", "station"};
-  words.insert(words.end(), line.slots.arguments.begin(), line.slots.arguments.end());
+  const std::vector<std::string> slots = line.slots.arguments();
+  words.insert(words.end(), slots.begin(), slots.end());
   if (!line.logPath.empty()) words.insert(words.end(), {"--log", line.logPath});
   std::vector<char*> guiArgv;
   for (std::string& w : words) guiArgv.push_back(w.data());

@@ -16,15 +16,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // the job failed; its message went to standard error
 inline constexpr int kExitUsage = 2;
 
-// One option of a command: the parser's rule and its line in the help.
-struct CommandOption {
-  const char* name;            // "--address", "-C"
-  const char* value;           // the value's name in the help ("TEXT"); nullptr: a flag
-  const char* help;            // what it does; each "\n" starts a further line
-  bool optionalValue = false;  // given alone or as "--name=VALUE" (the value's name then
-                               // reads "[=SECONDS]")
-  bool hidden = false;         // read, but not shown: our programs give it to each other
-};
+// One option of a command, the parser's rule and its line in the help (common/args.h).
+using common::CommandOption;
+using common::commonOptionRules;
 
 struct CommandText {
   const char* name;
@@ -48,8 +42,6 @@ const Command* findCommand(const char* name);
 // The options every command takes beside its own.
 std::span<const CommandOption> commonOptions();
 
-// The parser's rules of the common options a command reads itself (--quiet, --verbose).
-std::vector<OptionRule> commonOptionRules();
 // The parser's rules for a command: its own options and the common ones.
 std::vector<OptionRule> optionRules(const CommandText& command);
 // The same for a command of the table, by name.

@@ -75,15 +75,7 @@ void addItems(std::string& out, const std::vector<std::pair<std::string, std::st
 
 std::span<const CommandOption> commonOptions() { return kCommonOptions; }
 
-std::vector<OptionRule> commonOptionRules() { return {{"--quiet", false}, {"--verbose", false}}; }
-
-std::vector<OptionRule> optionRules(const CommandText& command) {
-  std::vector<OptionRule> rules = commonOptionRules();
-  for (const CommandOption& option : command.options) {
-    rules.push_back({option.name, option.value != nullptr && !option.optionalValue, option.optionalValue});
-  }
-  return rules;
-}
+std::vector<OptionRule> optionRules(const CommandText& command) { return common::optionRules(command.options); }
 
 std::string optionLines(std::span<const CommandOption> options) {
   std::vector<std::pair<std::string, std::string>> items;

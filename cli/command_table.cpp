@@ -7,6 +7,7 @@
 #include "cli/image_help.h"
 #include "cli/station_help.h"
 #include "cli/progress_json.h"
+#include "release/slot_options.h"
 
 namespace vantor::cli {
 namespace {
@@ -20,11 +21,8 @@ constexpr const char* kDevicesEnvironment[] = {"RZ8USB_BACKEND", "Q8NV_SIM_DIR",
 constexpr const char* kCodecEnvironment[] = {"LD_LIBRARY_PATH"};
 constexpr const char* kDoctorFiles[] = {"devices", "udev-rule"};
 
-const CommandOption kDownloadOptions[] = {
-    {"--fw", "F", "the F/W slot"},
-    {"--db", "F", "the GPS DB slot"},
-    {"--voice", "F", "the Voice slot"},
-    {"--font", "F", "the Font slot"},
+// The slot options first (release/slot_options.h), then the command's own.
+constexpr auto kDownloadOptions = release::slotOptionsThen(release::kSlotHelp, {
     {"--bundle", "FILE",
      "every slot from a release bundle (vantor bundle), in place of the four\noptions above: the bundle is "
      "checked whole before anything is sent, and\neach slot is streamed from it (shown as FILE:MEMBER); the "
@@ -49,7 +47,7 @@ const CommandOption kDownloadOptions[] = {
     {"--progress", "=json",
      "each progress step, message and slot result as one JSON object per\nline on standard error, and "
      "nothing else there (with several devices,\neach device's events carry its \"device\" and \"serial\")"},
-};
+});
 
 const CommandOption kHdrgenOptions[] = {
     {"-C", nullptr, "Intel HEX, payload from the image at the offset (default 0x1000)"},
@@ -94,11 +92,7 @@ const CommandOption kInspectOptions[] = {
      "several FILEs, in a folder per FILE inside DIR)"},
 };
 
-const CommandOption kBundleOptions[] = {
-    {"--fw", "F", "create: the F/W slot"},
-    {"--db", "F", "create: the GPS DB slot"},
-    {"--voice", "F", "create: the Voice slot"},
-    {"--font", "F", "create: the Font slot"},
+constexpr auto kBundleOptions = release::slotOptionsThen(release::kCreateSlotHelp, {
     {"--label", "TEXT", "create: the release's name, one line of text"},
     {"-o", "OUT", "create: the bundle's file (also --output OUT)"},
     {"--output", "OUT", "create: the same as -o"},
@@ -106,7 +100,7 @@ const CommandOption kBundleOptions[] = {
     {"--progress", "=json",
      "progress, the manifest and each file's result as one JSON object per\nline on standard error, and "
      "nothing else there"},
-};
+});
 
 const CommandOption kDoctorOptions[] = {
     {"--device", "D", "the device a download would use, by bus path or serial number"},

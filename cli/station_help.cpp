@@ -1,26 +1,12 @@
 #include "cli/station_help.h"
 
 #include "cli/device_environment.h"
+#include "release/station_options.h"
 
 namespace vantor::cli {
-namespace {
 
-const CommandOption kStationOptions[] = {
-    {"--fw", "F", "the F/W slot"},
-    {"--db", "F", "the GPS DB slot"},
-    {"--voice", "F", "the Voice slot"},
-    {"--font", "F", "the Font slot"},
-    {"--bundle", "FILE",
-     "every slot from a release bundle, in place of the four options above: it\nis checked whole before the "
-     "panel opens (a bad one is refused with the\nreason), and the panel shows the release's label"},
-    // What vantor station's check of the bundle found, handed to the panel's program.
-    {"--bundle-verified", "CHECK", "", false, true},
-    {"--log", "FILE", "append one JSON line per device to FILE, as vantor download --log does\n(the panel can choose it too)"},
-};
-
-}  // namespace
-
-const CommandText kStationCommandText = {
+// Constant: vantor's table of commands, in another file, copies it as the program starts.
+constinit const CommandText kStationCommandText = {
     "station",
     "[--fw F] [--db F] [--voice F] [--font F | --bundle FILE] [--log FILE]",
     "Opens the production station panel: every device is downloaded to as it is plugged in,\n"
@@ -28,7 +14,7 @@ const CommandText kStationCommandText = {
     "state and bar, the SHA-256 of each slot it holds or why it failed), the devices done and\n"
     "failed, and the devices per hour. Start and Stop run the station; closing it during\n"
     "downloads asks first, then ends each at a chunk boundary and says what every device holds.\n",
-    kStationOptions,
+    release::kStationOptions,
     "the panel was closed",
     "the bundle is refused (the reason on standard error), or the panel cannot open",
     kDeviceEnvironment,

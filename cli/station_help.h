@@ -1,5 +1,5 @@
-// What `vantor station` says about itself: vantor's table of commands holds it, and vantor-gui,
-// which opens the station panel, reads its options by it too.
+// What `vantor station` says about itself, for vantor's table of commands; its options are the
+// ones vantor-gui, which opens the station panel, reads too (release/station_options.h).
 #pragma once
 
 #include "cli/command.h"

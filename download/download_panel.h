@@ -11,15 +11,9 @@
 #include <string>
 
 #include "download/slot_report.h"
+#include "download/slot_table.h"
 
 namespace vantor::download {
-
-// The four download slots, in the fixed order the engine processes them.
-inline constexpr int kSlotCount = 4;
-inline constexpr int kSlotFirmware = 0;  // "F/W"
-inline constexpr int kSlotGpsDb = 1;     // "GPS DB"
-inline constexpr int kSlotVoice = 2;     // "Voice"
-inline constexpr int kSlotFont = 3;      // "Font"
 
 // Local time, as the status list shows it (month 1..12, day 1..31).
 struct LocalTime {

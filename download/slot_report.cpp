@@ -3,8 +3,6 @@
 namespace vantor::download {
 namespace {
 
-constexpr int kSlots = 4;
-
 std::string bytes(long long n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // "stopped at 29 % (4096 of 14000 bytes of db.hdr sent)"
@@ -27,11 +25,6 @@ std::string withReason(const std::string& text, const std::string& reason) {
 
 bool isFailure(SlotOutcome outcome) {
   return outcome != SlotOutcome::Unused && outcome != SlotOutcome::Sent;
-}
-
-const char* slotLabel(int slot) {
-  static const char* const kLabels[kSlots] = {"F/W", "GPS DB", "Voice", "Font"};
-  return slot >= 0 && slot < kSlots ? kLabels[slot] : "?";
 }
 
 std::string slotResultLine(int slot, const SlotReport& r, const std::string& path, bool withDigest) {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "download/slot_table.h"
+
 namespace vantor::download {
 
 // What became of a slot in one run.
@@ -42,8 +44,5 @@ struct SlotReport {
 //   "GPS DB: stopped at 29 % (4096 of 14000 bytes of db.hdr sent), device unplugged"
 //   "Voice: vo.hdr not sent, it is not a download file"
 std::string slotResultLine(int slot, const SlotReport& report, const std::string& path, bool withDigest = false);
-
-// The label of a slot: "F/W", "GPS DB", "Voice", "Font".
-const char* slotLabel(int slot);
 
 }  // namespace vantor::download

@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     vantor::download::station::StationSettings settings;
     settings.program = std::string(VANTOR_BIN_DIR) + "/vantor";
     settings.files[0] = fw;
-    settings.arguments = vantor::download::station::slotArguments(settings.files);
+    settings.arguments = vantor::download::slotArguments(settings.files);
 
     std::vector<double> alone, together, lateAlone, lateTogether;
     Run worstTogether;

@@ -10,16 +10,6 @@
 
 namespace vantor::download::station {
 
-std::vector<std::string> slotArguments(const std::array<std::string, kSlotCount>& files) {
-  static const char* const kOptions[kSlotCount] = {"--fw", "--db", "--voice", "--font"};
-  std::vector<std::string> arguments;
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const std::string& file = files[static_cast<std::size_t>(slot)];
-    if (!file.empty()) arguments.insert(arguments.end(), {kOptions[slot], file});
-  }
-  return arguments;
-}
-
 BusView attachedDevices() {
   const rz8usb::DeviceListing listing = rz8usb::listDevices(rz8usb::readConfig());
   BusView view;

@@ -32,7 +32,7 @@ namespace vantor::download::station {
 
 struct StationSettings {
   std::string program;                        // the vantor program that downloads to one device
-  std::vector<std::string> arguments;         // its slot options ("--fw", "fw.hdr", ...)
+  std::vector<std::string> arguments;         // its slot options ("--fw", "fw.hdr", ...; release/station_settings.h)
   std::array<std::string, kSlotCount> files;  // the file of each slot, empty when unused
   ReleaseBundle release;                      // the bundle the files are members of, if any
   bool allDevices = false;                    // several devices at once
@@ -41,10 +41,6 @@ struct StationSettings {
   std::string logPath;                        // --log; empty: none
   int pollMs = 500;                           // how often the bus is looked at
 };
-
-// The slot options of `vantor download` for these files ("--fw", F, "--db", F, ...), for
-// StationSettings::arguments.
-std::vector<std::string> slotArguments(const std::array<std::string, kSlotCount>& files);
 
 // The bus as it is now: the matching devices, in path order.
 struct BusView {

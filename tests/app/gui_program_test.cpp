@@ -145,6 +145,7 @@ TEST(GuiProgram, StationChecksItsArgumentsThenOpensTheStationPanelInTheGuiProgra
       {"--fw a.hdr b.hdr", 2, "unexpected argument b.hdr"},
       {"--fw a.hdr --bogus", 2, "unknown option --bogus"},
       {"--bundle " + good + " --fw a.hdr", 2, "--bundle and --fw exclude each other: a bundle brings every slot of its release"},
+      {"--bundle " + good + " --bundle-verified 12:34", 2, "--bundle-verified: not what a bundle's check gives"},
       {"--bundle " + cut, 1, "the bundle is refused: "},
       {"--bundle " + tmp.file("none.zip"), 1, "the bundle is refused: "},
   };

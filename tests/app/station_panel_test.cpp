@@ -24,8 +24,8 @@
 #include "app/rs232_test_dlg.h"
 #include "app/station_dlg.h"
 #include "app/station_tile.h"
-#include "cli/station_command_line.h"
 #include "panel_fixture.h"
+#include "release/station_command_line.h"
 #include "tests/install/run_program.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sim_process.h"
@@ -100,7 +100,7 @@ download::station::StationSettings settingsFor(const std::vector<Slot>& slots, c
   download::station::StationSettings settings;
   settings.program = std::string(VANTOR_BIN_DIR) + "/vantor";
   for (std::size_t s = 0; s < slots.size(); ++s) settings.files[s] = slots[s].path;
-  settings.arguments = download::station::slotArguments(settings.files);
+  settings.arguments = download::slotArguments(settings.files);
   settings.logPath = log;
   settings.pollMs = 100;
   return settings;
@@ -419,11 +419,11 @@ download::station::StationSettings settingsOf(std::vector<std::string> arguments
   arguments.insert(arguments.begin(), "station");
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
-  cli::StationCommandLine line = cli::parseStationCommandLine(static_cast<int>(argv.size()), argv.data());
+  release::StationCommandLine line = release::parseStationCommandLine(static_cast<int>(argv.size()), argv.data());
   EXPECT_EQ(line.error, "");
   std::string refusal;
-  EXPECT_TRUE(!line.slots.fromBundle() || cli::openReleaseBundle(line.slots, {}, refusal)) << refusal;
-  auto settings = cli::stationSettings(line, std::string(VANTOR_BIN_DIR) + "/vantor");
+  EXPECT_TRUE(!line.slots.fromBundle() || release::openReleaseBundle(line.slots, {}, refusal)) << refusal;
+  auto settings = release::stationSettings(line, std::string(VANTOR_BIN_DIR) + "/vantor");
   settings.pollMs = 100;
   return settings;
 }

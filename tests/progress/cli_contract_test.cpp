@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "download/slot_table.h"
 #include "tests/install/installed_tree.h"
 #include "tests/install/run_program.h"
 
@@ -37,6 +39,40 @@ TEST(CliContract, EveryCommandAnswersHelpBothWaysAndRefusesAnUnknownOptionWithSt
     EXPECT_THAT(longHelp.out, HasSubstr("usage: vantor " + name));
     const ProgramRun wrong = runProgram(kVantor + " " + name + " --no-such-option", scratch.path().string());
     EXPECT_EQ(wrong.status, 2) << wrong.err;
+  }
+}
+
+// The commands that take download files name every slot of the slot table, in its order: in the
+// synopsis, written by hand ("[--fw F] [--db F] ..."), and in the option lines made from the
+// table ("--fw F  the F/W slot"). A slot added to the table or renamed there shows where it is
+// still missing.
+TEST(CliContract, TheCommandsThatTakeDownloadFilesNameEverySlotOfTheTable) {
+  TempDir scratch;
+  const struct {
+    const char* command;
+    const char* helpPrefix;  // before "the F/W slot"
+  } commands[] = {{"download", ""}, {"station", ""}, {"bundle", "create: "}};
+  for (const auto& c : commands) {
+    const ProgramRun run = runProgram(kVantor + " " + c.command + " --help", scratch.path().string());
+    ASSERT_EQ(run.status, 0) << c.command;
+    const std::string synopsis = run.out.substr(0, run.out.find('\n'));
+    std::size_t after = 0;
+    for (const download::SlotIdentity& slot : download::kSlots) {
+      SCOPED_TRACE(std::string(c.command) + " " + slot.option);
+      const std::size_t at = synopsis.find("[" + std::string(slot.option) + " F");
+      ASSERT_NE(at, std::string::npos) << synopsis;
+      EXPECT_GE(at, after) << "the synopsis names the slots in another order: " << synopsis;
+      after = at;
+      const std::string term = "  " + std::string(slot.option) + " F ";
+      const std::string help = std::string(c.helpPrefix) + "the " + slot.label + " slot";
+      bool listed = false;
+      std::istringstream lines(run.out);
+      for (std::string line; std::getline(lines, line);) {
+        listed = listed || (line.rfind(term, 0) == 0 && line.size() >= help.size() &&
+                            line.compare(line.size() - help.size(), help.size(), help) == 0);
+      }
+      EXPECT_TRUE(listed) << run.out;
+    }
   }
 }
 

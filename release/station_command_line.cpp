@@ -1,12 +1,13 @@
-#include "cli/station_command_line.h"
+#include "release/station_command_line.h"
 
-#include "cli/station_help.h"
+#include "release/station_options.h"
+#include "release/station_settings.h"
 
-namespace vantor::cli {
+namespace vantor::release {
 
 StationCommandLine parseStationCommandLine(int argc, char** argv) {
   StationCommandLine line;
-  const Args args(argc, argv, optionRules(kStationCommandText));
+  const common::Args args(argc, argv, common::optionRules(kStationOptions));
   auto refuse = [&line](std::string error) {
     line.error = std::move(error);
     return line;
@@ -21,16 +22,12 @@ StationCommandLine parseStationCommandLine(int argc, char** argv) {
   return line;
 }
 
-download::station::StationSettings stationSettings(const StationCommandLine& line, const std::string& program) {
-  download::station::StationSettings settings;
-  settings.program = program;
-  settings.files = line.slots.names;
-  settings.arguments = line.slots.arguments;
-  settings.release = line.slots.release();
+download::station::StationSettings stationSettings(const StationCommandLine& line, std::string program) {
+  download::station::StationSettings settings = stationSettings(line.slots, std::move(program));
   settings.logPath = line.logPath;
   settings.loop = true;
   settings.allDevices = true;
   return settings;
 }
 
-}  // namespace vantor::cli
+}  // namespace vantor::release

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "cli/release_slots.h"
 #include "download/station/station.h"
+#include "release/release_slots.h"
 
-namespace vantor::cli {
+namespace vantor::release {
 
 struct StationCommandLine {
   DownloadSlots slots;
@@ -18,11 +18,12 @@ struct StationCommandLine {
 };
 
 // argv[0] is the command's name; the rest are [--fw F] [--db F] [--voice F] [--font F] or
-// --bundle FILE [--bundle-verified TEXT], and [--log FILE]. A bundle is not opened yet.
+// --bundle FILE [--bundle-verified TEXT], and [--log FILE] (release/station_options.h). A
+// bundle is not opened yet.
 StationCommandLine parseStationCommandLine(int argc, char** argv);
 
 // The station's settings for those slots (a bundle's once it is open) and log: every device as
 // it is plugged in, all at once, by `program`.
-download::station::StationSettings stationSettings(const StationCommandLine& line, const std::string& program);
+download::station::StationSettings stationSettings(const StationCommandLine& line, std::string program);
 
-}  // namespace vantor::cli
+}  // namespace vantor::release
