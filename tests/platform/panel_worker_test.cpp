@@ -96,23 +96,29 @@ TEST(PanelWorker, AStopWakesAWaitingJobAndItsEndStillArrives) {
 TEST(PanelWorker, NothingReachesAWindowThatHasGone) {
   auto window = std::make_unique<MessageWindow>(nullptr);
   std::atomic<bool> windowGone{false};
-  std::atomic<bool> sendRefused{false};
+  std::atomic<bool> triedBoth{false};
+  std::atomic<bool> posted{true};
+  std::atomic<bool> sent{true};
   int calls = 0;
   auto worker = std::make_unique<PanelWorker>(window->handle());
-  ASSERT_TRUE(worker->start(
+  PanelWorker& job = *worker;
+  ASSERT_TRUE(job.start(
       [&](const std::atomic<bool>& stop) {
         while (!windowGone.load()) std::this_thread::yield();
-        worker->post([&] { ++calls; });
-        sendRefused = !worker->send([&] { ++calls; });
+        posted = job.post([&] { ++calls; });
+        sent = job.send([&] { ++calls; });
+        triedBoth = true;
         while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 1;
       },
       [&](int) { ++calls; }));
   window.reset();
   windowGone = true;
+  while (!triedBoth.load()) std::this_thread::yield();  // a refused send returns at once
   worker.reset();  // asks the job to stop and waits for it
   QCoreApplication::processEvents();
-  EXPECT_TRUE(sendRefused.load());
+  EXPECT_FALSE(posted.load());
+  EXPECT_FALSE(sent.load());
   EXPECT_EQ(calls, 0);
 }
 
