@@ -2,23 +2,24 @@
 
 namespace vantor::app {
 
-BundleOpening::BundleOpening(platform::WindowHandle window, std::string path, Done done) {
-  worker_ = std::thread([this, window, path = std::move(path), done = std::move(done)] {
-    auto check = std::make_shared<bundle::BundleCheck>();
-    const auto goOn = [this](const std::string&, std::uint64_t, std::uint64_t) { return !stop_.load(); };
-    std::shared_ptr<const bundle::Bundle> opened = bundle::openBundle(path, check.get(), goOn);
-    // The last thing the worker does: the panel may join it from `done`.
-    platform::PostCall(window, [done, opened, check] { done(opened, *check); });
-  });
-}
+namespace {
 
-BundleOpening::~BundleOpening() {
-  requestStop();
-  join();
-}
+struct Checked {
+  std::shared_ptr<const bundle::Bundle> bundle;
+  bundle::BundleCheck check;
+};
 
-void BundleOpening::join() {
-  if (worker_.joinable()) worker_.join();
+}  // namespace
+
+BundleOpening::BundleOpening(platform::WindowHandle window, std::string path, Done done) : worker_(window) {
+  worker_.start(
+      [path = std::move(path)](const std::atomic<bool>& stop) {
+        Checked checked;
+        const auto goOn = [&stop](const std::string&, std::uint64_t, std::uint64_t) { return !stop.load(); };
+        checked.bundle = bundle::openBundle(path, &checked.check, goOn);
+        return checked;
+      },
+      [done = std::move(done)](const Checked& checked) { done(checked.bundle, checked.check); });
 }
 
 }  // namespace vantor::app

@@ -4,14 +4,12 @@
 // panel's thread as one call.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "bundle/bundle_reader.h"
-#include "platform/message_window.h"
+#include "platform/panel_worker.h"
 
 namespace vantor::app {
 
@@ -21,19 +19,15 @@ class BundleOpening {
   // refused or stopped, and what the check found. Never, when the window has gone first.
   using Done = std::function<void(std::shared_ptr<const bundle::Bundle> bundle, const bundle::BundleCheck& check)>;
 
+  // Starts the check of the bundle at `path`.
+  // Going, it asks the check to stop and waits for it: once `done` has run, or the window has
+  // gone.
   BundleOpening(platform::WindowHandle window, std::string path, Done done);
-  // Asks the check to stop and waits for it.
-  ~BundleOpening();
-  BundleOpening(const BundleOpening&) = delete;
-  BundleOpening& operator=(const BundleOpening&) = delete;
 
-  void requestStop() { stop_ = true; }
-  // Waits for the worker: once `done` has run, or the window has gone.
-  void join();
+  void requestStop() { worker_.requestStop(); }
 
  private:
-  std::atomic<bool> stop_{false};
-  std::thread worker_;
+  platform::PanelWorker worker_;
 };
 
 }  // namespace vantor::app

@@ -11,26 +11,23 @@ namespace vantor::app {
 DownloadRun::DownloadRun(platform::WindowHandle window, DownloadRunPanel& panel,
                          std::array<std::string, download::kSlotCount> paths, const PresenceMonitor& presence,
                          std::shared_ptr<download::SlotSource> source)
-    : window_(window), panel_(panel), paths_(std::move(paths)), presence_(presence), source_(std::move(source)) {}
+    : panel_(panel), paths_(std::move(paths)), presence_(presence), source_(std::move(source)), worker_(window) {}
 
 void DownloadRun::start() {
-  worker_ = std::thread([this] {
-    device_ = identifyDevice();
-    download::LibraryUsbTransport transport;
-    download::DownloadEngine engine(*this, transport);
-    engine.setSlotSource(source_.get());
-    engine.run();
-    // The last message of the run: everything the engine posted is handled before it.
-    post([results = results_](DownloadRunPanel& panel) { panel.runEnded(results); });
-  });
-}
-
-void DownloadRun::join() {
-  if (worker_.joinable()) worker_.join();
+  worker_.start(
+      [this](const std::atomic<bool>&) {
+        device_ = identifyDevice();
+        download::LibraryUsbTransport transport;
+        download::DownloadEngine engine(*this, transport);
+        engine.setSlotSource(source_.get());
+        engine.run();
+        return results_;
+      },
+      [&panel = panel_](const std::vector<std::string>& results) { panel.runEnded(results); });
 }
 
 void DownloadRun::post(std::function<void(DownloadRunPanel&)> call) {
-  platform::PostCall(window_, [&panel = panel_, call = std::move(call)] { call(panel); });
+  worker_.post([&panel = panel_, call = std::move(call)] { call(panel); });
 }
 
 std::string DownloadRun::slotPath(int slot) const {
@@ -42,11 +39,11 @@ void DownloadRun::appendStatusLine(const std::string& line) {
 }
 
 void DownloadRun::messageBox(const std::string& text) {
-  platform::SendCall(window_, [this, &text] { panel_.runMessageBox(text); });
+  worker_.send([this, &text] { panel_.runMessageBox(text); });
 }
 
 void DownloadRun::errorBox(const std::string& text) {
-  platform::SendCall(window_, [this, &text] { panel_.runErrorBox(text); });
+  worker_.send([this, &text] { panel_.runErrorBox(text); });
 }
 
 void DownloadRun::enableDownloadButton(bool enable) {
@@ -63,7 +60,7 @@ void DownloadRun::setProgressPos(int slot, int position) {
 }
 
 void DownloadRun::postDownloadButton(bool enable) {
-  PostPanelUpdate(window_, panel_, DownloadButtonUpdate{enable});
+  PostPanelUpdate(worker_.window(), panel_, DownloadButtonUpdate{enable});
 }
 
 void DownloadRun::slotProgress(int slot, long position) {
@@ -73,13 +70,13 @@ void DownloadRun::slotProgress(int slot, long position) {
   long& last = lastPosted_[static_cast<std::size_t>(slot)];
   if (last == position) return;
   last = position;
-  PostPanelUpdate(window_, panel_, SlotProgressUpdate{slot, position});
+  PostPanelUpdate(worker_.window(), panel_, SlotProgressUpdate{slot, position});
 }
 
 void DownloadRun::pause(int milliseconds) {
   // A run that is being stopped does not wait between retries: it ends as soon as the write
   // in hand is decided.
-  if (!stop_.load()) DownloadPanel::pause(milliseconds);
+  if (!stopRequested()) DownloadPanel::pause(milliseconds);
 }
 
 namespace {

@@ -16,15 +16,15 @@
 // transport of its own. The result line of a slot that reached the device names the device
 // ("[device sim-1, serial Q8-0001]"), as the library chose it when the run began. The panel's
 // thread never waits for the worker: requestStop() asks the engine to end at its next chunk
-// boundary (the pauses between retries are then skipped) and the end arrives as runEnded.
+// boundary (the pauses between retries are then skipped) and the end arrives as runEnded. The
+// run goes once runEnded has arrived, or after the panel's window (then it is asked to stop and
+// waited for: nothing of the panel's thread is needed any more).
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/device_identity.h"
@@ -32,7 +32,7 @@
 #include "app/presence_monitor.h"
 #include "download/download_panel.h"
 #include "download/slot_source.h"
-#include "platform/message_window.h"
+#include "platform/panel_worker.h"
 
 namespace vantor::app {
 
@@ -63,10 +63,7 @@ class DownloadRun final : public download::DownloadPanel {
   // Starts the engine on a worker thread.
   void start();
   // From the panel's thread: end at the next chunk boundary; later slots are not sent.
-  void requestStop() { stop_ = true; }
-  // Waits for the worker. Only where the worker can no longer need the panel's thread: after
-  // RunEnded has arrived, or once the panel's window is gone.
-  void join();
+  void requestStop() { worker_.requestStop(); }
 
   // download::DownloadPanel, called on the worker thread.
   std::string slotPath(int slot) const override;
@@ -80,22 +77,20 @@ class DownloadRun final : public download::DownloadPanel {
   void slotProgress(int slot, long position) override;
   bool usbPresent() const override { return presence_.present(); }
   void pause(int milliseconds) override;
-  bool stopRequested() const override { return stop_.load(); }
+  bool stopRequested() const override { return worker_.stopRequested(); }
   void slotEnded(int slot, const download::SlotReport& report) override;
 
  private:
   void post(std::function<void(DownloadRunPanel&)> call);
 
-  platform::WindowHandle window_;
   DownloadRunPanel& panel_;
   std::array<std::string, download::kSlotCount> paths_;
   const PresenceMonitor& presence_;
   std::shared_ptr<download::SlotSource> source_;
-  std::atomic<bool> stop_{false};
   std::array<long, download::kSlotCount> lastPosted_{};
   std::vector<std::string> results_;
   DeviceIdentity device_;  // the worker's: the device the run talks to
-  std::thread worker_;
+  platform::PanelWorker worker_;  // last: the run ends before what it uses goes
 };
 
 }  // namespace vantor::app

@@ -1,12 +1,9 @@
 // The main panel's side of the presence poll and the device console: the poll's timer, the
-// USB status picture, Read USB.
-#include <cstring>
-
+// USB status picture, Read USB. Both talk to the device on threads of their own.
 #include "app/pictures.h"
 #include "app/resource_ids.h"
 #include "app/rs232_test_dlg.h"
 #include "download/status_lines.h"
-#include "download/usb_library.h"
 #include "platform/bitmap_button.h"
 
 namespace vantor::app {
@@ -47,18 +44,16 @@ void CRS232TestDlg::OnPresence(const PresenceAnswer& answer) {
 }
 
 void CRS232TestDlg::OnReadUsb() {
-  char name[download::kPipeNameSize] = {};
-  std::strcpy(name, download::kOutputPipeName);
-  std::unique_ptr<download::UsbPipe> pipe = m_transport.openFile(name);
-  if (!pipe) {
-    MessageBox(download::kMsgCannotOpenUsb, "Error", platform::kInformationBox);
-    return;
-  }
+  // The pipe's open may take a while (another transfer holds the device): it runs on the
+  // console's thread, and the button stays disabled until the console has ended.
+  if (!m_consoleReader.start()) return;
   EnableDlgItem(IDC_READ_USB, false);
-  const std::uint8_t request = 0x40;
-  pipe->write(&request, 1);
-  pipe->close();  // the panel has no further use for the output pipe
-  m_consoleReader.start();
+}
+
+void CRS232TestDlg::readUsbRefused(const std::string& reason) {
+  // The console never ran: Read USB is as it was before the click.
+  EnableDlgItem(IDC_READ_USB, true);
+  MessageBox(std::string(download::kMsgCannotOpenUsb) + reason, "Error", platform::kInformationBox);
 }
 
 }  // namespace vantor::app

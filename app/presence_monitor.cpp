@@ -3,15 +3,14 @@
 namespace vantor::app {
 
 PresenceMonitor::PresenceMonitor(platform::WindowHandle window, ShowAnswer show)
-    : window_(window), show_(std::move(show)), worker_([this] { run(); }) {}
-
-PresenceMonitor::~PresenceMonitor() {
-  {
-    std::lock_guard lock(mutex_);
-    quit_ = true;
-  }
-  wake_.notify_one();
-  worker_.join();
+    : show_(std::move(show)), worker_(window) {
+  worker_.start([this](const std::atomic<bool>& stop) { run(stop); }, [] {},
+                [this] {
+                  // Under the lock: the worker is either before its wait, and sees the stop,
+                  // or in it, and is woken.
+                  std::lock_guard lock(mutex_);
+                  wake_.notify_one();
+                });
 }
 
 void PresenceMonitor::requestPoll() {
@@ -22,12 +21,12 @@ void PresenceMonitor::requestPoll() {
   wake_.notify_one();
 }
 
-void PresenceMonitor::run() {
+void PresenceMonitor::run(const std::atomic<bool>& stop) {
   for (;;) {
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return requested_ || quit_; });
-      if (quit_) return;
+      wake_.wait(lock, [&] { return requested_ || stop.load(); });
+      if (stop.load()) return;
       requested_ = false;
     }
     PresenceAnswer answer;
@@ -36,7 +35,7 @@ void PresenceMonitor::run() {
     if (!answer.present) device_ = {};
     answer.device = device_;
     present_ = answer.present;
-    platform::PostCall(window_, [show = show_, answer] { show(answer); });
+    worker_.post([show = show_, answer] { show(answer); });
   }
 }
 

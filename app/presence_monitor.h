@@ -12,11 +12,10 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 #include "app/device_identity.h"
 #include "download/usb_transport.h"
-#include "platform/message_window.h"
+#include "platform/panel_worker.h"
 
 namespace vantor::app {
 
@@ -30,9 +29,8 @@ class PresenceMonitor {
  public:
   using ShowAnswer = std::function<void(const PresenceAnswer& answer)>;
   // `window`: the panel's window, where `show` runs with each answer (never once it has gone).
+  // The poll's worker starts here and, when the monitor goes, ends after the poll in hand.
   PresenceMonitor(platform::WindowHandle window, ShowAnswer show);
-  // Waits for the poll in hand, if there is one.
-  ~PresenceMonitor();
   PresenceMonitor(const PresenceMonitor&) = delete;
   PresenceMonitor& operator=(const PresenceMonitor&) = delete;
 
@@ -42,9 +40,9 @@ class PresenceMonitor {
   bool present() const { return present_.load(); }
 
  private:
-  void run();
+  // The worker: a poll at each request, until it is asked to stop.
+  void run(const std::atomic<bool>& stop);
 
-  platform::WindowHandle window_;
   ShowAnswer show_;
   download::LibraryUsbTransport transport_;  // the worker's own
   std::atomic<bool> present_{false};
@@ -52,8 +50,7 @@ class PresenceMonitor {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool requested_ = false;
-  bool quit_ = false;
-  std::thread worker_;
+  platform::PanelWorker worker_;  // last: the poll ends before what it uses goes
 };
 
 }  // namespace vantor::app

@@ -70,7 +70,8 @@ CRS232TestDlg::CRS232TestDlg(PanelOptions options)
       m_dlgSetCom(options_.ui),
       m_comm(options_.comPorts),
       m_presence(GetSafeHwnd(), [this](const PresenceAnswer& answer) { OnPresence(answer); }),
-      m_consoleReader(GetSafeHwnd(), *this, m_presence),
+      m_consoleReader(GetSafeHwnd(), *this, m_presence,
+                      [this](const std::string& reason) { readUsbRefused(reason); }),
       m_toolJobs(options_.ui),
       m_quit(*this, [this] { return stillRunning(); }) {
   setWindowTitle(QString::fromLatin1(kMainPanelCaption));
@@ -85,13 +86,11 @@ CRS232TestDlg::~CRS232TestDlg() {
   // presence poll end with their objects, the reader before the poll whose flag it reads; the
   // reader's pending read returns within the library's receive time-out.
   DestroyMessageWindow();
-  // A download still running (the panel was not closed the normal way) needs nothing of this
-  // thread any more: its messages are refused, and it stops at its next chunk.
-  if (m_download) {
-    m_download->requestStop();
-    m_download->join();
-  }
-  m_bundleOpening.reset();  // stops the check and waits for it
+  // A download or a bundle's check still running (the panel was not closed the normal way)
+  // needs nothing of this thread any more: its calls are refused, and each goes once it has
+  // stopped at its next step.
+  m_download.reset();
+  m_bundleOpening.reset();
   if (m_bSerialConnected) m_comm.ClosePort();
 }
 
@@ -295,8 +294,7 @@ void CRS232TestDlg::OnOpenBundle() {
 }
 
 void CRS232TestDlg::bundleChecked(std::shared_ptr<const bundle::Bundle> bundle, const bundle::BundleCheck& check) {
-  m_bundleOpening->join();  // its last call: the worker is leaving
-  m_bundleOpening.reset();
+  m_bundleOpening.reset();  // its last call: the check has ended
   if (m_quit.quitting()) return m_quit.check();
   setWindowTitle(m_titleBeforeCheck);
   EnableDlgItem(IDC_DOWNLOAD, m_bDownloadBeforeCheck);
@@ -339,8 +337,7 @@ void CRS232TestDlg::OnDownload() {
 }
 
 void CRS232TestDlg::runEnded(const std::vector<std::string>& results) {
-  m_download->join();  // its last message: the worker is leaving
-  m_download.reset();
+  m_download.reset();  // its last call: the run has ended
   if (m_quit.quitting()) {
     // The window is about to go: what the device holds is said where it stays readable, and
     // shown to the operator who closed it (the panel closes once the box is answered).

@@ -106,6 +106,7 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   // The presence poll's answer, shown: the face and its tip, Read USB, the poll's period,
   // Download, and a status line when a device has come or gone.
   void OnPresence(const PresenceAnswer& answer);
+  // Read USB: the device console starts on its own thread, the button disabled meanwhile.
   void OnReadUsb();
   void OnSelchangeComPort();
   void OnSelchangeComSpeed();
@@ -175,6 +176,9 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   // Leaves the bundle whose members fill the slots, if any: the slots are emptied.
   void leaveBundle();
 
+  // The console's request could not be sent: the box says why, and Read USB is back.
+  void readUsbRefused(const std::string& reason);
+
   void buildControls();
   void InitSerialSettings();
   void SetUsbFace(int id);
@@ -205,7 +209,6 @@ class CRS232TestDlg : public platform::CDialog, public DownloadRunPanel {
   serial::CComm m_comm;
   bool m_bSerialConnected = false;
 
-  download::LibraryUsbTransport m_transport;  // Read USB's, on the panel's thread
   QListWidget* m_statusList = nullptr;
   platform::CTextEdit* m_console = nullptr;
   platform::CBitmapButton* m_usbButton = nullptr;

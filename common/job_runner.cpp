@@ -18,7 +18,7 @@ JobRunner::~JobRunner() {
   join();
 }
 
-bool JobRunner::start(Work work, std::function<void()> wake) {
+bool JobRunner::start(Work work, std::function<void()> wake, std::function<void(int result)> ended) {
   if (running()) return false;
   join();  // the job before has ended: its thread is leaving
   auto run = std::make_shared<Run>();
@@ -27,7 +27,7 @@ bool JobRunner::start(Work work, std::function<void()> wake) {
     const std::lock_guard lock(mutex_);
     run_ = run;
   }
-  thread_ = std::thread([run, work = std::move(work)] {
+  thread_ = std::thread([run, work = std::move(work), last = std::move(ended)] {
     const int result = work(run->stop);
     {
       const std::lock_guard lock(run->mutex);
@@ -35,6 +35,7 @@ bool JobRunner::start(Work work, std::function<void()> wake) {
       run->done = true;
     }
     run->ended.notify_all();
+    if (last) last(result);
   });
   return true;
 }
@@ -52,6 +53,11 @@ void JobRunner::requestStop() {
   }
   run->stop = true;
   if (run->wake) run->wake();
+}
+
+bool JobRunner::stopRequested() const {
+  const std::lock_guard lock(mutex_);
+  return run_ && run_->stop.load();
 }
 
 bool JobRunner::running() const {

@@ -69,6 +69,18 @@ std::string CListCtrl::GetItemText(int row, int column) const {
   return item->text(column).toLocal8Bit().toStdString();
 }
 
+bool CListCtrl::SetItemValue(int row, const QVariant& value) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (item == nullptr) return false;
+  item->setData(0, Qt::UserRole, value);
+  return true;
+}
+
+QVariant CListCtrl::GetItemValue(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item != nullptr ? item->data(0, Qt::UserRole) : QVariant();
+}
+
 std::vector<int> CListCtrl::GetSelectedRows() const {
   std::vector<int> rows;
   for (int r = 0; r < topLevelItemCount(); ++r) {
@@ -134,6 +146,9 @@ void CListCtrl::SwapRows(int a, int b) {
     SetItemText(a, column, textB);
     SetItemText(b, column, textA);
   }
+  const QVariant valueA = GetItemValue(a);
+  SetItemValue(a, GetItemValue(b));
+  SetItemValue(b, valueA);
 }
 
 void CListCtrl::MoveSelectedRowsUp(int step) {

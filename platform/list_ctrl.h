@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QTreeWidget>
+#include <QVariant>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,13 +33,17 @@ class CListCtrl : public QTreeWidget {
   bool SetItemText(int row, int column, const std::string& text);
   // Empty for a row or column that does not exist.
   std::string GetItemText(int row, int column) const;
+  // A value the caller keeps with a row, as it was given (the texts are for showing): it moves
+  // with the row's texts and goes with the row. Null for a row without one.
+  bool SetItemValue(int row, const QVariant& value);
+  QVariant GetItemValue(int row) const;
 
   // The selected rows in ascending order.
   std::vector<int> GetSelectedRows() const;
   int GetSelectedCount() const { return static_cast<int>(GetSelectedRows().size()); }
   // Sets or clears the selected and focused marks of a row.
   void SetItemState(int row, bool selected, bool focused);
-  // Exchanges the whole texts of two rows, every column.
+  // Exchanges the whole texts of two rows, every column, and their values.
   void SwapRows(int a, int b);
   // Moves each selected row `step` rows up (from the top one) or down (from the bottom one),
   // stopping at the first row that would leave the list; the moved rows stay selected.

@@ -4,16 +4,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cstdlib>
 
 #include "platform/bitmap_button.h"
 #include "platform/check_exchange.h"
 #include "platform/list_ctrl.h"
 #include "platform/plain_radio_button.h"
-#include "voicegen/sel_wav_job_link.h"
 #include "voicegen/voice_package_writer.h"
 #include "voicegen/wave_admission.h"
 #include "widgets/gradient_progress_ctrl.h"
+
+// The row a list item keeps (CListCtrl::SetItemValue).
+Q_DECLARE_METATYPE(vantor::voicegen::WaveRow)
 
 namespace vantor::voicegen {
 namespace {
@@ -117,7 +118,7 @@ bool CSelWavFiles::OnInitDialog() {
 
   // The panel's window becomes the voice panel; a job started by an earlier opening that still
   // runs is shown as it stands.
-  const VoiceJobSession::Shown shown = m_session->attach(GetSafeHwnd(), this);
+  const VoiceJobSession::Shown shown = m_session->attach(GetSafeHwnd(), this, this);
   m_progress->SetPos(shown.progress);
   m_btnOk->setEnabled(shown.okEnabled);
 
@@ -135,12 +136,6 @@ void CSelWavFiles::keepSettings() {
 void CSelWavFiles::keepFlashAndPort() {
   m_session->settings().FlashNand = m_radios.nand();
   m_session->settings().PortUart = m_radios.uart();
-}
-
-platform::MessageResult CSelWavFiles::WindowProc(platform::MessageCode msg, platform::MessageParam wParam,
-                                           platform::MessageValue lParam) {
-  if (msg == platform::WM_VOICE_JOB_NOTIFY) return OnVoiceJobNotify(wParam, lParam);
-  return CDialog::WindowProc(msg, wParam, lParam);
 }
 
 void CSelWavFiles::OnCommand(int id) {
@@ -177,6 +172,7 @@ CSelWavFiles::AddResult CSelWavFiles::AddWaveItem(CWaveInfo& info) {
   m_listWave->SetItemText(row, kColNbit, std::to_string(admission.row.bits));
   m_listWave->SetItemText(row, kColSize, std::to_string(admission.length));
   m_listWave->SetItemText(row, kColDir, admission.row.path);
+  m_listWave->SetItemValue(row, QVariant::fromValue(admission.row));
   return AddResult::Added;
 }
 
@@ -200,9 +196,13 @@ void CSelWavFiles::MoveRowsUp(int step) { m_listWave->MoveSelectedRowsUp(step); 
 
 void CSelWavFiles::MoveRowsDown(int step) { m_listWave->MoveSelectedRowsDown(step); }
 
+WaveRow CSelWavFiles::waveRow(int row) const { return m_listWave->GetItemValue(row).value<WaveRow>(); }
+
 void CSelWavFiles::toggleNbit(int row) {
-  const bool four = m_listWave->GetItemText(row, kColNbit) == "4";
-  m_listWave->SetItemText(row, kColNbit, four ? "3" : "4");
+  WaveRow wave = waveRow(row);
+  wave.bits = wave.bits == 4 ? 3 : 4;
+  m_listWave->SetItemText(row, kColNbit, std::to_string(wave.bits));
+  m_listWave->SetItemValue(row, QVariant::fromValue(wave));
 }
 
 void CSelWavFiles::OnNbitChange() {
@@ -224,13 +224,7 @@ void CSelWavFiles::OnListDblClk(int row, int column) {
 void CSelWavFiles::OnStartJob() {
   VoiceJobSettings settings = m_session->settings();  // the radios' choices
   settings.Waves.clear();
-  for (int row = 0; row < m_listWave->GetItemCount(); ++row) {
-    // The "Freq" and "N bit Comp" texts are the panel's own: a rate and "3" or "4".
-    const std::string rate = m_listWave->GetItemText(row, kColFreq);
-    const int bits = m_listWave->GetItemText(row, kColNbit) == "3" ? 3 : 4;
-    settings.Waves.push_back({m_listWave->GetItemText(row, kColDir),
-                              static_cast<std::uint32_t>(std::strtoul(rate.c_str(), nullptr, 10)), bits});
-  }
+  for (int row = 0; row < m_listWave->GetItemCount(); ++row) settings.Waves.push_back(waveRow(row));
   UpdateData(true);
   settings.TempFileClean = m_bTempFileClean != 0;
   settings.OutputName = m_strOutputFile;
@@ -242,35 +236,24 @@ void CSelWavFiles::OnStartJob() {
   }
 }
 
-platform::MessageResult CSelWavFiles::OnVoiceJobNotify(platform::MessageParam wParam, platform::MessageValue lParam) {
-  switch (wParam) {
-    case VOICE_JOB_FINISHED: {
-      // Where the outputs went: the names as typed say little when the folder is the last
-      // WAV file's.
-      const std::vector<WaveRow>& waves = m_session->settings().Waves;
-      const VoiceOutputPaths out =
-          voiceOutputPaths(waves.empty() ? std::string() : waves.back().path, m_session->settings().OutputName);
-      const std::string text = "Finish up converting!!\n\n " + std::to_string(lParam) +
-                               " file(s) has been converted to \"" + m_session->settings().OutputName + "\"" +
-                               "\n\nPackage: " + out.package + "\nC source table: " + out.table;
-      AfxMessageBox(text);
-      // Only the opening that started the job closes at its end.
-      if (m_bStartedJob) {
-        UpdateData(true);
-        accept();
-      }
-      break;
-    }
-    case VOICE_JOB_PROGRESS:
-      m_progress->SetPos(static_cast<int>(lParam));
-      break;
-    case VOICE_JOB_ENABLE_OK:
-      m_btnOk->setEnabled(lParam != 0);
-      break;
-    default:
-      break;
+void CSelWavFiles::jobFinished(int fileCount) {
+  // Where the outputs went: the names as typed say little when the folder is the last WAV file's.
+  const std::vector<WaveRow>& waves = m_session->settings().Waves;
+  const VoiceOutputPaths out =
+      voiceOutputPaths(waves.empty() ? std::string() : waves.back().path, m_session->settings().OutputName);
+  const std::string text = "Finish up converting!!\n\n " + std::to_string(fileCount) +
+                           " file(s) has been converted to \"" + m_session->settings().OutputName + "\"" +
+                           "\n\nPackage: " + out.package + "\nC source table: " + out.table;
+  AfxMessageBox(text);
+  // Only the opening that started the job closes at its end.
+  if (m_bStartedJob) {
+    UpdateData(true);
+    accept();
   }
-  return 0;
 }
+
+void CSelWavFiles::jobProgress(int percent) { m_progress->SetPos(percent); }
+
+void CSelWavFiles::jobOkEnabled(bool enabled) { m_btnOk->setEnabled(enabled); }
 
 }  // namespace vantor::voicegen

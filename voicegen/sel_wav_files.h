@@ -14,8 +14,10 @@
 // Flash and Port); with nothing stored, as Serial, USB, "Temp file clean" ticked and "Freq, N bit
 // Comp save" not ticked. WAV files dropped on the list are added as picked ones are.
 //
-// WM_VOICE_JOB_NOTIFY from the job: 0 finished (end message, then the panel closes as by OK),
-// 1 progress, 2 OK enable. The flash and port radios write VoiceJobSettings at once.
+// The job's reports arrive as calls on the panel's thread (VoiceJobView): finished (end message,
+// then the panel closes as by OK), progress, OK enable. The flash and port radios write
+// VoiceJobSettings at once. Each row keeps the file's path, rate and bits as read (the texts only
+// show them), and the job is started from those.
 //
 // The job belongs to the opening of the panel that started it. Cancel leaves it running (the
 // session keeps it); a panel opened while it runs shows its progress with OK disabled, and at
@@ -27,6 +29,7 @@
 #include <string>
 
 #include "platform/job_panel.h"
+#include "voicegen/sel_wav_job_link.h"
 #include "voicegen/voice_conversion_job.h"
 #include "voicegen/wave_info.h"
 
@@ -41,8 +44,6 @@ class CGradientProgressCtrl;
 class QPushButton;
 
 namespace vantor::voicegen {
-
-class VoiceJobSession;
 
 inline constexpr int IDD_SEL_WAV_FILES = 132;
 inline constexpr int IDC_SW_OK = platform::IDOK;
@@ -70,7 +71,7 @@ inline constexpr int kColNbit = 2;
 inline constexpr int kColSize = 3;
 inline constexpr int kColDir = 4;
 
-class CSelWavFiles : public platform::CJobPanel {
+class CSelWavFiles : public platform::CJobPanel, private VoiceJobView {
  public:
   // `codecLibrary`: the codec library the job loads (by name, through the loader's search).
   // This opening has a session of its own: its job ends with the program or on its own.
@@ -81,8 +82,6 @@ class CSelWavFiles : public platform::CJobPanel {
   ~CSelWavFiles() override;
 
   bool OnInitDialog() override;
-  platform::MessageResult WindowProc(platform::MessageCode msg, platform::MessageParam wParam,
-                               platform::MessageValue lParam) override;
   void OnCommand(int id) override;
 
   // How AddWaveItem ended.
@@ -101,7 +100,6 @@ class CSelWavFiles : public platform::CJobPanel {
   void OnListDblClk(int row, int column);
   void OnStartJob() override;
   void OnCancel() { reject(); }
-  platform::MessageResult OnVoiceJobNotify(platform::MessageParam wParam, platform::MessageValue lParam);
 
   // Members bound to the controls.
   platform::CListCtrl* m_listWave = nullptr;
@@ -131,7 +129,14 @@ class CSelWavFiles : public platform::CJobPanel {
   void keepSettings() override;
 
  private:
+  // The job's reports (VoiceJobView).
+  void jobOkEnabled(bool enabled) override;
+  void jobProgress(int percent) override;
+  void jobFinished(int fileCount) override;
+
   void buildControls();
+  // The row's file as listed; `bits` follows the row's N bit toggles.
+  WaveRow waveRow(int row) const;
   void toggleNbit(int row);
   // The flash and port radios' choice, written to the job's record at once.
   void keepFlashAndPort();

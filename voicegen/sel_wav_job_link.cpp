@@ -7,10 +7,6 @@
 
 namespace vantor::voicegen {
 
-bool PostToVoicePanel(platform::WindowHandle panel, std::uint32_t w, std::int32_t l) {
-  return platform::PostMessage(panel, platform::WM_VOICE_JOB_NOTIFY, w, l);
-}
-
 SelWavJobLink::SelWavJobLink(platform::UiServices services)
     : services_(services), window_(new platform::MessageWindow(nullptr)) {}
 
@@ -33,34 +29,44 @@ void SelWavJobLink::showMessage(const std::string& text) {
   if (!shown) std::fprintf(stderr, "vantor: voice conversion: %s\n", text.c_str());
 }
 
+template <typename Call>
+void SelWavJobLink::postToView(Call call) {
+  // The view goes with its window: a call that comes after is dropped, never run.
+  if (view_ != nullptr) platform::PostCall(panel_, [view = view_, call = std::move(call)] { call(*view); });
+}
+
 void SelWavJobLink::setOkEnabled(bool enabled) {
   const std::lock_guard lock(mutex_);
   shown_.okEnabled = enabled;
-  PostToVoicePanel(panel_, VOICE_JOB_ENABLE_OK, enabled ? 1 : 0);
+  postToView([enabled](VoiceJobView& view) { view.jobOkEnabled(enabled); });
 }
 
 void SelWavJobLink::setProgress(int percent) {
   const std::lock_guard lock(mutex_);
   shown_.progress = percent;
-  PostToVoicePanel(panel_, VOICE_JOB_PROGRESS, percent);
+  postToView([percent](VoiceJobView& view) { view.jobProgress(percent); });
 }
 
 void SelWavJobLink::jobFinished(int fileCount) {
   const std::lock_guard lock(mutex_);
-  PostToVoicePanel(panel_, VOICE_JOB_FINISHED, fileCount);
+  postToView([fileCount](VoiceJobView& view) { view.jobFinished(fileCount); });
 }
 
-VoiceJobShown SelWavJobLink::attach(platform::WindowHandle panel, QWidget* owner) {
+VoiceJobShown SelWavJobLink::attach(platform::WindowHandle panel, VoiceJobView* view, QWidget* owner) {
   owner_ = owner;
   const std::lock_guard lock(mutex_);
   panel_ = panel;
+  view_ = view;
   return shown_;
 }
 
 void SelWavJobLink::detach(platform::WindowHandle panel) {
   {
     const std::lock_guard lock(mutex_);
-    if (panel_ == panel) panel_ = nullptr;
+    if (panel_ == panel) {
+      panel_ = nullptr;
+      view_ = nullptr;
+    }
   }
   owner_ = nullptr;
 }
@@ -86,8 +92,8 @@ VoiceJobSession::~VoiceJobSession() {
   while (!job_.waitFor(std::chrono::milliseconds(10))) link_->setQuiet();
 }
 
-VoiceJobSession::Shown VoiceJobSession::attach(platform::WindowHandle panel, QWidget* owner) {
-  Shown shown = link_->attach(panel, owner);
+VoiceJobSession::Shown VoiceJobSession::attach(platform::WindowHandle panel, VoiceJobView* view, QWidget* owner) {
+  Shown shown = link_->attach(panel, view, owner);
   shown.running = running();
   if (!shown.running) shown = Shown{};  // a finished or failed job leaves a fresh panel
   return shown;

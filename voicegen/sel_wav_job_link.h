@@ -1,13 +1,12 @@
 // How the voice data panel and its conversion job reach each other across threads.
 //
 // SelWavJobLink is the job's panel (VoiceJobPanel) as the voice data panel sees it. The job's
-// reports become WM_VOICE_JOB_NOTIFY messages posted to the panel open now, if any
-// (PostToVoicePanel), and the link remembers the last of them, so a panel that opens while the
-// job runs shows it running. The job's message boxes are shown on the panel's thread while the
-// job waits; the link owns its own message window there, so a job that outlives its panel can
-// still show its failure (without an owner window) instead of touching a destroyed panel. Once
-// it is quiet (the program is quitting) a message goes to standard error instead, so nothing
-// waits for a person.
+// reports become typed calls on the panel open now, if any (VoiceJobView), posted to its window,
+// and the link remembers the last of them, so a panel that opens while the job runs shows it
+// running. The job's message boxes are shown on the panel's thread while the job waits; the link
+// owns its own message window there, so a job that outlives its panel can still show its failure
+// (without an owner window) instead of touching a destroyed panel. Once it is quiet (the program
+// is quitting) a message goes to standard error instead, so nothing waits for a person.
 //
 // VoiceJobSession is the voice job as the openings of the voice data panel see it. The main
 // panel keeps one for its whole life, so the job outlives the panel that started it (Cancel
@@ -19,7 +18,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,14 +29,16 @@
 
 namespace vantor::voicegen {
 
-// wParam of WM_VOICE_JOB_NOTIFY.
-inline constexpr std::uint32_t VOICE_JOB_FINISHED = 0;   // lParam: number of files
-inline constexpr std::uint32_t VOICE_JOB_PROGRESS = 1;   // lParam: position 0..100
-inline constexpr std::uint32_t VOICE_JOB_ENABLE_OK = 2;  // lParam: 0 disable, other enable
-
-// Posts WM_VOICE_JOB_NOTIFY with (w, l) to the voice data panel's window without waiting for
-// it; false when there is no such window (no panel is open, or it has closed).
-bool PostToVoicePanel(platform::WindowHandle panel, std::uint32_t w, std::int32_t l);
+// What the voice data panel shows of its job's reports. Called on the panel's thread only, and
+// only while the panel's window exists.
+class VoiceJobView {
+ public:
+  virtual ~VoiceJobView() = default;
+  virtual void jobOkEnabled(bool enabled) = 0;
+  virtual void jobProgress(int percent) = 0;  // 0..100
+  // The package and its table are in place; `fileCount` files were converted.
+  virtual void jobFinished(int fileCount) = 0;
+};
 
 // What a panel that opens shows of the voice job.
 struct VoiceJobShown {
@@ -59,9 +59,9 @@ class SelWavJobLink : public VoiceJobPanel {
   void setProgress(int percent) override;
   void jobFinished(int fileCount) override;
 
-  // On the panels' thread: the panel open now (its window receives the reports, `owner` owns
-  // the boxes), and what the job has reported so far.
-  VoiceJobShown attach(platform::WindowHandle panel, QWidget* owner);
+  // On the panels' thread: the panel open now (`view` shows the reports, posted to its window
+  // `panel`; `owner` owns the boxes), and what the job has reported so far.
+  VoiceJobShown attach(platform::WindowHandle panel, VoiceJobView* view, QWidget* owner);
   void detach(platform::WindowHandle panel);
   // A new job starts: nothing reported yet.
   void restart();
@@ -76,7 +76,12 @@ class SelWavJobLink : public VoiceJobPanel {
   std::atomic<bool> quiet_{false};
   std::mutex mutex_;
   platform::WindowHandle panel_ = nullptr;
+  VoiceJobView* view_ = nullptr;
   VoiceJobShown shown_;
+
+  // Posts `call` on the attached view, if any (the lock held).
+  template <typename Call>
+  void postToView(Call call);
 };
 
 class VoiceJobSession {
@@ -90,8 +95,9 @@ class VoiceJobSession {
   VoiceJobSession& operator=(const VoiceJobSession&) = delete;
 
   using Shown = VoiceJobShown;
-  // The panel open now: its window receives the reports, `owner` owns the job's boxes.
-  Shown attach(platform::WindowHandle panel, QWidget* owner);
+  // The panel open now: `view` shows the reports (on the window `panel`), `owner` owns the
+  // job's boxes.
+  Shown attach(platform::WindowHandle panel, VoiceJobView* view, QWidget* owner);
   // The panel closes; the job, if any, goes on.
   void detach(platform::WindowHandle panel);
 

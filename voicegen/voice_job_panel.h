@@ -1,7 +1,7 @@
 // What the voice conversion job needs from its panel, called from the job's thread: the
 // message boxes it shows (it waits until each is closed) and what it reports while it runs.
-// The voice data panel receives the reports as its WM_VOICE_JOB_NOTIFY messages
-// (sel_wav_job_link.h); `vantor voice` shows them on the terminal; tests record them.
+// The voice data panel receives the reports as calls on its own thread (sel_wav_job_link.h);
+// `vantor voice` shows them on the terminal; tests record them.
 #pragma once
 
 #include "common/message_boxes.h"

@@ -8,6 +8,8 @@
 #include <regex>
 
 #include "app/resource_ids.h"
+#include "download/usb_library.h"
+#include "download/usb_transport.h"
 #include "format/download_header.h"
 #include "panel_fixture.h"
 #include "platform/bitmap_button.h"
@@ -184,16 +186,48 @@ TEST(PanelDevice, ReadUsbShowsTheDeviceConsoleUntilTheDeviceGoes) {
   ASSERT_TRUE(pumpUntil([&] { return h.enabled(IDC_READ_USB); }, 3000));
 }
 
+// A refused pipe: the box's first line is the panel's own, and the console stays idle.
 TEST(PanelDevice, ReadUsbWithoutAPipeSaysSo) {
   SimProcess sim;
   PanelHarness h;
   ASSERT_TRUE(pumpUntil([&] { return h.enabled(IDC_READ_USB); }));
   sim.refuse("PIPE00");
   h.click(IDC_READ_USB);
+  ASSERT_TRUE(pumpUntil([&] { return !h.boxes.boxes.empty(); })) << "the open runs beside the panel";
   ASSERT_EQ(h.boxes.boxes.size(), 1u);
-  EXPECT_EQ(h.boxes.boxes[0].text, "Can't open USB device.\n");
+  EXPECT_EQ(h.boxes.boxes[0].text.rfind("Can't open USB device.\n", 0), 0u) << h.boxes.boxes[0].text;
   EXPECT_EQ(h.boxes.boxes[0].caption, "Error");
   EXPECT_EQ(h.boxes.boxes[0].kind, platform::kInformationBox);
+  EXPECT_TRUE(h.enabled(IDC_READ_USB));
+  EXPECT_FALSE(h.panel().readerRunning());
+  EXPECT_TRUE(sim.transfers().empty()) << "no request reached the device";
+}
+
+// Another transfer holds the device, so the open of the output pipe waits (the simulator's busy
+// wait) and is then refused: the panel keeps answering meanwhile, Read USB cannot be pressed
+// twice, and the box says why under the panel's own line.
+TEST(PanelDevice, ReadUsbWaitingForTheDeviceLeavesThePanelFreeAndNamesWhyItFailed) {
+  SimProcess::Options options;
+  options.busyWaitMs = 1500;
+  SimProcess sim(options);
+  PanelHarness h;
+  ASSERT_TRUE(pumpUntil([&] { return h.enabled(IDC_READ_USB); }));
+  download::LibraryUsbTransport other;
+  char name[download::kPipeNameSize] = "PIPE00";
+  const std::unique_ptr<download::UsbPipe> held = other.openFile(name);
+  ASSERT_TRUE(held) << other.openFailure();
+
+  const auto clicked = std::chrono::steady_clock::now();
+  h.click(IDC_READ_USB);
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(1000))
+      << "the click does not wait for the device";
+  EXPECT_FALSE(h.enabled(IDC_READ_USB)) << "not twice while the open waits";
+  EXPECT_TRUE(h.panel().readerRunning());
+  EXPECT_TRUE(h.boxes.boxes.empty());
+
+  ASSERT_TRUE(pumpUntil([&] { return !h.boxes.boxes.empty(); }, 10000));
+  EXPECT_EQ(h.boxes.boxes[0].text, std::string("Can't open USB device.\n") + download::kAnotherTransferRunning);
+  EXPECT_EQ(h.boxes.boxes[0].caption, "Error");
   EXPECT_TRUE(h.enabled(IDC_READ_USB));
   EXPECT_FALSE(h.panel().readerRunning());
 }

@@ -316,6 +316,26 @@ TEST_F(VoicePanel, JobEndsWithTheMessageNamingTheOutputAsTypedAndThePanelCloses)
   }
 }
 
+// The job is started from the rows as they were listed, whatever their texts show: a file name
+// that is no UTF-8 text keeps its bytes, and each row's rate and bits move with it.
+TEST_F(VoicePanel, TheJobTakesEachRowAsListedNotAsItsTextsShowIt) {
+  open();
+  const std::string odd = wave("odd\xff.wav", 1, 16000, 2000);
+  const std::string plain = wave("plain.wav", 1, 8000, 2000);
+  add({odd, plain});
+  ASSERT_EQ(list().GetItemCount(), 2);
+  click(IDC_SW_FREQ_NBIT_SAVE);
+  select({0});
+  click(IDC_SW_NBIT_CHANGE);  // the odd file at 3 bits
+  click(IDC_SW_MOVE_DOWN);    // and below the plain one
+  ASSERT_EQ(column(kColNbit), (std::vector<std::string>{"4", "3"}));
+  click(IDC_SW_OK);
+  ASSERT_TRUE(pumpUntil([&] { return !panel->isVisible(); }, 60000)) << services.boxes.texts().size();
+  finishJob();
+  EXPECT_EQ(settings().Waves, (std::vector<WaveRow>{{plain, 8000, 4}, {odd, 16000, 3}}));
+  EXPECT_TRUE(std::filesystem::exists(dir / "TAVO_DATA.HDR"));
+}
+
 // Cancel while the job runs: the job goes on to its end, its notifications are lost.
 TEST_F(VoicePanel, ClosingThePanelWhileItsJobRunsLeavesTheJobToFinish) {
   open();
