@@ -142,7 +142,8 @@ class JsonStation : public download::station::StationObserver {
 
 }  // namespace
 
-int runStation(const download::station::StationSettings& settings, JsonProgress* json, common::StopSignals& signals) {
+int runStation(const download::station::StationSettings& settings, JsonProgress* json, common::StopSignals& signals,
+               const download::station::DeviceBus& bus) {
   TextStation text;
   std::unique_ptr<JsonStation> events;
   if (json != nullptr) events = std::make_unique<JsonStation>(*json);
@@ -155,7 +156,7 @@ int runStation(const download::station::StationSettings& settings, JsonProgress*
       std::fflush(stdout);
     }
   }
-  download::station::Station station(settings, observer);
+  download::station::Station station(settings, observer, bus);
   signals.onStop([&station] { station.requestStop(); });
   const bool ok = station.run();
   signals.onStop(nullptr);
