@@ -97,11 +97,11 @@ TEST(StationLines, ProgressEventsKeepTheirFieldsOrderAndEscapes) {
   cli::JsonResult failed;
   failed.file = "out\xfe.wav";
   failed.reason = "out\xfe.wav: No such file or directory";
-  failed.extra = download::station::releaseFields(kRelease);
+  failed.extra = download::station::releaseJson(kRelease);
   json.result(failed);
   json.text("\x1b[0m console");
-  json.event("bundle", download::station::releaseFields(kRelease));
-  json.event("summary", "");
+  json.event("bundle", download::station::releaseJson(kRelease));
+  json.event("summary");
   EXPECT_EQ(out.text(),
             R"({"command":"download","event":"progress","slot":"F/W","position":51})" "\n"
             R"({"command":"download","event":"progress","position":7})" "\n"
