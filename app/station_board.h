@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "download/download_engine.h"
+#include "download/download_panel.h"
 #include "download/station/device_record.h"
-#include "download/station/station_observer.h"
+#include "download/station/station_report.h"
 
 namespace vantor::app {
 

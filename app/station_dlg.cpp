@@ -1,39 +1,24 @@
 #include "app/station_dlg.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 
 #include "app/pictures.h"
-#include "app/station_tile.h"
 #include "app/text_list.h"
 #include "download/slot_report.h"
-#include "platform/status_list.h"
 
 namespace vantor::app {
 
-using download::station::DeviceRecord;
-using download::station::SlotRecord;
-using download::station::StationDevice;
-using download::station::StationTally;
 using platform::MessageCode;
 using platform::MessageParam;
 using platform::MessageResult;
 using platform::MessageValue;
 
 namespace {
-
-constexpr const char* kTitle = "Production Station";
-
-std::string deviceName(const StationDevice& d) { return d.path + (d.serial.empty() ? "" : " (serial " + d.serial + ")"); }
 
 QLabel* label(const char* caption) { return new QLabel(QString::fromLatin1(caption)); }
 
@@ -54,6 +39,10 @@ bool anyFile(const download::station::StationSettings& settings) {
 }
 
 }  // namespace
+
+std::string stationDeviceName(const download::station::StationDevice& d) {
+  return d.path + (d.serial.empty() ? "" : " (serial " + d.serial + ")");
+}
 
 std::string releaseText(const download::station::StationSettings& settings) {
   const download::station::ReleaseBundle& release = settings.release;
@@ -82,7 +71,7 @@ CStationDlg::CStationDlg(StationPanelOptions options)
       options_(std::move(options)),
       board_(options_.settings.files),
       quit_(*this, [this] { return run_ != nullptr; }) {
-  setWindowTitle(QString::fromLatin1(kTitle));
+  setWindowTitle(QString::fromLatin1(kStationTitle));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setWindowIcon(applicationIcon());
   buildControls();
@@ -231,241 +220,6 @@ std::vector<std::string> CStationDlg::downloading() const {
     if (t.state == TileState::Downloading) paths.push_back(t.path);
   }
   return paths;
-}
-
-// ---- Closing ----
-
-void CStationDlg::keyPressEvent(QKeyEvent* e) {
-  switch (e->key()) {
-    case Qt::Key_Escape:
-      // As the window's close button: asks first while devices download.
-      e->accept();
-      close();
-      return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      e->accept();  // a push button with the focus takes Enter itself; nothing else closes
-      return;
-    default:
-      QDialog::keyPressEvent(e);
-  }
-}
-
-void CStationDlg::closeEvent(QCloseEvent* e) {
-  if (quit_.closing() || !run_) {
-    QDialog::closeEvent(e);
-    return;
-  }
-  e->ignore();
-  if (quit_.quitting()) return;  // on its way already
-  const std::vector<std::string> busy = downloading();
-  if (!busy.empty() && !quit_.terminating()) {
-    const std::string question =
-        "Downloads are running on " + std::to_string(busy.size()) + " device(s): " + joined(busy) +
-        ".\n\nEach stops at its next block; a device keeps only what it has taken so far, and the station says "
-        "what each one holds.\n\nStop the downloads and close the station?";
-    const platform::BoxAnswer answer = MessageBox(question, kTitle, platform::kQuestionBox);
-    // A signal that came while the question was open closes without the answer.
-    if (answer != platform::BoxAnswer::Yes && !quit_.terminating()) return;
-  }
-  beginQuit();
-}
-
-void CStationDlg::OnTerminate() {
-  quit_.terminate();
-  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) modal->close();
-  if (isVisible() && !quit_.quitting()) close();
-}
-
-void CStationDlg::beginQuit() {
-  if (!quit_.begin()) return;
-  if (run_) addMessage("Closing: stopping the station");
-  requestStop();
-  enableCommands();
-}
-
-void CStationDlg::reportStopped(bool toStandardError) {
-  if (stoppedRecords_.empty()) return;
-  if (toStandardError) std::fprintf(stderr, "vantor: the station was closed during downloads; the devices hold:\n");
-  for (const DeviceRecord& r : stoppedRecords_) {
-    std::string holds;
-    for (const SlotRecord& s : r.slots) holds += (holds.empty() ? "" : "; ") + download::station::slotHolding(s);
-    const std::string line = deviceName({r.path, r.serial}) + " holds " + (holds.empty() ? "nothing of the release" : holds);
-    addMessage(line);
-    if (toStandardError) std::fprintf(stderr, "vantor:   %s\n", line.c_str());
-  }
-  if (toStandardError) std::fflush(stderr);
-}
-
-// ---- What the panel shows ----
-
-std::vector<StationTile*> CStationDlg::tiles() const {
-  std::vector<StationTile*> out;
-  for (const DeviceTile& t : board_.tiles()) {
-    const auto it = tileWidgets_.find(t.path);
-    if (it != tileWidgets_.end() && it->second) out.push_back(it->second);
-  }
-  return out;
-}
-
-std::string CStationDlg::statusText() const { return status_->text().toStdString(); }
-
-void CStationDlg::syncTiles() {
-  // Tiles whose device the board no longer has go.
-  for (auto it = tileWidgets_.begin(); it != tileWidgets_.end();) {
-    if (board_.tile(it->first) == nullptr) {
-      if (it->second) {
-        it->second->hide();
-        it->second->deleteLater();
-      }
-      it = tileWidgets_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  // The others in the board's order, each made when new, before the stretch at the end.
-  int index = 0;
-  QWidget* previous = GetDlgItem(IDC_ST_LOG_FILE);
-  for (const DeviceTile& t : board_.tiles()) {
-    QPointer<StationTile>& w = tileWidgets_[t.path];
-    if (!w) w = new StationTile(tileBox_);
-    tileLayout_->removeWidget(w);
-    tileLayout_->insertWidget(index++, w);
-    w->display(t);
-    w->show();
-    // The keyboard goes from the commands through the tiles, in their order, to the messages.
-    QWidget::setTabOrder(previous, w);
-    previous = w;
-  }
-  QWidget::setTabOrder(previous, messages_);
-  noTiles_->setVisible(board_.tiles().empty());
-}
-
-void CStationDlg::showTile(const DeviceTile* tile) {
-  if (tile == nullptr) return;
-  const auto it = tileWidgets_.find(tile->path);
-  if (it == tileWidgets_.end() || !it->second) return syncTiles();
-  it->second->display(*tile);
-}
-
-void CStationDlg::showCounters() {
-  item<QLabel>(IDC_ST_DONE)->setText(QStringLiteral("Done: %1").arg(board_.done()));
-  item<QLabel>(IDC_ST_FAILED)->setText(QStringLiteral("Failed: %1").arg(board_.failed()));
-  const auto rate = board_.devicesPerHour(StationBoard::Clock::now());
-  item<QLabel>(IDC_ST_RATE)->setText(rate ? QStringLiteral("Per hour: %1").arg(*rate, 0, 'f', 0)
-                                          : QStringLiteral("Per hour: -"));
-}
-
-void CStationDlg::setStatus(const std::string& text) { status_->setText(QString::fromStdString(text)); }
-
-void CStationDlg::addMessage(const std::string& text) {
-  // One line each: a message of several lines ("USB disconnect!\n\nCheck USB!") is joined.
-  std::string line;
-  std::istringstream lines(text);
-  for (std::string part; std::getline(lines, part);) {
-    while (!part.empty() && (part.back() == '\r' || part.back() == ' ')) part.pop_back();
-    if (!part.empty()) line += (line.empty() ? "" : " ") + part;
-  }
-  platform::appendFollowing(*messages_, new QListWidgetItem(QString::fromStdString(line)));
-}
-
-// ---- The station's reports ----
-
-void CStationDlg::logRefused(const std::string& error) {
-  const std::string text = "The log cannot be used: " + error;
-  setStatus(text);
-  addMessage(text);
-  MessageBox(text + "\n\nNo device is served. Choose another log file.", kTitle, platform::kInformationBox);
-}
-
-void CStationDlg::noDevice() { setStatus("No device"); }
-
-void CStationDlg::busUnreadable(const std::string& detail) {
-  const std::string text = "The bus cannot be read: " + detail;
-  setStatus(text);
-  addMessage(text);
-}
-
-void CStationDlg::choiceMatchesSeveral(const std::string& choice, const std::vector<StationDevice>& devices) {
-  std::vector<std::string> paths;
-  for (const auto& d : devices) paths.push_back(d.path);
-  addMessage("Several devices match " + choice + " (" + joined(paths) + "); none is served");
-}
-
-void CStationDlg::waiting() {
-  if (!stopAsked_) setStatus("Waiting for devices: plug them in.");
-}
-
-void CStationDlg::attached(const std::vector<StationDevice>& devices) {
-  board_.attached(devices);
-  syncTiles();
-}
-
-void CStationDlg::started(const StationDevice& device) {
-  showTile(board_.started(device));
-  addMessage(deviceName(device) + ": downloading");
-  setStatus("Downloading to " + std::to_string(downloading().size()) + " device(s).");
-}
-
-void CStationDlg::cannotStart(const StationDevice& device, const std::string& why) {
-  addMessage(deviceName(device) + ": its download cannot start: " + why);
-}
-
-void CStationDlg::progress(const StationDevice& device, const std::string& slot, long long position) {
-  showTile(board_.progress(device, slot, position));
-}
-
-void CStationDlg::message(const StationDevice& device, const std::string&, const std::string& text, bool error) {
-  if (error) addMessage(device.path + ": " + text);
-}
-
-void CStationDlg::slotResult(const StationDevice& device, const SlotRecord& result) {
-  showTile(board_.slotResult(device, result));
-}
-
-void CStationDlg::ended(const StationDevice& device, const DeviceRecord& record, bool) {
-  const DeviceTile* tile = board_.ended(device, record);
-  showTile(tile);
-  showCounters();
-  addMessage(deviceName(device) + ": " + (record.ok ? "done" : "failed: " + tile->reason));
-  if (stoppedPaths_.count(device.path) != 0) stoppedRecords_.push_back(record);
-  if (!stopAsked_) {
-    const std::size_t busy = downloading().size();
-    setStatus(busy == 0 ? "Waiting for devices: plug them in." : "Downloading to " + std::to_string(busy) + " device(s).");
-  }
-}
-
-void CStationDlg::logFailed(const StationDevice& device, const std::string& error) {
-  const std::string text = "The record of " + device.path + " cannot be logged: " + error +
-                           "; the log ends with its last complete line, and no further device is served";
-  setStatus(text);
-  addMessage(text);
-  MessageBox(text + ".", kTitle, platform::kInformationBox);
-}
-
-void CStationDlg::stopping(int request, std::size_t running) {
-  if (request == 1) addMessage("Stopping: " + std::to_string(running) + " download(s) end at a chunk boundary");
-}
-
-void CStationDlg::finished(const StationTally& tally) {
-  setStatus("Stopped: " + std::to_string(tally.done + tally.failed) + " device(s), " + std::to_string(tally.done) +
-            " done, " + std::to_string(tally.failed) + " failed.");
-}
-
-void CStationDlg::stationEnded(bool) {
-  run_->join();  // its last call: the worker is leaving
-  run_.reset();
-  KillTimer(kRateTimer);
-  board_.end(StationBoard::Clock::now());
-  showCounters();
-  addMessage("Station stopped");
-  reportStopped(quit_.quitting());
-  if (quit_.quitting()) {
-    quit_.check();
-    return;
-  }
-  enableCommands();
-  GetDlgItem(IDC_ST_START)->setFocus();
 }
 
 }  // namespace vantor::app

@@ -91,26 +91,12 @@ class CStationDlg : public platform::CDialog, public StationRunPanel {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  // The station's reports, on the panel's thread.
-  void logRefused(const std::string& error) override;
-  void noDevice() override;
-  void busUnreadable(const std::string& detail) override;
-  void choiceMatchesSeveral(const std::string& choice,
-                            const std::vector<download::station::StationDevice>& devices) override;
-  void waiting() override;
-  void attached(const std::vector<download::station::StationDevice>& devices) override;
-  void started(const download::station::StationDevice& device) override;
-  void cannotStart(const download::station::StationDevice& device, const std::string& why) override;
-  void progress(const download::station::StationDevice& device, const std::string& slot, long long position) override;
-  void message(const download::station::StationDevice& device, const std::string& slot, const std::string& text,
-               bool error) override;
-  void slotResult(const download::station::StationDevice& device, const download::station::SlotRecord& result) override;
-  void ended(const download::station::StationDevice& device, const download::station::DeviceRecord& record,
-             bool next) override;
-  void logFailed(const download::station::StationDevice& device, const std::string& error) override;
-  void stopping(int request, std::size_t running) override;
-  void finished(const download::station::StationTally& tally) override;
+  // The station's reports, on the panel's thread (station_dlg_reports.cpp).
+  void stationReport(const download::station::StationReport& report) override;
   void stationEnded(bool ok) override;
+  void logRefused(const std::string& error);
+  void ended(const download::station::StationDevice& device, const download::station::DeviceRecord& record);
+  void logFailed(const download::station::StationDevice& device, const std::string& error);
 
   void buildControls();
   void syncTiles();
@@ -118,9 +104,12 @@ class CStationDlg : public platform::CDialog, public StationRunPanel {
   void showCounters();
   void setStatus(const std::string& text);
   void addMessage(const std::string& text);
+  // In the status line and the messages alike.
+  void showProblem(const std::string& text);
   void enableCommands();
   std::vector<std::string> downloading() const;
   void requestStop();
+  // Closing (station_dlg_closing.cpp).
   void beginQuit();
   void reportStopped(bool toStandardError);
 
@@ -145,6 +134,11 @@ class CStationDlg : public platform::CDialog, public StationRunPanel {
   QListWidget* messages_ = nullptr;
   PanelQuit quit_;
 };
+
+inline constexpr const char* kStationTitle = "Production Station";
+
+// A device as the panel names it: "1-4.2 (serial Q8A)", or its path alone.
+std::string stationDeviceName(const download::station::StationDevice& device);
 
 // The release as the panel shows it: the bundle's label, or each slot's file.
 std::string releaseText(const download::station::StationSettings& settings);

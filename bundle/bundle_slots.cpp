@@ -112,7 +112,7 @@ std::vector<std::string> downloadArguments(const Bundle& bundle) {
   return {"--bundle", bundle.path(), "--bundle-verified", bundle.verified().text()};
 }
 
-download::station::ReleaseBundle releaseOf(const Bundle& bundle) {
+download::ReleaseBundle releaseOf(const Bundle& bundle) {
   return {bundle.path(), bundle.label(), bundle.sha256()};
 }
 

@@ -17,7 +17,7 @@
 #include "bundle/bundle_reader.h"
 #include "download/download_panel.h"
 #include "download/slot_source.h"
-#include "download/station/device_record.h"
+#include "download/release_bundle.h"
 
 namespace vantor::bundle {
 
@@ -37,7 +37,7 @@ class BundleSlots : public download::SlotSource {
 std::array<std::string, download::kSlotCount> slotNames(const Bundle& bundle);
 
 // The release the bundle is, as records, events and the station name it.
-download::station::ReleaseBundle releaseOf(const Bundle& bundle);
+download::ReleaseBundle releaseOf(const Bundle& bundle);
 
 // The options that have a `vantor download` of its own send this bundle's slots without checking
 // the whole archive again (what a station gives each device's download): "--bundle", its path,

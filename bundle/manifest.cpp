@@ -193,14 +193,6 @@ std::optional<Manifest> parseManifest(const std::string& text, std::string& prob
   return manifest;
 }
 
-std::string utcTime(std::time_t time) {
-  std::tm utc{};
-  ::gmtime_r(&time, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 std::string labelProblem(const std::string& label) {
   if (label.empty()) return "the label is empty";
   for (const char c : label) {

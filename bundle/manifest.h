@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "common/utc_time.h"
+
 namespace vantor::bundle {
 
 inline constexpr int kFormatVersion = 1;
@@ -61,7 +63,7 @@ std::string manifestText(const Manifest& manifest);
 std::optional<Manifest> parseManifest(const std::string& text, std::string& problem);
 
 // A time as the manifest writes it: "YYYY-MM-DDTHH:MM:SSZ".
-std::string utcTime(std::time_t time);
+using common::utcTime;
 
 // Why `label` cannot be a bundle's label (empty, not one line), or "".
 std::string labelProblem(const std::string& label);

@@ -32,8 +32,9 @@ int failed(const std::string& text, JsonProgress* json) {
 }
 
 void manifestEvent(const bundle::Manifest& manifest, JsonProgress& json) {
-  json.event("manifest", "\"label\":" + jsonString(manifest.label) + ",\"created\":" + jsonString(manifest.created) +
-                             ",\"formatVersion\":" + std::to_string(manifest.formatVersion));
+  json.event("manifest", common::JsonObject{{"label", manifest.label},
+                                            {"created", manifest.created},
+                                            {"formatVersion", manifest.formatVersion}});
 }
 
 JsonResult archiveResult(const std::string& path, bool ok, std::uint64_t size, const std::string& sha256,

@@ -51,11 +51,11 @@ std::string deviceLine(const rz8usb::DeviceEntry& d, const char* backend) {
   return line;
 }
 
-std::string deviceFields(const rz8usb::DeviceEntry& d, const char* backend) {
-  return "\"path\":" + jsonString(d.path) + ",\"vendor\":" + jsonString(hex4(d.ids.vendor)) +
-         ",\"product\":" + jsonString(hex4(d.ids.product)) + ",\"serial\":" + jsonString(d.serial) +
-         ",\"access\":" + jsonString(accessText(d)) + ",\"backend\":" + jsonString(backend) +
-         ",\"match\":" + (d.matches ? "true" : "false");
+common::JsonObject deviceFields(const rz8usb::DeviceEntry& d, const char* backend) {
+  return common::JsonObject{{"path", d.path},          {"vendor", hex4(d.ids.vendor)},
+                            {"product", hex4(d.ids.product)}, {"serial", d.serial},
+                            {"access", accessText(d)},  {"backend", backend},
+                            {"match", d.matches}};
 }
 
 bool oneDeviceChosen(const char* command, JsonProgress* json, bool allDevicesHint) {

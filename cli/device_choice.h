@@ -29,6 +29,6 @@ std::string deviceHeading();
 const char* backendName(const rz8usb::Config& config);
 
 // A device as a JSON event's fields.
-std::string deviceFields(const rz8usb::DeviceEntry& device, const char* backend);
+common::JsonObject deviceFields(const rz8usb::DeviceEntry& device, const char* backend);
 
 }  // namespace vantor::cli

@@ -52,7 +52,7 @@ void DownloadConsolePanel::note(const std::string& text) {
 
 void DownloadConsolePanel::announceRelease(const download::station::ReleaseBundle& release) {
   release_ = release;
-  if (json_ != nullptr) return json_->event("bundle", download::station::releaseFields(release));
+  if (json_ != nullptr) return json_->event("bundle", download::station::releaseJson(release));
   appendStatusLine(download::station::releaseLine(release));
 }
 
@@ -73,7 +73,7 @@ void DownloadConsolePanel::sayResult(int slot, const download::SlotReport& repor
     if (report.payload >= 0) r.bytes = report.sent;
     r.sha256 = report.sha256;
     r.reason = line;
-    r.extra = download::station::releaseFields(release_);
+    r.extra = download::station::releaseJson(release_);
     json_->result(r);
     if (!failed) appendStatusLine(line);
     return;

@@ -4,16 +4,18 @@
 #include <sstream>
 
 #include "cli/command.h"
+#include "download/station/station_texts.h"
 
 namespace vantor::cli {
 namespace {
 
-using download::station::DeviceEvent;
-using download::station::DeviceRecord;
-using download::station::SlotRecord;
+namespace report = download::station::report;
+using download::station::ReportVisitor;
 using download::station::StationDevice;
+using download::station::StationReport;
 using download::station::StationTally;
 
+// The command line's sentences, as text and as JSON messages alike.
 std::string summaryText(const StationTally& tally) {
   std::string failed;
   for (const auto& path : tally.failedPaths) failed += (failed.empty() ? "" : ", ") + path;
@@ -22,56 +24,76 @@ std::string summaryText(const StationTally& tally) {
 }
 
 std::string stoppingText(int request, std::size_t running) {
-  const std::string count = std::to_string(running) + " download(s)";
-  if (request == 1) return "Stopping: " + count + " end at a chunk boundary, then the station ends";
-  return "Still stopping: waiting for " + count + " to end at a chunk boundary, so that each device's log line says what it holds";
+  if (request == 1) return download::station::stoppingText(running) + ", then the station ends";
+  return "Still stopping: waiting for " + std::to_string(running) +
+         " download(s) to end at a chunk boundary, so that each device's log line says what it holds";
 }
 
 std::string severalText(const std::string& choice, const std::vector<StationDevice>& devices) {
   std::string paths;
   for (const auto& d : devices) paths += (paths.empty() ? "" : ", ") + d.path;
-  return "vantor download: several devices match " + choice + " (" + paths +
-         "); none is served: choose one with --device path:PATH or serial:SERIAL";
+  return "vantor download: " + download::station::severalMatchText(choice, paths) +
+         ": choose one with --device path:PATH or serial:SERIAL";
+}
+
+// The station's own problems that stop it, as the command says them; empty for other reports.
+std::string stationProblem(const StationReport& r) {
+  return std::visit(ReportVisitor{
+                        [](const report::LogRefused& p) { return "vantor download: " + download::station::logRefusedText(p.error); },
+                        [](const report::NoDevice&) { return std::string("vantor download: no device"); },
+                        [](const report::BusUnreadable& p) {
+                          return "vantor download: " + download::station::busUnreadableText(p.detail);
+                        },
+                        [](const report::ChoiceMatchesSeveral& p) { return severalText(p.choice, p.devices); },
+                        [](const auto&) { return std::string(); },
+                    },
+                    r);
 }
 
 const char* const kWaiting = "Waiting for a device (Ctrl-C ends the station)...";
 
 // The station as lines of text: its notices on standard output, problems on standard error.
-class TextStation : public download::station::StationObserver {
+class TextPrinter {
  public:
-  void logRefused(const std::string& error) override { problem("vantor download: the log cannot be used: " + error); }
-  void noDevice() override { problem("vantor download: no device"); }
-  void busUnreadable(const std::string& detail) override { problem("vantor download: the bus cannot be read: " + detail); }
-  void choiceMatchesSeveral(const std::string& choice, const std::vector<StationDevice>& devices) override {
-    problem(severalText(choice, devices));
+  void operator()(const StationReport& r) const {
+    if (const std::string text = stationProblem(r); !text.empty()) return problem(text);
+    std::visit(
+        ReportVisitor{
+            [](const report::Waiting&) { say(kWaiting); },
+            [](const report::Started& p) { say(name(p.device) + ": download started"); },
+            [](const report::CannotStart& p) {
+              problem(name(p.device) + ": " + download::station::cannotStartText(p.why));
+            },
+            [](const report::Message& p) {
+              std::istringstream lines(p.text);
+              for (std::string line; std::getline(lines, line);) {
+                if (!line.empty()) problem("[" + p.device.path + "] " + line);
+              }
+            },
+            [](const report::SlotResult& p) {
+              if (!p.result.sent) problem("[" + p.device.path + "] vantor download: " + p.result.reason);
+            },
+            [](const report::Output& p) {
+              if (p.error) return problem("[" + p.device.path + "] " + p.line);
+              say("[" + p.device.path + "] " + p.line);
+            },
+            [](const report::Lingered& p) {
+              problem("[" + p.device.path + "] vantor download: " + download::station::lingeredText(p.seconds));
+            },
+            [](const report::Ended& p) {
+              say("[" + p.device.path + "] " + (p.record.ok ? "done" : "failed") +
+                  (p.next ? "; unplug it for the next one" : ""));
+            },
+            [](const report::LogFailed& p) {
+              problem("vantor download: cannot log [" + p.device.path + "]: " + p.error + "; " +
+                      download::station::kLogEnds);
+            },
+            [](const report::Stopping& p) { problem(stoppingText(p.request, p.running)); },
+            [](const report::Finished& p) { say(summaryText(p.tally)); },
+            [](const auto&) {},
+        },
+        r);
   }
-  void waiting() override { say(kWaiting); }
-  void started(const StationDevice& d) override { say(name(d) + ": download started"); }
-  void cannotStart(const StationDevice& d, const std::string& why) override {
-    problem(name(d) + ": cannot start its download: " + why);
-  }
-  void message(const StationDevice& d, const std::string&, const std::string& text, bool) override {
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.empty()) problem("[" + d.path + "] " + line);
-    }
-  }
-  void slotResult(const StationDevice& d, const SlotRecord& r) override {
-    if (!r.sent) problem("[" + d.path + "] vantor download: " + r.reason);
-  }
-  void output(const StationDevice& d, const std::string& line, bool error) override {
-    if (error) return problem("[" + d.path + "] " + line);
-    say("[" + d.path + "] " + line);
-  }
-  void ended(const StationDevice& d, const DeviceRecord& record, bool next) override {
-    say("[" + d.path + "] " + (record.ok ? "done" : "failed") + (next ? "; unplug it for the next one" : ""));
-  }
-  void logFailed(const StationDevice& d, const std::string& error) override {
-    problem("vantor download: cannot log [" + d.path + "]: " + error +
-            "; the log ends with its last complete line, and no further device is served");
-  }
-  void stopping(int request, std::size_t running) override { problem(stoppingText(request, running)); }
-  void finished(const StationTally& tally) override { say(summaryText(tally)); }
 
  private:
   static std::string name(const StationDevice& d) {
@@ -88,74 +110,84 @@ class TextStation : public download::station::StationObserver {
 };
 
 // The station as JSON events: each device's own passed on with its device, the station's own.
-class JsonStation : public download::station::StationObserver {
+class JsonPrinter {
  public:
-  explicit JsonStation(JsonProgress& json) : json_(json) {}
+  explicit JsonPrinter(JsonProgress& json) : json_(json) {}
 
-  void logRefused(const std::string& error) override { json_.message("vantor download: the log cannot be used: " + error, true); }
-  void noDevice() override { json_.message("vantor download: no device", true); }
-  void busUnreadable(const std::string& detail) override {
-    json_.message("vantor download: the bus cannot be read: " + detail, true);
-  }
-  void choiceMatchesSeveral(const std::string& choice, const std::vector<StationDevice>& devices) override {
-    json_.message(severalText(choice, devices), true);
-  }
-  void waiting() override { json_.message(kWaiting, false); }
-  void started(const StationDevice& d) override { json_.event("started", device(d)); }
-  void cannotStart(const StationDevice& d, const std::string& why) override {
-    message(d, "cannot start its download: " + why, true);
-  }
-  void event(const StationDevice& d, const DeviceEvent& e) override {
-    std::string fields = device(d);
-    for (const auto& f : e.fields) {
-      if (f.name == "device" || f.name == "serial") continue;  // the station names the device
-      fields += "," + jsonString(f.name) + ":" + f.json;
-    }
-    json_.event(e.name, fields);
-  }
-  void output(const StationDevice& d, const std::string& line, bool error) override {
-    if (error) return message(d, line, false);  // whatever else its standard error held
-    std::printf("[%s] %s\n", d.path.c_str(), line.c_str());
-    std::fflush(stdout);
-  }
-  void ended(const StationDevice& d, const DeviceRecord& record, bool) override {
-    json_.event("ended", device(d) + ",\"ok\":" + (record.ok ? "true" : "false"));
-  }
-  void logFailed(const StationDevice& d, const std::string& error) override {
-    message(d, "cannot log it: " + error + "; the log ends with its last complete line, and no further device is served", true);
-  }
-  void stopping(int request, std::size_t running) override { json_.message(stoppingText(request, running), false); }
-  void finished(const StationTally& tally) override {
-    json_.event("summary", "\"done\":" + std::to_string(tally.done) + ",\"failed\":" + std::to_string(tally.failed));
+  void operator()(const StationReport& r) const {
+    if (const std::string text = stationProblem(r); !text.empty()) return json_.message(text, true);
+    std::visit(
+        ReportVisitor{
+            [this](const report::Waiting&) { json_.message(kWaiting, false); },
+            [this](const report::Started& p) { json_.event("started", device(p.device)); },
+            [this](const report::CannotStart& p) {
+              message(p.device, download::station::cannotStartText(p.why), true);
+            },
+            [this](const report::Event& p) {
+              common::JsonObject fields = device(p.device);
+              for (const auto& [name, value] : p.event.fields.items()) {
+                if (name == "device" || name == "serial") continue;  // the station names the device
+                fields[name] = value;
+              }
+              json_.event(p.event.name, fields);
+            },
+            [this](const report::Output& p) {
+              if (p.error) return message(p.device, p.line, false);  // whatever else its standard error held
+              std::printf("[%s] %s\n", p.device.path.c_str(), p.line.c_str());
+              std::fflush(stdout);
+            },
+            [this](const report::Lingered& p) {
+              message(p.device, download::station::lingeredText(p.seconds), true);
+            },
+            [this](const report::Ended& p) {
+              common::JsonObject fields = device(p.device);
+              fields["ok"] = p.record.ok;
+              json_.event("ended", fields);
+            },
+            [this](const report::LogFailed& p) {
+              message(p.device, "cannot log it: " + p.error + "; " + download::station::kLogEnds, true);
+            },
+            [this](const report::Stopping& p) { json_.message(stoppingText(p.request, p.running), false); },
+            [this](const report::Finished& p) {
+              json_.event("summary", common::JsonObject{{"done", p.tally.done}, {"failed", p.tally.failed}});
+            },
+            [](const auto&) {},  // the events above carry the slots' progress, messages and results
+        },
+        r);
   }
 
  private:
-  static std::string device(const StationDevice& d) {
-    return "\"device\":" + jsonString(d.path) + ",\"serial\":" + jsonString(d.serial);
+  static common::JsonObject device(const StationDevice& d) {
+    return common::JsonObject{{"device", d.path}, {"serial", d.serial}};
   }
-  void message(const StationDevice& d, const std::string& text, bool error) {
-    json_.event("message", std::string("\"level\":") + (error ? "\"error\"" : "\"info\"") + "," + device(d) +
-                               ",\"text\":" + jsonString(text));
+  void message(const StationDevice& d, const std::string& text, bool error) const {
+    common::JsonObject fields{{"level", error ? "error" : "info"}};
+    fields.update(device(d));
+    fields["text"] = text;
+    json_.event("message", fields);
   }
   JsonProgress& json_;
 };
 
 }  // namespace
 
-int runStation(const download::station::StationSettings& settings, JsonProgress* json, common::StopSignals& signals) {
-  TextStation text;
-  std::unique_ptr<JsonStation> events;
-  if (json != nullptr) events = std::make_unique<JsonStation>(*json);
-  download::station::StationObserver& observer = events ? static_cast<download::station::StationObserver&>(*events) : text;
+int runStation(const download::station::StationSettings& settings, JsonProgress* json, common::StopSignals& signals,
+               const download::station::DeviceBus& bus) {
+  download::station::StationSink printer;
+  if (json != nullptr) {
+    printer = JsonPrinter(*json);
+  } else {
+    printer = TextPrinter();
+  }
   if (!settings.release.empty()) {  // which release every device is given
     if (json != nullptr) {
-      json->event("bundle", download::station::releaseFields(settings.release));
+      json->event("bundle", download::station::releaseJson(settings.release));
     } else {
       std::printf("%s\n", download::station::releaseLine(settings.release).c_str());
       std::fflush(stdout);
     }
   }
-  download::station::Station station(settings, observer);
+  download::station::Station station(settings, printer, bus);
   signals.onStop([&station] { station.requestStop(); });
   const bool ok = station.run();
   signals.onStop(nullptr);

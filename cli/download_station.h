@@ -14,6 +14,8 @@
 namespace vantor::cli {
 
 // `signals` must have been made with StopSignals::Repeat::Tell. The exit status.
-int runStation(const download::station::StationSettings& settings, JsonProgress* json, common::StopSignals& signals);
+// `bus`: where the devices are found.
+int runStation(const download::station::StationSettings& settings, JsonProgress* json, common::StopSignals& signals,
+               const download::station::DeviceBus& bus = download::station::attachedDevices);
 
 }  // namespace vantor::cli

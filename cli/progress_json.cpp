@@ -8,8 +8,12 @@
 
 namespace vantor::cli {
 
-void JsonProgress::line(const std::string& fields) {
-  std::fprintf(out_, "{\"command\":%s,%s}\n", jsonString(command_).c_str(), fields.c_str());
+using common::JsonObject;
+
+void JsonProgress::line(const std::string& event, const JsonObject& fields) {
+  JsonObject object{{"command", command_}, {"event", event}};
+  object.update(fields);
+  std::fprintf(out_, "%s\n", common::jsonText(object).c_str());
   std::fflush(out_);
 }
 
@@ -18,38 +22,41 @@ void JsonProgress::progress(long position, const std::string& slot) {
   const auto last = positions_.find(slot);
   if (last != positions_.end() && last->second == position) return;
   positions_[slot] = position;
-  std::string fields = "\"event\":\"progress\"";
-  if (!slot.empty()) fields += ",\"slot\":" + jsonString(slot);
-  line(fields + ",\"position\":" + std::to_string(position));
+  JsonObject fields = JsonObject::object();
+  if (!slot.empty()) fields["slot"] = slot;
+  fields["position"] = position;
+  line("progress", fields);
 }
 
 void JsonProgress::message(const std::string& text, bool error, const std::string& slot) {
-  std::string fields = std::string("\"event\":\"message\",\"level\":") + (error ? "\"error\"" : "\"info\"");
-  if (!slot.empty()) fields += ",\"slot\":" + jsonString(slot);
+  JsonObject fields{{"level", error ? "error" : "info"}};
+  if (!slot.empty()) fields["slot"] = slot;
+  fields["text"] = text;
   std::lock_guard<std::mutex> lock(mutex_);
-  line(fields + ",\"text\":" + jsonString(text));
+  line("message", fields);
 }
 
 void JsonProgress::result(const JsonResult& r) {
-  std::string fields = "\"event\":\"result\"";
-  if (!r.slot.empty()) fields += ",\"slot\":" + jsonString(r.slot);
-  fields += ",\"file\":" + jsonString(r.file) + ",\"ok\":" + (r.ok ? "true" : "false");
-  if (r.bytes >= 0) fields += ",\"bytes\":" + std::to_string(r.bytes);
-  if (!r.sha256.empty()) fields += ",\"sha256\":" + jsonString(r.sha256);
-  if (!r.ok) fields += ",\"reason\":" + jsonString(r.reason);
-  if (!r.extra.empty()) fields += "," + r.extra;
+  JsonObject fields = JsonObject::object();
+  if (!r.slot.empty()) fields["slot"] = r.slot;
+  fields["file"] = r.file;
+  fields["ok"] = r.ok;
+  if (r.bytes >= 0) fields["bytes"] = r.bytes;
+  if (!r.sha256.empty()) fields["sha256"] = r.sha256;
+  if (!r.ok) fields["reason"] = r.reason;
+  fields.update(r.extra);
   std::lock_guard<std::mutex> lock(mutex_);
-  line(fields);
+  line("result", fields);
 }
 
 void JsonProgress::text(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  line("\"event\":\"text\",\"text\":" + jsonString(text));
+  line("text", JsonObject{{"text", text}});
 }
 
-void JsonProgress::event(const std::string& name, const std::string& fields) {
+void JsonProgress::event(const std::string& name, const JsonObject& fields) {
   std::lock_guard<std::mutex> lock(mutex_);
-  line("\"event\":" + jsonString(name) + (fields.empty() ? "" : "," + fields));
+  line(name, fields);
 }
 
 JsonResult writtenFileResult(const std::string& path, const std::string& shownAs) {

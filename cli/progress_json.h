@@ -36,7 +36,7 @@ struct JsonResult {
   long long bytes = -1;  // -1: not known
   std::string sha256;  // empty: not known
   std::string reason;  // why it failed
-  std::string extra;   // further "name":value pairs, already JSON, written last (or empty)
+  common::JsonObject extra = common::JsonObject::object();  // further fields, written last
 };
 
 // The result of a file a command has written, read back as it is on disk (its bytes and
@@ -52,11 +52,12 @@ class JsonProgress {
   void result(const JsonResult& result);
   // One line of text a command passes on (the device console), without its line end.
   void text(const std::string& line);
-  // Any other event: `fields` are further "name":value pairs, already in JSON.
-  void event(const std::string& name, const std::string& fields);
+  // Any other event, with further fields.
+  void event(const std::string& name, const common::JsonObject& fields = common::JsonObject::object());
 
  private:
-  void line(const std::string& fields);
+  // Writes {"command":...,"event":NAME, fields...}; the caller holds mutex_.
+  void line(const std::string& event, const common::JsonObject& fields);
   std::FILE* out_;
   std::string command_;
   std::mutex mutex_;

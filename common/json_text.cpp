@@ -63,4 +63,23 @@ std::string jsonString(const std::string& text) {
   return out + "\"";
 }
 
+std::string jsonText(const JsonObject& value) {
+  switch (value.type()) {
+    case JsonObject::value_t::object: {
+      std::string out = "{";
+      for (const auto& [name, field] : value.items()) {
+        out += (out.size() > 1 ? "," : "") + jsonString(name) + ":" + jsonText(field);
+      }
+      return out + "}";
+    }
+    case JsonObject::value_t::array: {
+      std::string out = "[";
+      for (const auto& element : value) out += (out.size() > 1 ? "," : "") + jsonText(element);
+      return out + "]";
+    }
+    case JsonObject::value_t::string: return jsonString(value.get_ref<const std::string&>());
+    default: return value.dump();  // numbers, true, false, null
+  }
+}
+
 }  // namespace vantor::common

@@ -1,25 +1,21 @@
 // One event of a device's download, read from the line its `vantor download --progress=json`
 // wrote: a JSON object with "command" and "event" and further fields (the format is in
-// cli/progress_json.h). The fields keep their JSON text, so an event can be passed on whole,
-// and read typed where the station needs them (a slot's result, a progress position).
+// cli/progress_json.h). The fields keep their order, so an event can be passed on whole, and are
+// read typed where the station needs them (a slot's result, a progress position).
 #pragma once
 
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "common/json_text.h"
 
 namespace vantor::download::station {
 
-struct EventField {
-  std::string name;
-  std::string json;  // the value as it was written: "\"F/W\"", "51", "true", ...
-};
-
 struct DeviceEvent {
-  std::string name;                 // "progress", "message", "result", ...
-  std::vector<EventField> fields;   // in their order, without "command" and "event"
+  std::string name;           // "progress", "message", "result", ...
+  common::JsonObject fields;  // in their order, without "command" and "event"
 
-  // A string field, decoded; nullopt when it is missing or not a string.
+  // A string field; nullopt when it is missing or not a string.
   std::optional<std::string> text(const std::string& field) const;
   // A whole number field; nullopt when it is missing or not one.
   std::optional<long long> number(const std::string& field) const;

@@ -14,8 +14,8 @@
 
 namespace vantor::download::station {
 
-DeviceProcesses::DeviceProcesses(std::string program, std::vector<std::string> arguments)
-    : program_(std::move(program)), arguments_(std::move(arguments)) {}
+DeviceProcesses::DeviceProcesses(std::string program, std::vector<std::string> arguments, int lingerMs)
+    : program_(std::move(program)), arguments_(std::move(arguments)), linger_(lingerMs) {}
 
 DeviceProcesses::~DeviceProcesses() {
   stopAll();
@@ -25,6 +25,10 @@ DeviceProcesses::~DeviceProcesses() {
     lines.clear();
     poll(1000, -1, lines, ended);
   }
+}
+
+bool DeviceProcesses::anyClosed() const {
+  return std::any_of(runs_.begin(), runs_.end(), [](const Run& r) { return r.closed.has_value(); });
 }
 
 bool DeviceProcesses::runningOn(const std::string& path) const {
@@ -120,6 +124,8 @@ void DeviceProcesses::poll(int waitMs, int wakeFd, std::vector<Line>& lines, std
   }
   const std::size_t outputs = fds.size();
   if (wakeFd >= 0) fds.push_back({wakeFd, POLLIN, 0});
+  // A process whose outputs are closed ends any moment: look for its end again soon.
+  if (anyClosed()) waitMs = std::min(waitMs, 20);
   if (!fds.empty() && ::poll(fds.data(), fds.size(), waitMs) > 0) {
     for (std::size_t i = 0; i < outputs; ++i) {
       if (fds[i].revents == 0) continue;
@@ -139,15 +145,40 @@ void DeviceProcesses::poll(int waitMs, int wakeFd, std::vector<Line>& lines, std
   } else if (fds.empty() && waitMs > 0) {
     ::usleep(static_cast<useconds_t>(std::min(waitMs, 100)) * 1000);
   }
-  // A run has ended when both its outputs are closed and its process has been reaped.
+  for (Run& r : runs_) {
+    if (r.out.fd < 0 && r.err.fd < 0 && !r.closed) r.closed = Clock::now();
+  }
+  reap(ended);
+}
+
+void DeviceProcesses::reap(std::vector<Ended>& ended) {
+  const auto now = Clock::now();
   for (auto it = runs_.begin(); it != runs_.end();) {
-    int status = 0;
-    if (it->out.fd < 0 && it->err.fd < 0 && ::waitpid(it->pid, &status, 0) == it->pid) {
-      ended.push_back({it->path, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)});
-      it = runs_.erase(it);
-    } else {
+    if (!it->closed) {
       ++it;
+      continue;
     }
+    int status = 0;
+    const pid_t reaped = ::waitpid(it->pid, &status, WNOHANG);
+    if (reaped == it->pid) {
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      ended.push_back({it->path, code, it->lingerSignals > 0});
+      it = runs_.erase(it);
+      continue;
+    }
+    if (reaped < 0 && errno != EINTR) {
+      // Not ours to wait for any more (reaped elsewhere): its end cannot be known.
+      ended.push_back({it->path, -1, it->lingerSignals > 0});
+      it = runs_.erase(it);
+      continue;
+    }
+    // Still running with both outputs closed: SIGTERM after the bound, SIGKILL after as long again,
+    // to its whole group (whatever it started goes with it).
+    if (now - *it->closed >= linger_ * (it->lingerSignals + 1) && it->lingerSignals < 2) {
+      ::kill(-it->pid, it->lingerSignals == 0 ? SIGTERM : SIGKILL);
+      ++it->lingerSignals;
+    }
+    ++it;
   }
 }
 

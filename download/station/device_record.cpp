@@ -1,26 +1,16 @@
 #include "download/station/device_record.h"
 
-#include <ctime>
-
-#include "common/json_text.h"
+#include "common/utc_time.h"
+#include "download/download_engine.h"
 
 namespace vantor::download::station {
 
-using common::jsonString;
-
-std::string utcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
+using common::JsonObject;
 
 DeviceRecord recordOf(const std::string& path, const std::string& serial,
                       const std::array<std::string, kSlotCount>& files, const DownloadResult& result) {
   DeviceRecord record;
-  record.time = utcNow();
+  record.time = common::utcNow();
   record.path = path;
   record.serial = serial;
   record.ok = !result.anyFailed();
@@ -41,28 +31,33 @@ DeviceRecord recordOf(const std::string& path, const std::string& serial,
   return record;
 }
 
-std::string releaseFields(const ReleaseBundle& release) {
-  if (release.empty()) return {};
-  return "\"bundle\":" + jsonString(release.file) + ",\"label\":" + jsonString(release.label) +
-         ",\"bundleSha256\":" + jsonString(release.sha256);
+JsonObject releaseJson(const ReleaseBundle& release) {
+  JsonObject fields = JsonObject::object();
+  if (release.empty()) return fields;
+  fields["bundle"] = release.file;
+  fields["label"] = release.label;
+  fields["bundleSha256"] = release.sha256;
+  return fields;
 }
 
 std::string releaseLine(const ReleaseBundle& release) {
-  return "Release " + jsonString(release.label) + " from " + release.file + ", sha256 " + release.sha256;
+  return "Release " + common::jsonString(release.label) + " from " + release.file + ", sha256 " + release.sha256;
 }
 
 std::string recordLine(const DeviceRecord& record) {
-  std::string slots;
+  JsonObject line{{"time", record.time}, {"device", record.path}, {"serial", record.serial}, {"ok", record.ok}};
+  line.update(releaseJson(record.release));
+  JsonObject& slots = line["slots"] = JsonObject::array();
   for (const SlotRecord& s : record.slots) {
-    std::string fields = "{\"slot\":" + jsonString(s.slot) + ",\"file\":" + jsonString(s.file) +
-                         ",\"outcome\":" + (s.sent ? "\"sent\"" : "\"failed\"");
-    if (s.bytes >= 0) fields += ",\"bytes\":" + std::to_string(s.bytes) + ",\"sha256\":" + jsonString(s.sha256);
-    if (!s.sent) fields += ",\"reason\":" + jsonString(s.reason);
-    slots += (slots.empty() ? "" : ",") + fields + "}";
+    JsonObject slot{{"slot", s.slot}, {"file", s.file}, {"outcome", s.sent ? "sent" : "failed"}};
+    if (s.bytes >= 0) {
+      slot["bytes"] = s.bytes;
+      slot["sha256"] = s.sha256;
+    }
+    if (!s.sent) slot["reason"] = s.reason;
+    slots.push_back(std::move(slot));
   }
-  return "{\"time\":" + jsonString(record.time) + ",\"device\":" + jsonString(record.path) +
-         ",\"serial\":" + jsonString(record.serial) + ",\"ok\":" + (record.ok ? "true" : "false") +
-         (record.release.empty() ? "" : "," + releaseFields(record.release)) + ",\"slots\":[" + slots + "]}";
+  return common::jsonText(line);
 }
 
 std::string slotHolding(const SlotRecord& slot) {

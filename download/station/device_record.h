@@ -15,21 +15,21 @@
 #include <string>
 #include <vector>
 
-#include "download/download_engine.h"
+#include "common/json_text.h"
+#include "download/download_panel.h"
+#include "download/release_bundle.h"
+
+namespace vantor::download {
+struct DownloadResult;
+}
 
 namespace vantor::download::station {
 
-// The release bundle a download sends from; all empty for loose files.
-struct ReleaseBundle {
-  std::string file;    // the bundle's path, as given
-  std::string label;
-  std::string sha256;  // of the archive file
-  bool empty() const { return file.empty(); }
-};
+using download::ReleaseBundle;
 
-// Its JSON fields, "\"bundle\":...,\"label\":...,\"bundleSha256\":..." as records and result
-// events carry them; "" for none.
-std::string releaseFields(const ReleaseBundle& release);
+// Its JSON fields, {"bundle":...,"label":...,"bundleSha256":...} as records and result events
+// carry them; an empty object for none.
+common::JsonObject releaseJson(const ReleaseBundle& release);
 // The same for a person: "Release \"LABEL\" from PATH, sha256 HEX".
 std::string releaseLine(const ReleaseBundle& release);
 
@@ -61,8 +61,5 @@ std::string recordLine(const DeviceRecord& record);
 // What the device holds of a slot, in one line: "F/W: 122880 bytes sent, sha256 <hex>", or the
 // reason the slot failed, which says how far it went ("F/W: stopped at 40 % (49152 of ...").
 std::string slotHolding(const SlotRecord& slot);
-
-// The time now, as "2026-12-17T06:40:01Z".
-std::string utcNow();
 
 }  // namespace vantor::download::station

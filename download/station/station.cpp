@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/utc_time.h"
 #include "download/rz8usb/device_list.h"
 
 namespace vantor::download::station {
@@ -21,8 +22,8 @@ BusView attachedDevices() {
   return view;
 }
 
-Station::Station(StationSettings settings, StationObserver& observer, DeviceBus bus)
-    : settings_(std::move(settings)), observer_(observer), bus_(std::move(bus)) {
+Station::Station(StationSettings settings, StationSink sink, DeviceBus bus)
+    : settings_(std::move(settings)), sink_(std::move(sink)), bus_(std::move(bus)) {
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -47,14 +48,14 @@ void Station::handleStops() {
     ++stopsSeen_;
     // Each download is asked once; a later request has nothing more to ask of it.
     processes_->stopAll();
-    observer_.stopping(stopsSeen_, processes_->running());
+    tell(report::Stopping{stopsSeen_, processes_->running()});
   }
 }
 
 bool Station::present(std::vector<StationDevice>& devices) {
   BusView bus = bus_();
   if (!bus.readable) {
-    if (bus.detail != busProblem_) observer_.busUnreadable(bus.detail);
+    if (bus.detail != busProblem_) tell(report::BusUnreadable{bus.detail});
     busProblem_ = bus.detail;
     devices.clear();
     return false;
@@ -77,7 +78,7 @@ bool Station::present(std::vector<StationDevice>& devices) {
     // A choice must name one device: none of those it names is served.
     std::string key;
     for (const auto& d : chosen) key += d.path + " ";
-    if (key != ambiguous_) observer_.choiceMatchesSeveral(settings_.choice, chosen);
+    if (key != ambiguous_) tell(report::ChoiceMatchesSeveral{settings_.choice, chosen});
     ambiguous_ = key;
     tellAttached(devices);
     return true;
@@ -93,22 +94,24 @@ void Station::tellAttached(const std::vector<StationDevice>& devices) {
   for (const auto& d : devices) key += d.path + '\t' + d.serial + '\n';
   if (key == attachedKey_) return;
   attachedKey_ = key;
-  observer_.attached(devices);
+  tell(report::Attached{devices});
 }
 
 void Station::start(const StationDevice& device) {
+  // A bus that lists a device twice gets one download to it.
+  if (processes_->runningOn(device.path)) return;
   std::string error;
   Work work;
   work.device = device;
   if (!processes_->start(device.path, error)) {
-    observer_.cannotStart(device, error);
+    tell(report::CannotStart{device, error});
     work.lastError = "its download could not be started: " + error;
     work_[device.path] = std::move(work);
     finish(device.path, -1);
     return;
   }
   work_[device.path] = std::move(work);
-  observer_.started(device);
+  tell(report::Started{device});
   waiting_ = false;
 }
 
@@ -130,31 +133,40 @@ void Station::turn(int waitMs) {
   std::vector<DeviceProcesses::Ended> ended;
   processes_->poll(waitMs, wakeFd_, lines, ended);
   for (const auto& line : lines) take(line);
-  for (const auto& e : ended) finish(e.path, e.status);
+  for (const auto& e : ended) {
+    if (e.lingered) {
+      if (const auto found = work_.find(e.path); found != work_.end()) {
+        tell(report::Lingered{found->second.device, (settings_.lingerMs + 999) / 1000});
+      }
+    }
+    finish(e.path, e.status);
+  }
   handleStops();
 }
 
 void Station::take(const DeviceProcesses::Line& line) {
-  Work& work = work_[line.path];
+  const auto found = work_.find(line.path);
+  if (found == work_.end()) return;  // no download of ours runs there
+  Work& work = found->second;
   if (line.error) {
     if (const auto event = parseEventLine(line.text)) {
-      observer_.event(work.device, *event);
+      tell(report::Event{work.device, *event});
       dispatch(work, *event);
       return;
     }
   }
-  observer_.output(work.device, line.text, line.error);
+  tell(report::Output{work.device, line.text, line.error});
 }
 
 void Station::dispatch(Work& work, const DeviceEvent& event) {
   const std::string slot = event.text("slot").value_or("");
   if (event.name == "progress") {
-    if (const auto position = event.number("position")) observer_.progress(work.device, slot, *position);
+    if (const auto position = event.number("position")) tell(report::Progress{work.device, slot, *position});
   } else if (event.name == "message") {
     const bool error = event.text("level") == "error";
     const std::string text = event.text("text").value_or("");
     if (error) work.lastError = text;
-    observer_.message(work.device, slot, text, error);
+    tell(report::Message{work.device, slot, text, error});
   } else if (event.name == "result") {
     SlotRecord result;
     result.slot = slot;
@@ -164,13 +176,13 @@ void Station::dispatch(Work& work, const DeviceEvent& event) {
     result.sha256 = event.text("sha256").value_or("");
     if (!result.sent) result.reason = event.text("reason").value_or("");
     work.results.push_back(result);
-    observer_.slotResult(work.device, result);
+    tell(report::SlotResult{work.device, result});
   }
 }
 
 DeviceRecord Station::recordOf(const Work& work, int status) const {
   DeviceRecord record;
-  record.time = utcNow();
+  record.time = common::utcNow();
   record.path = work.device.path;
   record.serial = work.device.serial;
   record.release = settings_.release;
@@ -209,7 +221,7 @@ void Station::finish(const std::string& path, int status) {
     if (!log_.append(recordLine(record), error)) {
       tally_.logFailed = true;
       noMore_ = true;
-      observer_.logFailed(work.device, error);
+      tell(report::LogFailed{work.device, error});
     }
   }
   if (record.ok) {
@@ -219,25 +231,25 @@ void Station::finish(const std::string& path, int status) {
     tally_.failedPaths.push_back(path);
   }
   handled_.insert(path);
-  observer_.ended(work.device, record, settings_.loop && !stopped() && !noMore_);
+  tell(report::Ended{work.device, record, settings_.loop && !stopped() && !noMore_});
 }
 
 bool Station::run() {
   if (!settings_.logPath.empty()) {
     std::string error;
     if (!log_.open(settings_.logPath, common::LineFile::Start::Append, error)) {
-      observer_.logRefused(error);
+      tell(report::LogRefused{error});
       return false;
     }
   }
-  processes_ = std::make_unique<DeviceProcesses>(settings_.program, settings_.arguments);
+  processes_ = std::make_unique<DeviceProcesses>(settings_.program, settings_.arguments, settings_.lingerMs);
   handleStops();
   if (!settings_.loop) {
     std::vector<StationDevice> devices;
     if (!stopped()) {
       if (!present(devices)) return false;
       if (devices.empty()) {
-        observer_.noDevice();
+        tell(report::NoDevice{});
         return false;
       }
     }
@@ -250,14 +262,14 @@ bool Station::run() {
         present(devices);
         serve(devices);
         if (processes_->running() == 0 && !waiting_ && !noMore_) {
-          observer_.waiting();
+          tell(report::Waiting{});
           waiting_ = true;
         }
       }
       turn(settings_.pollMs);
     }
   }
-  observer_.finished(tally_);
+  tell(report::Finished{tally_});
   return tally_.failed == 0 && !tally_.logFailed;
 }
 

@@ -9,10 +9,11 @@
 // It reads each download's JSON events (slot progress, messages, each slot's result with its
 // bytes, SHA-256 and reason), keeps the count of devices done and failed, logs one record per
 // device (device_record.h) to a log that is opened and checked before the first device, and
-// reports all of it to its observer. A stop (requestStop, from any thread) asks every download
-// to end at a chunk boundary and starts nothing more; later requests are told to the observer
+// reports all of it to its sink (station_report.h). A stop (requestStop, from any thread) asks
+// every download to end at a chunk boundary and starts nothing more; later requests are reported
 // and change nothing else. The station never ends while a download it started still runs: it
-// waits for each and logs what each device holds.
+// waits for each and logs what each device holds. A download that closed its output but keeps
+// running is ended after settings.lingerMs (and reported): the station never hangs on one.
 #pragma once
 
 #include <array>
@@ -26,7 +27,7 @@
 
 #include "common/line_file.h"
 #include "download/station/device_processes.h"
-#include "download/station/station_observer.h"
+#include "download/station/station_report.h"
 
 namespace vantor::download::station {
 
@@ -40,6 +41,7 @@ struct StationSettings {
   std::string choice;                         // --device: only the devices it names
   std::string logPath;                        // --log; empty: none
   int pollMs = 500;                           // how often the bus is looked at
+  int lingerMs = 3000;                        // how long a download that closed its output may go on
 };
 
 // The bus as it is now: the matching devices, in path order.
@@ -54,7 +56,7 @@ BusView attachedDevices();
 
 class Station {
  public:
-  Station(StationSettings settings, StationObserver& observer, DeviceBus bus = attachedDevices);
+  Station(StationSettings settings, StationSink sink, DeviceBus bus = attachedDevices);
   ~Station();
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
@@ -80,12 +82,13 @@ class Station {
   void take(const DeviceProcesses::Line& line);
   void dispatch(Work& work, const DeviceEvent& event);
   void finish(const std::string& path, int status);
+  void tell(StationReport report) const { sink_(report); }
   DeviceRecord recordOf(const Work& work, int status) const;
   void handleStops();
   bool stopped() const { return stopsSeen_ > 0; }
 
   StationSettings settings_;
-  StationObserver& observer_;
+  StationSink sink_;
   DeviceBus bus_;
   common::LineFile log_;
   std::unique_ptr<DeviceProcesses> processes_;

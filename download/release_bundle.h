@@ -1,0 +1,17 @@
+// Which release a download sends: the bundle its files are members of. The log's records, the
+// result events and the panels name it so; bundle/ makes it from an opened bundle.
+#pragma once
+
+#include <string>
+
+namespace vantor::download {
+
+// The release bundle a download sends from; all empty for loose files.
+struct ReleaseBundle {
+  std::string file;    // the bundle's path, as given
+  std::string label;
+  std::string sha256;  // of the archive file
+  bool empty() const { return file.empty(); }
+};
+
+}  // namespace vantor::download
