@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/shown_text.h"
 #include "download/download_panel.h"
 #include "download/slot_report.h"
 
@@ -211,10 +212,7 @@ std::string utcTime(std::time_t time) {
 
 std::string labelProblem(const std::string& label) {
   if (label.empty()) return "the label is empty";
-  for (const char c : label) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "the label is not one line of text";
-  }
-  return {};
+  return common::shownTextProblem(label, "the label");
 }
 
 }  // namespace vantor::bundle

@@ -58,6 +58,9 @@ const std::vector<BadBundle>& badBundles() {
     {"not_download", "F/W fw.hdr: no sound download file: at offset 0: byte 0 is 0x41, not '$'"},
     {"port", "F/W fw.hdr: its port byte is 1; the manifest says 0"},
     {"no_manifest", "manifest.json is missing: this is no bundle"},
+    {"huge_size", "the member \"fw.hdr\" declares 4294967280 bytes, more than the "},
+    {"label_bidi", "manifest.json: the label holds the invisible formatting character U+202E at byte 8"},
+    {"label_control", "manifest.json: the label is not one line of text: it holds the control character U+001B at byte 7"},
   };
   return kBadBundles;
 }
