@@ -442,6 +442,20 @@ TEST_F(EngineTest, AFileThatCannotBeReadForItsTransferSaysWhy) {
   }
 }
 
+// A file that cannot be read once some of it went out says what the device holds; before the
+// first chunk, that it was not sent.
+TEST(SlotResultLine, AFileUnreadableInTheMiddleOfItsTransferSaysWhatTheDeviceHolds) {
+  download::SlotReport report;
+  report.outcome = SlotOutcome::FileUnreadable;
+  report.reason = "Input/output error";
+  report.payload = 8000;
+  report.sent = 4096;
+  EXPECT_EQ(download::slotResultLine(0, report, "fw.hdr"),
+            "F/W: stopped at 51 % (4096 of 8000 bytes of fw.hdr sent), it cannot be read: Input/output error");
+  report.sent = 0;
+  EXPECT_EQ(download::slotResultLine(0, report, "fw.hdr"), "F/W: fw.hdr not sent, it cannot be read: Input/output error");
+}
+
 TEST_F(EngineTest, NoBufferForTheFileIsLoggedAndTheSlotDropped) {
   // A sparse file far beyond memory, with an engine that would hold it whole: no buffer of
   // its size can be had.
