@@ -13,9 +13,8 @@ namespace vantor::headergen {
 // True when the text begins with "0x"; "0X" is not accepted.
 bool hasHexPrefix(std::string_view text);
 
-// The value of the digits after the "0x" prefix, read up to the first character that is not a
-// hexadecimal digit, as an unsigned 32-bit number: digits beyond the eighth shift the first
-// ones out, and no digits give 0. The caller checks the prefix first.
+// The value of the digits after the "0x" prefix, as an unsigned 32-bit number. The caller checks
+// the prefix and addressProblem() first.
 std::uint32_t addressValue(std::string_view text);
 
 // Why a text with the prefix is refused, so that a typo never aims the download elsewhere: no

@@ -174,8 +174,8 @@ ConversionStatus Conversion::run() {
   progress(textOf(" >> Target/Offset Address\t\t[%s]\r\n", in_.addressText.c_str()));
 
   if (!hasHexPrefix(in_.addressText)) {
-    report_(std::string(kNoHexPrefixLine), ReportKind::Failure);
-    return stop(" >> " + noPrefixProblem(in_.addressText) + "\r\n");
+    // The report's own words, then the text refused, as one failure that ends the conversion.
+    return stop(std::string(kNoHexPrefixLine) + " >> " + noPrefixProblem(in_.addressText) + "\r\n");
   }
   // A typo must never aim the download elsewhere: a text that is not "0x" and one to eight
   // digits is refused.

@@ -249,8 +249,7 @@ TEST(PanelCutShort, AFileCutShortIsRefusedWithAMessageAndTheDeviceTakesNothing) 
     ASSERT_TRUE(h.download());
     ASSERT_EQ(h.boxes.boxes.size(), 1u);
     EXPECT_EQ(h.boxes.boxes[0].text, "F/W: " + path + " is cut short: " + c.reason + ".\n\nNothing of it was sent.");
-    EXPECT_TRUE(hasLineIn(h, std::string("-> F/W: Fw_cut.hdr not sent, it is cut short: ") + c.reason))
-        << h.statusLines().back();
+    EXPECT_TRUE(hasLineIn(h, std::string("-> F/W: Fw_cut.hdr not sent, it is cut short: ") + c.reason));
     EXPECT_TRUE(h.panel().progressBar(0)->IsFailed());
     EXPECT_TRUE(sim.transfers().empty()) << "the device took some of it";
   }

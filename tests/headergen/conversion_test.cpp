@@ -209,8 +209,7 @@ TEST_F(Conversion, EarlyStopsCreateNothing) {
   const std::string input = hexTo12FF(image);
   EXPECT_EQ(run(hg::Option::C, input, "0X1000"), hg::ConversionStatus::Stopped);
   auto expected = parameterLines("-C", input, dir.file("fw.hdr"), "0X1000");
-  expected.push_back(" >> Enter the Hexdecimal String As Parameter....\r\n");
-  expected.push_back(" >> the address \"0X1000\" does not begin with \"0x\"\r\n");
+  expected.push_back(" >> Enter the Hexdecimal String As Parameter....\r\n >> the address \"0X1000\" does not begin with \"0x\"\r\n");
   EXPECT_EQ(lines, expected);
   expectFailureLast();
   EXPECT_FALSE(fileExists(dir.file("fw.bin")));
