@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "common/output_file.h"
@@ -32,12 +33,13 @@ FileError writeFailure(const common::OutputFile& file) {
   return error;
 }
 
-// Streams a slot's member into `path`, hashing it on the way.
-FileError extractMember(const Bundle& bundle, const ManifestSlot& slot, const std::string& path, const Progress& progress) {
+// Streams a slot's member into `file`'s temporary for `path`, hashing it on the way; finished,
+// not yet in place.
+FileError extractMember(const Bundle& bundle, const ManifestSlot& slot, const std::string& path, const Progress& progress,
+                        common::OutputFile& file) {
   std::string problem;
   const auto reader = bundle.openMember(slot.slot, &problem);
   if (!reader) return FileError::because(bundle.path(), problem);
-  common::OutputFile file;
   if (!file.create(path)) return writeFailure(file);
   common::Sha256 digest;
   std::vector<std::uint8_t> piece(kPiece);
@@ -56,7 +58,7 @@ FileError extractMember(const Bundle& bundle, const ManifestSlot& slot, const st
   if (done != slot.size || digest.finishHex() != slot.sha256) {
     return FileError::because(bundle.path(), slot.file + ": the archive changed since it was checked; " + path + " was not written");
   }
-  if (!file.commit()) return writeFailure(file);
+  if (!file.finish()) return writeFailure(file);
   return {};
 }
 
@@ -78,15 +80,26 @@ FileError extractBundle(const Bundle& bundle, const std::string& folder, const P
     if (FileError problem = targetProblem(target); problem.failed()) return problem;
   }
 
-  common::OutputFile file;
-  if (!file.create(targets.front()) || !file.write(bundle.manifestJson().data(), bundle.manifestJson().size()) ||
-      !file.commit()) {
-    return writeFailure(file);
-  }
-  if (written != nullptr) written->push_back(targets.front());
+  // Every file is written under a temporary name beside its own and renamed into place only
+  // once all are complete, the manifest last: a full disk, a member that no longer matches or a
+  // stop leaves the folder as it was.
+  std::vector<std::unique_ptr<common::OutputFile>> files;
   for (std::size_t i = 0; i < manifest.slots.size(); ++i) {
-    if (FileError error = extractMember(bundle, manifest.slots[i], targets[i + 1], progress); error.failed()) return error;
-    if (written != nullptr) written->push_back(targets[i + 1]);
+    files.push_back(std::make_unique<common::OutputFile>());
+    if (FileError error = extractMember(bundle, manifest.slots[i], targets[i + 1], progress, *files.back());
+        error.failed()) {
+      return error;
+    }
+  }
+  files.push_back(std::make_unique<common::OutputFile>());
+  common::OutputFile& manifestFile = *files.back();
+  if (!manifestFile.create(targets.front()) ||
+      !manifestFile.write(bundle.manifestJson().data(), bundle.manifestJson().size()) || !manifestFile.finish()) {
+    return writeFailure(manifestFile);
+  }
+  for (const auto& file : files) {
+    if (!file->commit()) return writeFailure(*file);
+    if (written != nullptr) written->push_back(file->path());
   }
   return {};
 }

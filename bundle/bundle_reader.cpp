@@ -10,6 +10,7 @@
 #include <map>
 
 #include "bundle/archive_file.h"
+#include "bundle/central_directory.h"
 #include "bundle/member_check.h"
 #include "bundle/member_names.h"
 #include "common/input_file.h"
@@ -223,6 +224,9 @@ bool startsAsArchive(int fd) {
 // Why libzip does not take the file as an archive.
 std::string openProblem(const detail::ArchiveFile& file, zip_error_t* error) {
   if (zip_error_code_zip(error) == ZIP_ER_EXISTS) return "two members share a name";
+  // Sizes in the central directory that no archive of this size can hold are named as such,
+  // whichever refusal libzip gives for them.
+  if (std::string declared = detail::declaredSizeProblem(file.fd(), file.size()); !declared.empty()) return declared;
   if (zip_error_code_zip(error) != ZIP_ER_NOZIP) return "the archive is damaged: " + detail::errorText(error);
   return startsAsArchive(file.fd()) ? "the archive is cut short: the end of its central directory is missing"
                                     : "it is not a zip archive";

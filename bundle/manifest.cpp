@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/shown_text.h"
 #include "download/slot_table.h"
 
 namespace vantor::bundle {
@@ -195,10 +196,7 @@ std::optional<Manifest> parseManifest(const std::string& text, std::string& prob
 
 std::string labelProblem(const std::string& label) {
   if (label.empty()) return "the label is empty";
-  for (const char c : label) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "the label is not one line of text";
-  }
-  return {};
+  return common::shownTextProblem(label, "the label");
 }
 
 }  // namespace vantor::bundle

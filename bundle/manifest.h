@@ -65,7 +65,8 @@ std::optional<Manifest> parseManifest(const std::string& text, std::string& prob
 // A time as the manifest writes it: "YYYY-MM-DDTHH:MM:SSZ".
 using common::utcTime;
 
-// Why `label` cannot be a bundle's label (empty, not one line), or "".
+// Why `label` cannot be a bundle's label (empty, or not one line of text that shows what it holds:
+// common/shown_text.h), or "".
 std::string labelProblem(const std::string& label);
 
 }  // namespace vantor::bundle

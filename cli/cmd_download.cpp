@@ -128,7 +128,8 @@ int runDownload(int argc, char** argv) {
   if (const auto value = args.value("--wait")) {
     if (several) return usage("--wait is for a download to one device", false);
     wait = readWaitLimit(*value);
-    if (!wait) return usage("--wait takes a whole number of seconds: --wait=30", false);
+    // "--wait=" is a number left out, not a wait without limit ("--wait" alone).
+    if (!wait || args.emptyAfterEquals("--wait")) return usage("--wait takes a whole number of seconds: --wait=30", false);
   }
   release::DownloadSlots slots;
   if (const std::string error = release::readSlots(args, slots); !error.empty()) return usage(error, false);

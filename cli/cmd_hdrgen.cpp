@@ -60,6 +60,7 @@ int runHdrgen(int argc, char** argv) {
     // The address must be "0x" and hexadecimal digits: a usage error, in the report's words.
     if (!hg::hasHexPrefix(*address)) {
       writeReportLine(hg::kNoHexPrefixLine, stderr);
+      writeReportLine(" >> " + hg::noPrefixProblem(*address) + "\r\n", stderr);
       return kExitUsage;
     }
     if (const std::string problem = hg::addressProblem(*address); !problem.empty()) return usageError(problem);

@@ -34,6 +34,7 @@ Args::Args(int argc, char** argv, std::vector<OptionRule> rules) {
       return;
     }
     if (option->optionalValue) {
+      if (inlineValue && inlineValue->empty()) emptyAfterEquals_.push_back(name);
       given_.emplace_back(name, inlineValue.value_or(""));
       continue;
     }
@@ -69,6 +70,13 @@ std::optional<std::string> Args::value(const std::string& name) const {
     if (n == name) found = v;
   }
   return found;
+}
+
+bool Args::emptyAfterEquals(const std::string& name) const {
+  for (const auto& n : emptyAfterEquals_) {
+    if (n == name) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> Args::values(const std::string& name) const {

@@ -30,10 +30,14 @@ class Args {
   const std::vector<std::string>& positional() const { return positional_; }
   // Options in the order given (name, value), for commands where order matters.
   const std::vector<std::pair<std::string, std::string>>& given() const { return given_; }
+  // True when an option of optional value was given with "=" and nothing after it ("--wait="),
+  // which is not the option given alone.
+  bool emptyAfterEquals(const std::string& name) const;
 
  private:
   std::vector<std::pair<std::string, std::string>> given_;
   std::vector<std::string> positional_;
+  std::vector<std::string> emptyAfterEquals_;
   std::string error_;
 };
 

@@ -29,20 +29,11 @@ HexDigitsRead readHexDigits(std::string_view text) {
   for (const char c : text) {
     const int digit = hexDigit(c);
     if (digit < 0) break;
-    if ((read.value >> 28) != 0) read.shiftedOut = true;
     read.value = read.value << 4 | static_cast<std::uint32_t>(digit);
     ++read.digits;
   }
   read.ignored = text.substr(read.digits);
   return read;
-}
-
-std::string hexReadingWarning(std::string_view typed, const HexDigitsRead& read) {
-  if (read.ignored.empty() && !read.shiftedOut) return {};
-  std::string warning = "the address \"" + std::string(typed) + "\" is taken as " + hexText(read.value);
-  if (!read.ignored.empty()) warning += "; \"" + std::string(read.ignored) + "\" after its digits is ignored";
-  if (read.shiftedOut) warning += "; only its last eight digits count";
-  return warning;
 }
 
 std::string hexText(std::uint64_t value) {

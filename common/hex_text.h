@@ -28,14 +28,9 @@ std::optional<std::uint32_t> parseHexAddress(std::string_view text);
 struct HexDigitsRead {
   std::uint32_t value = 0;
   std::size_t digits = 0;        // how many were read; 0: the text gives no number at all
-  bool shiftedOut = false;       // a digit other than 0 was shifted out of the 32 bits
   std::string_view ignored;      // what follows the digits
 };
 HexDigitsRead readHexDigits(std::string_view text);
-
-// What an operator is told about an address text `typed` that was read as `read`: the value
-// taken, and what of the text does not count. Empty when every character counted.
-std::string hexReadingWarning(std::string_view typed, const HexDigitsRead& read);
 
 // "0x" and lower-case hexadecimal digits, as messages show an address ("0x1000fe").
 std::string hexText(std::uint64_t value);

@@ -49,7 +49,8 @@ DownloadResult DownloadEngine::run() {
     }
     SlotReport& report = result.reports[static_cast<std::size_t>(slot)];
     panel_.slotStarted(slot);
-    const bool ready = checkAndLog(slot, report);
+    format::DownloadHeader header;
+    const bool ready = checkAndLog(slot, report, header);
     if (ready && !panel_.usbPresent()) {
       panel_.messageBox(kMsgUsbDisconnect);
       panel_.enableDownloadButton(true);
@@ -58,7 +59,7 @@ DownloadResult DownloadEngine::run() {
       notReached(slot);
       return finished();
     }
-    if (ready) transfer(slot, report);
+    if (ready) transfer(slot, header, report);
     if (report.outcome != SlotOutcome::Unused) panel_.slotEnded(slot, report);
     if (report.outcome == SlotOutcome::Stopped) {
       notReached(slot);
@@ -71,7 +72,7 @@ DownloadResult DownloadEngine::run() {
   return finished();
 }
 
-bool DownloadEngine::checkAndLog(int slot, SlotReport& report) {
+bool DownloadEngine::checkAndLog(int slot, SlotReport& report, format::DownloadHeader& header) {
   SlotOutcome& outcome = report.outcome;
   const std::string path = panel_.slotPath(slot);
   const RecordRead record = source_ != nullptr && !path.empty() ? readRecord(*source_, slot) : readRecord(path);
@@ -98,6 +99,8 @@ bool DownloadEngine::checkAndLog(int slot, SlotReport& report) {
     outcome = SlotOutcome::TooShort;
     return false;
   }
+  header = record.parsed.header;
+  if (refusedAsCutShort(slot, header, record.fileSize, report)) return false;
   for (const std::string& line : slotStatusLines(record.parsed.header, panel_.localTime())) {
     panel_.appendStatusLine(line);
   }
@@ -119,7 +122,17 @@ SlotOutcome outcomeOf(StreamedFile::Status status) {
 
 }  // namespace
 
-void DownloadEngine::transfer(int slot, SlotReport& report) {
+bool DownloadEngine::refusedAsCutShort(int slot, const format::DownloadHeader& header, long long fileSize,
+                                       SlotReport& report) {
+  const long long payload = fileSize - static_cast<long long>(format::kHeaderAreaSize);
+  if (payload >= format::leastWholePayload(header)) return false;
+  panel_.messageBox(cutShortMessage(slot, panel_.slotPath(slot), header, payload));
+  report.outcome = SlotOutcome::CutShort;
+  report.reason = cutShortReason(header, payload);
+  return true;
+}
+
+void DownloadEngine::transfer(int slot, const format::DownloadHeader& header, SlotReport& report) {
   std::unique_ptr<UsbPipe> pipe = transport_.openFile(pipeName_);
   if (!pipe) {
     panel_.errorBox(kMsgCannotOpenUsb);
@@ -143,6 +156,11 @@ void DownloadEngine::transfer(int slot, SlotReport& report) {
     pipe.reset();  // closed before the operator is asked to look
     panel_.messageBox(fileTooShortMessage(file.size()));
     report.outcome = SlotOutcome::TooShort;
+    return;
+  }
+  if (file.size() - static_cast<long long>(format::kHeaderAreaSize) < format::leastWholePayload(header)) {
+    pipe.reset();  // cut short since the check; closed before the operator is asked to look
+    refusedAsCutShort(slot, header, file.size(), report);
     return;
   }
   report.payload = file.size() - static_cast<long long>(format::kHeaderAreaSize);

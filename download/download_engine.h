@@ -12,6 +12,9 @@
 //   first byte not '$'             "No HDR file!", slot skipped
 //   shorter than 1024 bytes        a "File too short!" message, slot skipped (checked with the
 //                                  header, and again once the file is read)
+//   payload less than its header's size holds (format::leastWholePayload): a message naming
+//                                  the slot, the file and both sizes, slot skipped (checked
+//                                  with the header, and again once the file is opened)
 //   no device (flag read once per slot, after its five lines)
 //                                  "USB disconnect!\n\nCheck USB!", button enabled, command ends
 //   pipe cannot be opened          "Can't open USB device.\n" (caption "Error"), slot skipped
@@ -79,9 +82,13 @@ class DownloadEngine {
                       const std::function<void()>& meanwhile = [] {});
 
  private:
-  // Header check and the five lines; false when the slot is skipped (outcome set).
-  bool checkAndLog(int slot, SlotReport& report);
-  void transfer(int slot, SlotReport& report);
+  // Header check and the five lines; false when the slot is skipped (outcome set). `header`
+  // receives the record that passed.
+  bool checkAndLog(int slot, SlotReport& report, format::DownloadHeader& header);
+  // A file of `fileSize` bytes with too little payload for its header (see
+  // format::leastWholePayload): said to the operator, the slot's outcome set; true then.
+  bool refusedAsCutShort(int slot, const format::DownloadHeader& header, long long fileSize, SlotReport& report);
+  void transfer(int slot, const format::DownloadHeader& header, SlotReport& report);
   void sendPayload(UsbPipe& pipe, StreamedFile& file, int slot, SlotReport& report);
 
   DownloadPanel& panel_;

@@ -40,9 +40,12 @@ std::string slotResultLine(int slot, const SlotReport& r, const std::string& pat
     case SlotOutcome::FileReadError:
       text = notSent + (r.reason.empty() ? ", it is shorter than a download header (15 bytes)" : cannotBeRead(r.reason));
       break;
-    case SlotOutcome::FileUnreadable: text = notSent + cannotBeRead(r.reason); break;
+    case SlotOutcome::FileUnreadable:
+      text = (r.sent > 0 ? stoppedAt(r, path) : notSent) + cannotBeRead(r.reason);
+      break;
     case SlotOutcome::NoHeader: text = notSent + ", it is not a download file"; break;
     case SlotOutcome::TooShort: text = notSent + ", it is shorter than its header area"; break;
+    case SlotOutcome::CutShort: text = notSent + ", it is cut short: " + r.reason; break;
     case SlotOutcome::NoDevice: text = notSent + ", no device"; break;
     case SlotOutcome::NotReached: text = notSent; break;
     case SlotOutcome::PipeNotOpened: text = withReason(notSent + ", the device's pipe could not be opened", r.reason); break;

@@ -19,6 +19,7 @@ enum class SlotOutcome {
   FileUnreadable,  // the file could not be opened or read for the transfer
   NoMemory,        // no memory for the window the file is read through
   TooShort,        // shorter than the 1024-byte header area
+  CutShort,        // its payload is less than a whole file with its header holds
   PreambleFailed,  // the payload went out but the 20-byte preamble did not
   PayloadFailed,   // a chunk failed every try; the transfer ended there
   FileChanged,     // the file changed while it was sent
@@ -43,6 +44,8 @@ struct SlotReport {
 //   "F/W: 40000 bytes sent"                      ("..., sha256 <hex>" with the digest)
 //   "GPS DB: stopped at 29 % (4096 of 14000 bytes of db.hdr sent), device unplugged"
 //   "Voice: vo.hdr not sent, it is not a download file"
+// A file that could no longer be read once its transfer began says what the device holds, as
+// every other failure after the first chunk does ("stopped at ..., it cannot be read: ...").
 std::string slotResultLine(int slot, const SlotReport& report, const std::string& path, bool withDigest = false);
 
 }  // namespace vantor::download

@@ -1,5 +1,7 @@
 #include "download/status_lines.h"
 
+#include "download/slot_report.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -8,7 +10,7 @@ namespace {
 
 template <typename... Args>
 std::string format(const char* pattern, Args... args) {
-  char text[128];
+  char text[256];
   std::snprintf(text, sizeof text, pattern, args...);
   return text;
 }
@@ -45,6 +47,23 @@ std::string fileTooShortMessage(long long length) {
   return format("File too short!\n\nA download file holds a 1024-byte header area; this one has "
                 "%lld bytes.",
                 length);
+}
+
+std::string cutShortReason(const format::DownloadHeader& header, long long payloadOnDisk) {
+  const std::string onDisk = format("but only %lld %s its header area", payloadOnDisk,
+                                    payloadOnDisk == 1 ? "byte follows" : "bytes follow");
+  if (header.flashKind == static_cast<std::uint8_t>(format::FlashKind::NandFlash)) {
+    return format("its header's size %ld counts %lld NAND pages, %s, fewer than one for each page",
+                  static_cast<long>(header.size), static_cast<long long>(format::leastWholePayload(header)),
+                  onDisk.c_str());
+  }
+  return format("its header says %ld bytes, %s", static_cast<long>(header.size), onDisk.c_str());
+}
+
+std::string cutShortMessage(int slot, const std::string& path, const format::DownloadHeader& header,
+                            long long payloadOnDisk) {
+  return std::string(slotLabel(slot)) + ": " + path + " is cut short: " + cutShortReason(header, payloadOnDisk) +
+         ".\n\nNothing of it was sent.";
 }
 
 }  // namespace vantor::download

@@ -32,4 +32,14 @@ std::string memoryAllocationFailLine(long long fileSize);
 // slot is then skipped.
 std::string fileTooShortMessage(long long length);
 
+// Why a file whose payload on disk is less than a whole file with its header holds (see
+// format::leastWholePayload) cannot be sent: "its header says 307200 bytes, but only 5120
+// follow its header area", or for NAND the pages its size field counts.
+std::string cutShortReason(const format::DownloadHeader& header, long long payloadOnDisk);
+
+// Shown (as a default message box) for such a file, whose slot is then skipped: the slot, the
+// file and both sizes.
+std::string cutShortMessage(int slot, const std::string& path, const format::DownloadHeader& header,
+                            long long payloadOnDisk);
+
 }  // namespace vantor::download

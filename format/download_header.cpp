@@ -75,4 +75,10 @@ std::int32_t generatorFill(std::int32_t packageLength, bool nand, bool uart) {
   return roundUp(packageLength, block) - packageLength;
 }
 
+std::int64_t leastWholePayload(const DownloadHeader& header) {
+  if (header.size <= 0) return 0;
+  if (header.flashKind != static_cast<std::uint8_t>(FlashKind::NandFlash)) return header.size;
+  return (static_cast<std::int64_t>(header.size) + kNandPageSize - 1) / kNandPageSize;
+}
+
 }  // namespace vantor::format

@@ -68,6 +68,14 @@ ParseResult parseHeader(const std::uint8_t* data, std::size_t available);
 DownloadHeader generatorHeader(std::int32_t packageLength, std::uint32_t startAddress, bool nand,
                                bool uart);
 
+// The fewest payload bytes (after the header area) that a whole file with this header holds;
+// a file with fewer was cut short and is never sent. E-flash and Serial flash: the size field,
+// since every writer fills the payload up to it. NAND: one byte for each 512-byte page the size
+// field counts (rounded up), since a package's size counts whole pages from its start page while
+// its data is packed: a NAND image of small pictures holds far less than its size says, but at
+// least one byte of each page it reaches. 0 when the size field is negative.
+std::int64_t leastWholePayload(const DownloadHeader& header);
+
 // Zero bytes that follow a generator's package on disk: up to a multiple of 1024 (UART) or
 // 64 (USB with Serial); none for USB with NAND.
 std::int32_t generatorFill(std::int32_t packageLength, bool nand, bool uart);

@@ -14,12 +14,17 @@ bool hasHexPrefix(std::string_view text) { return text.substr(0, 2) == "0x"; }
 std::uint32_t addressValue(std::string_view text) { return common::readHexDigits(digitsOf(text)).value; }
 
 std::string addressProblem(std::string_view text) {
-  if (common::readHexDigits(digitsOf(text)).digits > 0) return {};
-  return "the address \"" + std::string(text) + "\" has no hexadecimal digit after \"0x\"";
+  const common::HexDigitsRead read = common::readHexDigits(digitsOf(text));
+  const std::string named = "the address \"" + std::string(text) + "\"";
+  if (read.digits == 0) return named + " has no hexadecimal digit after \"0x\"";
+  if (read.digits > 8) return named + " has more than eight hexadecimal digits";
+  if (!read.ignored.empty()) return named + " has \"" + std::string(read.ignored) + "\" after its hexadecimal digits";
+  return {};
 }
 
-std::string addressWarning(std::string_view text) {
-  return common::hexReadingWarning(text, common::readHexDigits(digitsOf(text)));
+std::string noPrefixProblem(std::string_view text) {
+  if (text.empty()) return "no address was typed";
+  return "the address \"" + std::string(text) + "\" does not begin with \"0x\"";
 }
 
 }  // namespace vantor::headergen

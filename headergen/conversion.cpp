@@ -174,15 +174,13 @@ ConversionStatus Conversion::run() {
   progress(textOf(" >> Target/Offset Address\t\t[%s]\r\n", in_.addressText.c_str()));
 
   if (!hasHexPrefix(in_.addressText)) {
-    return stop(std::string(kNoHexPrefixLine));
+    // The report's own words, then the text refused, as one failure that ends the conversion.
+    return stop(std::string(kNoHexPrefixLine) + " >> " + noPrefixProblem(in_.addressText) + "\r\n");
   }
-  // A typo must not aim the download elsewhere unnoticed: no digit at all is refused, and a
-  // text read only in part says what it is taken as.
+  // A typo must never aim the download elsewhere: a text that is not "0x" and one to eight
+  // digits is refused.
   if (const std::string problem = addressProblem(in_.addressText); !problem.empty()) {
     return stop(" >> " + problem + "\r\n");
-  }
-  if (const std::string warning = addressWarning(in_.addressText); !warning.empty()) {
-    report_(" >> Warning: " + warning + "\r\n", ReportKind::Warning);
   }
   address_ = addressValue(in_.addressText);
   if (const auto refused = checkPaths()) return *refused;

@@ -47,7 +47,7 @@ struct ConversionInputs {
 
 enum class ReportKind {
   Progress,  // a step went well
-  Warning,   // the conversion goes on, but the operator must know (an address read in part)
+  Warning,   // the conversion goes on, but the operator must know
   Failure,   // the conversion ends with this line
 };
 

@@ -246,7 +246,7 @@ void CHeaderGenDlg::OnFileOpen() {
 void CHeaderGenDlg::OnConvert() {
   if (m_conversion) return;  // one conversion at a time
   UpdateData(true);
-  // "0x" with no digit after it would read as 0 and aim the download at address 0x0.
+  // A typo ("0x", "0x10O0", a ninth digit) would aim the download at another address.
   if (hasHexPrefix(m_strAddress)) {
     if (std::string problem = addressProblem(m_strAddress); !problem.empty()) {
       problem[0] = 'T';

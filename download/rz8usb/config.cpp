@@ -1,10 +1,14 @@
 #include "download/rz8usb/config.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "common/input_file.h"
 
 namespace rz8usb {
 namespace {
@@ -36,11 +40,45 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// The configuration file's text, read as every input is: a regular file only (a FIFO, a device
+// or a folder is refused before anything waits on it), and no more than kConfigLimit bytes. True
+// with `text` set when it was read, or with `text` empty when there is no such file; false with
+// `problem` naming the file and the reason otherwise.
+constexpr std::size_t kConfigLimit = 64 * 1024;
+
+bool readConfigText(const std::string& path, std::string& text, std::string& problem) {
+  text.clear();
+  vantor::common::FileError error;
+  std::uint64_t length = 0;
+  const int fd = vantor::common::openInputFile(path, &error, &length);
+  if (fd < 0 && error.error == ENOENT) return true;
+  std::string reason;
+  if (fd < 0) {
+    reason = error.reason();
+  } else if (length > kConfigLimit) {
+    reason = "it holds " + std::to_string(length) + " bytes, more than a configuration file's " +
+             std::to_string(kConfigLimit);
+  } else {
+    text.resize(kConfigLimit + 1);
+    const long long n = vantor::common::readUpTo(fd, text.data(), text.size());
+    if (n < 0) reason = std::strerror(errno);
+    else if (static_cast<std::size_t>(n) > kConfigLimit) reason = "it grew past " + std::to_string(kConfigLimit) + " bytes";
+    text.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  }
+  if (fd >= 0) ::close(fd);
+  if (reason.empty()) return true;
+  text.clear();
+  problem = "the configuration file " + path + " cannot be read: " + reason;
+  return false;
+}
+
 // The "device" line of the configuration file, as "device = VID:PID"; lines of other keys,
-// blank lines and comments ("#") are skipped. False when the file is absent.
-bool readDeviceLine(const std::string& path, DeviceIdSetting& setting) {
-  std::ifstream in(path);
-  if (!in) return false;
+// blank lines and comments ("#") are skipped. An absent file sets nothing; one that cannot be
+// read says why in the setting's problem.
+void readDeviceLine(const std::string& path, DeviceIdSetting& setting) {
+  std::string text;
+  if (!readConfigText(path, text, setting.problem)) return;
+  std::istringstream in(text);
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
@@ -56,7 +94,6 @@ bool readDeviceLine(const std::string& path, DeviceIdSetting& setting) {
       setting.problem = path + ", line " + std::to_string(number) + ": \"" + value + "\" is not VID:PID in hex";
     }
   }
-  return true;
 }
 
 }  // namespace

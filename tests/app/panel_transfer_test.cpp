@@ -14,7 +14,9 @@
 
 #include "app/resource_ids.h"
 #include "panel_fixture.h"
+#include "tests/download/cut_short_cases.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/test_files.h"
 #include "widgets/gradient_progress_ctrl.h"
 
 namespace vantor::test {
@@ -230,6 +232,27 @@ TEST_F(PanelTransfer, EachSlotEndsWithOneLineSayingWhatTheDeviceHolds) {
   EXPECT_EQ(transfers[0].sha256, sha256Hex(fw.data(), fw.size()));
   expectCleanPrefix(transfers[1], db, 2, 0x100000);
   EXPECT_EQ(transfers[1].end, "unplugged");
+}
+
+// A file cut short (less payload than its header says) is refused with a message naming its
+// slot, the file and both sizes, and its line says so; the device takes nothing of it.
+TEST(PanelCutShort, AFileCutShortIsRefusedWithAMessageAndTheDeviceTakesNothing) {
+  for (const CutShortFile& c : kCutShortFiles) {
+    SCOPED_TRACE(c.name);
+    SimProcess sim;
+    PanelHarness h;
+    const std::string path = sim.dir() + "/Fw_cut.hdr";
+    writeBytes(path, cutShortBytes(c));
+    h.files.single.push_back(path);
+    h.click(IDC_FW_BROWSE);
+    ASSERT_TRUE(h.deviceShown()) << "the poll finds it";
+    ASSERT_TRUE(h.download());
+    ASSERT_EQ(h.boxes.boxes.size(), 1u);
+    EXPECT_EQ(h.boxes.boxes[0].text, "F/W: " + path + " is cut short: " + c.reason + ".\n\nNothing of it was sent.");
+    EXPECT_TRUE(hasLineIn(h, std::string("-> F/W: Fw_cut.hdr not sent, it is cut short: ") + c.reason));
+    EXPECT_TRUE(h.panel().progressBar(0)->IsFailed());
+    EXPECT_TRUE(sim.transfers().empty()) << "the device took some of it";
+  }
 }
 
 // Closing during a transfer: the operator is asked (No keeps the download going); after Yes, or

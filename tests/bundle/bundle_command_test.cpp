@@ -123,6 +123,11 @@ TEST_F(BundleCommand, UsageErrorsEndWithStatus2) {
            {"bundle create --label L -o rel.zip", "no slot given"},
            {"bundle create --fw fw.hdr -o rel.zip", "--label is needed"},
            {"bundle create --fw fw.hdr --label '' -o rel.zip", "the label is empty"},
+           // A right-to-left override would show "Release 4.2 UE" as "Release EU 2.4" on a terminal.
+           {"bundle create --fw fw.hdr --label 'Release \xe2\x80\xae" "4.2 UE' -o rel.zip",
+            "the label holds the invisible formatting character U+202E at byte 8"},
+           {"bundle create --fw fw.hdr --label \"$(printf 'Release\\033[2J')\" -o rel.zip",
+            "the label is not one line of text: it holds the control character U+001B at byte 7"},
            {"bundle create --fw fw.hdr --label L", "-o OUT is needed"},
            {"bundle create --fw fw.hdr --label L -o rel.zip --table t.h", "unknown option --table"},
            {"bundle check", "no bundle given"},

@@ -63,6 +63,9 @@ const std::vector<BadBundle>& badBundles() {
     {"address", "F/W fw.hdr: its start address field is 4096; the manifest says 4352"},
     {"manifest_over_limit", "manifest.json is longer than 1 MiB"},
     {"no_manifest", "manifest.json is missing: this is no bundle"},
+    {"huge_size", "the member \"fw.hdr\" declares 4294967280 bytes, more than the "},
+    {"label_bidi", "manifest.json: the label holds the invisible formatting character U+202E at byte 8"},
+    {"label_control", "manifest.json: the label is not one line of text: it holds the control character U+001B at byte 7"},
   };
   return kBadBundles;
 }

@@ -90,5 +90,27 @@ TEST_F(BundleSlotsTest, ABundleThatChangedAfterItsCheckIsNotSent) {
   EXPECT_TRUE(transport.delivered.empty()) << "no pipe opened";
 }
 
+// A bundle cut short while its slot streams: the slot's line says what the device holds, as
+// every failure after the first chunk does, not that nothing was sent.
+TEST_F(BundleSlotsTest, ABundleCutShortWhileItsSlotStreamsSaysWhatTheDeviceHolds) {
+  const std::shared_ptr<const Bundle> bundle = openBundle(request.output);
+  ASSERT_NE(bundle, nullptr);
+  transport.policy = [&](int index, std::size_t) {
+    // After the preamble and two chunks of the F/W member: the archive loses its second half.
+    if (index == 3) std::filesystem::resize_file(request.output, std::filesystem::file_size(request.output) / 2);
+    return true;
+  };
+  const download::DownloadResult result = run(bundle, 2048);
+  ASSERT_EQ(transport.delivered.size(), 1u) << "the later slot is not sent from a spoilt bundle";
+  const long long held = static_cast<long long>(transport.delivered[0].size()) - 20;
+  ASSERT_GT(held, 0);
+  const download::SlotReport& fw = result.reports[0];
+  EXPECT_TRUE(download::isFailure(fw.outcome));
+  EXPECT_EQ(fw.sent, held);
+  EXPECT_THAT(download::slotResultLine(0, fw, "fw.hdr"),
+              ::testing::StartsWith("F/W: stopped at " + std::to_string(held * 100 / (9 * 1024)) + " % (" +
+                                    std::to_string(held) + " of 9216 bytes of fw.hdr sent), "));
+}
+
 }  // namespace
 }  // namespace vantor::bundle::testing

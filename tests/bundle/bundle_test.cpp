@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
 
+#include "bundle/bundle_extract.h"
 #include "bundle/bundle_reader.h"
 #include "bundle/bundle_writer.h"
 #include "common/output_fault.h"
@@ -224,6 +226,42 @@ TEST_F(BundleFiles, AFullDiskAtAnyPointLeavesTheOutputAsItWas) {
     EXPECT_THAT(error.reason(), HasSubstr("No space left on device"));
     EXPECT_EQ(test::readBytes(out_), old);
     expectOnlyInputs({"release.zip"});
+  }
+}
+
+// An extraction onto a disk that fills up at any point is whole or absent: no member, no
+// manifest and no temporary appears, and a file of the same name that was there stays as it was.
+TEST_F(BundleFiles, AnExtractionCutShortByAFullDiskLeavesTheFolderAsItWas) {
+  ASSERT_FALSE(createBundle(everySlot()).failed());
+  BundleCheck check;
+  const auto bundle = openBundle(out_, &check);
+  ASSERT_NE(bundle, nullptr) << check.failure().message();
+  const std::string folder = dir_ / "unpacked";
+  std::uint64_t total = 0;
+  {
+    test::TempDir whole;
+    const common::ScopedWriteFault counting;
+    ASSERT_FALSE(extractBundle(*bundle, whole.path().string()).failed());
+    total = counting.bytesWritten();
+  }
+  const test::Bytes old = {'o', 'l', 'd'};
+  // At the first byte, inside the first and the second member, in the manifest (written last).
+  for (const std::uint64_t failAt : {std::uint64_t{0}, std::uint64_t{5000}, std::uint64_t{11000}, total - 1}) {
+    SCOPED_TRACE(failAt);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    test::writeBytes(folder + "/db.hdr", old);
+    std::vector<std::string> written;
+    const common::ScopedWriteFault fault(failAt);
+    const common::FileError error = extractBundle(*bundle, folder, {}, &written);
+    ASSERT_TRUE(error.failed());
+    EXPECT_TRUE(fault.triggered());
+    EXPECT_THAT(error.reason(), HasSubstr("No space left on device"));
+    EXPECT_TRUE(written.empty());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"db.hdr"}) << "a member, the manifest or a temporary was left";
+    EXPECT_EQ(test::readBytes(folder + "/db.hdr"), old);
   }
 }
 

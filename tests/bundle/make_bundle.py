@@ -95,6 +95,12 @@ elif case == "no_manifest":
     manifest = None
 elif case == "corrupt":
     pass  # one byte of the member's data turned over below
+elif case == "huge_size":
+    pass  # the member's declared sizes patched below, in its local header and the central directory
+elif case == "label_bidi":
+    manifest["label"] = "Release \u202e4.2 UE"
+elif case == "label_control":
+    manifest["label"] = "Release\u001b[2J 4.2"
 elif case == "swapped":
     # The manifest of FILE, a member of the same size whose last byte differs: the archive of a
     # sound bundle with one byte of its member replaced, central directory and CRC made anew.
@@ -124,3 +130,19 @@ if case == "corrupt":
         byte = f.read(1)[0]
         f.seek(at)
         f.write(bytes([byte ^ 0xFF]))
+
+if case == "huge_size":
+    huge = struct.pack("<II", 0xFFFFFFF0, 0xFFFFFFF0)  # its stored and its whole size
+    with open(out, "r+b") as f:
+        whole = f.read()
+        directory = struct.unpack("<I", whole[-6:-2])[0]  # the end record has no comment
+        at = directory
+        while whole[at:at + 4] == b"PK\x01\x02":
+            name_length, extra_length, comment_length = struct.unpack("<HHH", whole[at + 28:at + 34])
+            start = struct.unpack("<I", whole[at + 42:at + 46])[0]
+            if whole[at + 46:at + 46 + name_length] == b"fw.hdr":
+                f.seek(at + 20)
+                f.write(huge)
+                f.seek(start + 18)
+                f.write(huge)
+            at += 46 + name_length + extra_length + comment_length

@@ -2,6 +2,8 @@
 // a diagnosis against a running and an unplugged simulator.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "doctor/doctor.h"
@@ -34,6 +36,35 @@ TEST(DoctorCommand, RuleIsMadeFromTheConfiguredIds) {
   run = test::runProgram(withFile + "RZ8USB_BACKEND=usb " + kVantor + " doctor", scratch.path().string());
   EXPECT_NE(run.out.find("Device ids: 1d6b:0104 (" + conf + ")"), std::string::npos) << run.out;
   EXPECT_EQ(test::runProgram(kVantor + " doctor --udev-rul", scratch.path().string()).status, 2);
+}
+
+// A configuration file that is a FIFO or /dev/zero holds none of the commands that read it: each
+// ends (a hang is killed by the guard and fails), and doctor says why the ids are the
+// placeholder, naming the file.
+TEST(DoctorCommand, AConfigurationFileThatIsNoRegularFileHoldsNoCommandAndDoctorSaysWhy) {
+  test::TempDir scratch;
+  const std::string fifo = scratch.file("devices.conf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string file;
+    const char* reason;
+  } configs[] = {{fifo, "it is a named pipe (FIFO), not a regular file"},
+                 {"/dev/zero", "it is a device, not a regular file"}};
+  for (const auto& config : configs) {
+    SCOPED_TRACE(config.file);
+    const std::string env = "timeout -s KILL 60 env -u RZ8USB_DEVICE RZ8USB_BACKEND=usb RZ8USB_CONFIG=" + config.file + " ";
+    for (const char* command : {"devices", "download --fw fw.hdr"}) {
+      const test::ProgramRun run = test::runProgram(env + kVantor + " " + command, scratch.path().string());
+      EXPECT_NE(run.status, -1) << command << " was killed: it waited on the file";
+      EXPECT_NE(run.status, 137) << command << " was killed: it waited on the file";
+    }
+    const test::ProgramRun run = test::runProgram(env + kVantor + " doctor", scratch.path().string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Device ids: the configuration file " + config.file + " cannot be read: " + config.reason +
+                           "; ffff:0001 is used"),
+              std::string::npos)
+        << run.out;
+  }
 }
 
 // --install-udev-rule writes the rule for the configured ids, whole or not at all, and grants

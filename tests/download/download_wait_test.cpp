@@ -48,7 +48,7 @@ TEST(DownloadWait, ADeviceAttachedLateGetsTheDownload) {
   EXPECT_TRUE(waiting.exitedWith(0)) << waiting.err();
   EXPECT_EQ(sim.readFlash(2, 0x4000, 3000), std::vector<std::uint8_t>(file.begin() + 1024, file.end()));
 
-  for (const char* wrong : {" --wait=0", " --wait=soon", " --wait --station", " --wait=5 --all-devices"}) {
+  for (const char* wrong : {" --wait=0", " --wait=soon", " --wait=", " --wait --station", " --wait=5 --all-devices"}) {
     run = runProgram(download + wrong, dir.path().string());
     EXPECT_EQ(run.status, 2) << wrong;
     EXPECT_THAT(run.err, HasSubstr("--wait")) << wrong;

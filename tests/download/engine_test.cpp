@@ -10,6 +10,7 @@
 #include "common/sha256.h"
 #include "download/download_engine.h"
 #include "download/status_lines.h"
+#include "tests/download/cut_short_cases.h"
 #include "tests/download/fakes.h"
 
 namespace vantor::test {
@@ -339,6 +340,87 @@ TEST_F(EngineTest, AFileThatShrankBelowItsHeaderAreaSinceTheCheckIsNotSent) {
   EXPECT_THAT(matching("box"), ElementsAre(HasSubstr("File too short!")));
 }
 
+// A file with less payload than its header says is refused before its pipe is opened: a message
+// naming the slot, the file and both sizes, and a result line that says the same; the next
+// slot goes on.
+TEST(EngineCutShort, AFileCutShortIsRefusedByNameAndNothingOfItIsSent) {
+  for (const CutShortFile& c : kCutShortFiles) {
+    SCOPED_TRACE(c.name);
+    Transcript log;
+    RecordingPanel panel{log};
+    FakeTransport usb{log};
+    TempDir dir;
+    panel.paths[1] = dir.file("db.hdr");
+    writeBytes(panel.paths[1], cutShortBytes(c));
+    panel.paths[2] = dir.file("voice.hdr");
+    writeBytes(panel.paths[2], makeDownloadFile(100));
+    const auto result = DownloadEngine(panel, usb).run();
+    EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::Unused, SlotOutcome::CutShort, SlotOutcome::Sent,
+                                          SlotOutcome::Unused));
+    EXPECT_TRUE(result.anyFailed());
+    std::vector<std::string> boxes;
+    for (const auto& e : log) {
+      if (e.rfind("box ", 0) == 0) boxes.push_back(e);
+    }
+    EXPECT_THAT(boxes, ElementsAre("box GPS DB: " + panel.paths[1] + " is cut short: " + c.reason +
+                                   ".\n\nNothing of it was sent."));
+    EXPECT_EQ(download::slotResultLine(1, result.reports[1], "db.hdr"),
+              std::string("GPS DB: db.hdr not sent, it is cut short: ") + c.reason);
+    ASSERT_EQ(usb.delivered.size(), 1u) << "only the voice slot's pipe is opened";
+    EXPECT_EQ(usb.delivered[0].size(), 20u + 100u);
+  }
+}
+
+// What a whole file may hold other than its size field says is still sent as it is: a NAND
+// package's size counts whole pages while its data is packed (the image package of one 7-byte
+// picture at 0x1000 says 512 and holds 13), one byte per page is the least, and a payload longer
+// than the size field goes out whole, as it always did.
+TEST(EngineCutShort, WholeFilesWhoseSizeFieldDiffersFromTheirPayloadAreSent) {
+  const struct {
+    const char* name;
+    std::uint8_t kind;
+    std::int32_t size;
+    std::size_t onDisk;
+  } cases[] = {
+      {"NAND image of one small picture", 3, 512, 13},
+      {"NAND with one byte for each page", 3, 300000, 586},
+      {"Serial flash with more than its size", 2, 64, 100},
+      {"e-flash with exactly its size", 1, 4096, 4096},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Transcript log;
+    RecordingPanel panel{log};
+    FakeTransport usb{log};
+    TempDir dir;
+    panel.paths[0] = dir.file("fw.hdr");
+    const std::vector<std::uint8_t> bytes = cutShortBytes({c.name, 1, c.kind, 0x1000, c.size, c.onDisk, ""});
+    writeBytes(panel.paths[0], bytes);
+    const auto result = DownloadEngine(panel, usb).run();
+    EXPECT_EQ(result.slots[0], SlotOutcome::Sent);
+    ASSERT_EQ(usb.delivered.size(), 1u);
+    EXPECT_EQ(usb.delivered[0].size(), 20u + c.onDisk);
+  }
+}
+
+// Cut short between the header check and the transfer: refused when the file is opened for it,
+// the pipe closed again with nothing written.
+TEST_F(EngineTest, AFileCutShortSinceTheCheckIsNotSent) {
+  put(0, makeDownloadFile(5000, 1, 2));
+  put(1, makeDownloadFile(10));
+  bool cut = false;
+  usb.onOpenFile = [&] {
+    if (!cut) std::filesystem::resize_file(panel.paths[0], 1024 + 4999);
+    cut = true;
+  };
+  const auto result = run();
+  EXPECT_THAT(result.slots, ElementsAre(SlotOutcome::CutShort, SlotOutcome::Sent, SlotOutcome::Unused,
+                                        SlotOutcome::Unused));
+  ASSERT_EQ(usb.sizes.size(), 2u);
+  EXPECT_TRUE(usb.sizes[0].empty()) << "nothing of it may reach the device";
+  EXPECT_THAT(matching("box"), ElementsAre(HasSubstr("only 4999 bytes follow its header area")));
+}
+
 // A file that cannot be opened again for its transfer (gone, or a folder now, since the header
 // check): the slot is not sent, and its line says why, as the system said it.
 TEST_F(EngineTest, AFileThatCannotBeReadForItsTransferSaysWhy) {
@@ -372,6 +454,20 @@ TEST_F(EngineTest, AFileThatCannotBeReadForItsTransferSaysWhy) {
               std::string("F/W: slot0.hdr not sent, it cannot be read: ") + c.reason);
     std::filesystem::remove_all(panel.paths[0]);
   }
+}
+
+// A file that cannot be read once some of it went out says what the device holds; before the
+// first chunk, that it was not sent.
+TEST(SlotResultLine, AFileUnreadableInTheMiddleOfItsTransferSaysWhatTheDeviceHolds) {
+  download::SlotReport report;
+  report.outcome = SlotOutcome::FileUnreadable;
+  report.reason = "Input/output error";
+  report.payload = 8000;
+  report.sent = 4096;
+  EXPECT_EQ(download::slotResultLine(0, report, "fw.hdr"),
+            "F/W: stopped at 51 % (4096 of 8000 bytes of fw.hdr sent), it cannot be read: Input/output error");
+  report.sent = 0;
+  EXPECT_EQ(download::slotResultLine(0, report, "fw.hdr"), "F/W: fw.hdr not sent, it cannot be read: Input/output error");
 }
 
 TEST_F(EngineTest, NoBufferForTheFileIsLoggedAndTheSlotDropped) {

@@ -38,6 +38,7 @@ inline void PrintTo(SlotOutcome outcome, std::ostream* os) {
     case SlotOutcome::FileUnreadable: *os << "FileUnreadable"; return;
     case SlotOutcome::NoMemory: *os << "NoMemory"; return;
     case SlotOutcome::TooShort: *os << "TooShort"; return;
+    case SlotOutcome::CutShort: *os << "CutShort"; return;
     case SlotOutcome::PreambleFailed: *os << "PreambleFailed"; return;
     case SlotOutcome::PayloadFailed: *os << "PayloadFailed"; return;
     case SlotOutcome::FileChanged: *os << "FileChanged"; return;

@@ -8,49 +8,49 @@
 
 namespace hg = vantor::headergen;
 
-// The prefix is checked first; a text with it reads its digits up to the first other character,
-// is refused when it has none (it would aim at 0x0), and warns, naming the value taken, when
-// characters follow the digits or digits are shifted out.
-TEST(AddressText, NeedsALowerCaseHexPrefixRefusesNoDigitsAndWarnsOfWhatIsIgnored) {
+// The prefix is checked first; a text with it is taken only when one to eight hexadecimal digits
+// and nothing else follow it, and the refusal names the text and what is wrong with it. A text
+// without the prefix is named too.
+TEST(AddressText, NeedsALowerCaseHexPrefixAndOneToEightDigitsAndNothingElse) {
   struct Case {
     const char* text;
     bool prefixed;
-    bool refused;
     std::uint32_t value;
-    const char* warning;  // a part of the warning; nullptr: none
+    const char* problem;  // after the address text in quotes; nullptr: taken
   } cases[] = {
-      {"0x1000", true, false, 0x1000, nullptr},
-      {"0X1000", false, false, 0, nullptr},
-      {"1000", false, false, 0, nullptr},
-      {"", false, false, 0, nullptr},
-      {"x1000", false, false, 0, nullptr},
-      {"0x", true, true, 0, nullptr},
-      {"0xzz", true, true, 0, nullptr},
-      {"0x 10", true, true, 0, nullptr},
-      {"0xaBcD", true, false, 0xABCD, nullptr},
-      {"0xFFFFFFFF", true, false, 0xFFFFFFFF, nullptr},
-      {"0x000001000", true, false, 0x1000, nullptr},  // a leading zero shifted out changes nothing
-      {"0x1000zz", true, false, 0x1000, "the address \"0x1000zz\" is taken as 0x1000; \"zz\" after its digits is ignored"},
-      {"0x10O0", true, false, 0x10, "taken as 0x10; \"O0\" after"},
-      {"0x123456789", true, false, 0x23456789, "taken as 0x23456789; only its last eight digits count"},
+      {"0x1000", true, 0x1000, nullptr},
+      {"0xaBcD", true, 0xABCD, nullptr},
+      {"0xFFFFFFFF", true, 0xFFFFFFFF, nullptr},
+      {"0x00001000", true, 0x1000, nullptr},
+      {"0X1000", false, 0, nullptr},
+      {"1000", false, 0, nullptr},
+      {"", false, 0, nullptr},
+      {"x1000", false, 0, nullptr},
+      {"0x", true, 0, " has no hexadecimal digit after \"0x\""},
+      {"0xzz", true, 0, " has no hexadecimal digit after \"0x\""},
+      {"0x 10", true, 0, " has no hexadecimal digit after \"0x\""},
+      {"0x100000000", true, 0, " has more than eight hexadecimal digits"},
+      {"0x000001000", true, 0, " has more than eight hexadecimal digits"},
+      {"0x1000zz", true, 0, " has \"zz\" after its hexadecimal digits"},
+      {"0x10O0", true, 0, " has \"O0\" after its hexadecimal digits"},
+      {"0x1000 ", true, 0, " has \" \" after its hexadecimal digits"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     ASSERT_EQ(hg::hasHexPrefix(c.text), c.prefixed);
-    if (!c.prefixed) continue;
-    const std::string problem = hg::addressProblem(c.text);
-    EXPECT_EQ(!problem.empty(), c.refused) << problem;
-    if (c.refused) {
-      EXPECT_EQ(problem, std::string("the address \"") + c.text + "\" has no hexadecimal digit after \"0x\"");
+    if (!c.prefixed) {
+      EXPECT_EQ(hg::noPrefixProblem(c.text), *c.text == '\0' ? std::string("no address was typed")
+                                                               : std::string("the address \"") + c.text +
+                                                                     "\" does not begin with \"0x\"");
       continue;
     }
-    EXPECT_EQ(hg::addressValue(c.text), c.value);
-    const std::string warning = hg::addressWarning(c.text);
-    if (c.warning == nullptr) {
-      EXPECT_EQ(warning, "");
-    } else {
-      EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
+    const std::string problem = hg::addressProblem(c.text);
+    if (c.problem != nullptr) {
+      EXPECT_EQ(problem, std::string("the address \"") + c.text + "\"" + c.problem);
+      continue;
     }
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(hg::addressValue(c.text), c.value);
   }
 }
 

@@ -209,20 +209,30 @@ TEST_F(Conversion, EarlyStopsCreateNothing) {
   const std::string input = hexTo12FF(image);
   EXPECT_EQ(run(hg::Option::C, input, "0X1000"), hg::ConversionStatus::Stopped);
   auto expected = parameterLines("-C", input, dir.file("fw.hdr"), "0X1000");
-  expected.push_back(" >> Enter the Hexdecimal String As Parameter....\r\n");
+  expected.push_back(" >> Enter the Hexdecimal String As Parameter....\r\n >> the address \"0X1000\" does not begin with \"0x\"\r\n");
   EXPECT_EQ(lines, expected);
   expectFailureLast();
   EXPECT_FALSE(fileExists(dir.file("fw.bin")));
   EXPECT_FALSE(fileExists(dir.file("fw.hdr")));
 
-  // "0x" without a digit would aim the download at 0x0.
-  EXPECT_EQ(run(hg::Option::C, input, "0xZZ"), hg::ConversionStatus::Stopped);
-  expected = parameterLines("-C", input, dir.file("fw.hdr"), "0xZZ");
-  expected.push_back(" >> the address \"0xZZ\" has no hexadecimal digit after \"0x\"\r\n");
-  EXPECT_EQ(lines, expected);
-  expectFailureLast();
-  EXPECT_FALSE(fileExists(dir.file("fw.bin")));
-  EXPECT_FALSE(fileExists(dir.file("fw.hdr")));
+  // A typo never aims the download elsewhere: no digit (0x0), a ninth digit (0x0 from
+  // "0x100000000") and a letter among the digits (0x10 from "0x10O0") are each refused.
+  const struct {
+    const char* text;
+    const char* problem;
+  } typos[] = {{"0xZZ", "has no hexadecimal digit after \"0x\""},
+               {"0x100000000", "has more than eight hexadecimal digits"},
+               {"0x10O0", "has \"O0\" after its hexadecimal digits"}};
+  for (const auto& typo : typos) {
+    SCOPED_TRACE(typo.text);
+    EXPECT_EQ(run(hg::Option::C, input, typo.text), hg::ConversionStatus::Stopped);
+    expected = parameterLines("-C", input, dir.file("fw.hdr"), typo.text);
+    expected.push_back(std::string(" >> the address \"") + typo.text + "\" " + typo.problem + "\r\n");
+    EXPECT_EQ(lines, expected);
+    expectFailureLast();
+    EXPECT_FALSE(fileExists(dir.file("fw.bin")));
+    EXPECT_FALSE(fileExists(dir.file("fw.hdr")));
+  }
 
   EXPECT_EQ(run(hg::Option::C, dir.file("missing.hex"), "0x1000"), hg::ConversionStatus::Stopped);
   EXPECT_EQ(lines.back(), " >> Cannot open input(1) file.\r\n >> " + dir.file("missing.hex") +

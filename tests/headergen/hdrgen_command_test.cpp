@@ -91,8 +91,12 @@ TEST(HdrgenCommand, AnAddressWithoutItsPrefixIsAUsageError) {
   vantor::test::writeText(dir.file("fw.hex"), vantor::test::hexRecord(0, 0, {1}) + "\n");
   const auto r = hdrgen({"-C", dir.file("fw.hex"), "--address", "1000"});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, " >> Enter the Hexdecimal String As Parameter....\r\n");
+  EXPECT_EQ(r.err, " >> Enter the Hexdecimal String As Parameter....\r\n"
+                   " >> the address \"1000\" does not begin with \"0x\"\r\n");
   EXPECT_EQ(r.out, "");
+  const auto empty = hdrgen({"-C", dir.file("fw.hex"), "--address", ""});
+  EXPECT_EQ(empty.exitCode, 2);
+  EXPECT_EQ(empty.err, " >> Enter the Hexdecimal String As Parameter....\r\n >> no address was typed\r\n");
 }
 
 TEST(HdrgenCommand, UsageErrors) {

@@ -147,6 +147,44 @@ TEST(InspectImagePackage, AWrongFirstPageNamesThePageOfTheRecord) {
       << findingsText(in);
 }
 
+// What the download refuses as cut short, a whole package never is: the writers' own packages,
+// in every layout, hold at least the payload their header asks of a download. A NAND image of
+// many small pictures says far more than it holds (its size counts a page for each picture),
+// which is why NAND asks only one byte for each page its size counts.
+TEST(WholePackages, HoldAtLeastThePayloadTheirHeaderAsksOfADownload) {
+  std::vector<BuiltPackage> built;
+  const std::vector<VoiceStream> streams = {{patternBytes(300, 1), "8000", "4"},
+                                            {patternBytes(513, 2), "16000", "3"},
+                                            {patternBytes(1, 3), "22050", "4"}};
+  test::TempDir folder;
+  for (const bool nand : {false, true}) {
+    for (const bool uart : {false, true}) {
+      for (const std::uint32_t start : {0x20000u, 0x201FFu}) {
+        built.push_back(buildVoicePackage(folder.path().string(), {"", nand, uart, true, start}, streams));
+      }
+    }
+  }
+  std::vector<Picture> dots;
+  for (int i = 0; i < 200; ++i) dots.push_back({"dot" + std::to_string(i) + ".bmp", 1, 1, {0xFFFF}});
+  for (const std::vector<Picture>& pictures : {testPictures(), dots}) {
+    for (const bool nand : {false, true}) {
+      for (const bool uart : {false, true}) {
+        for (const std::uint32_t start : {0x1000u, 0x11FCu}) built.push_back(buildImagePackage(pictures, start, nand, uart));
+      }
+    }
+  }
+  bool sizeBeyondPayload = false;
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    SCOPED_TRACE("package " + std::to_string(i));
+    const format::ParseResult parsed = format::parseHeader(built[i].file.data(), built[i].file.size());
+    ASSERT_EQ(parsed.status, format::ParseStatus::Ok);
+    const auto payload = static_cast<std::int64_t>(built[i].file.size() - format::kHeaderAreaSize);
+    EXPECT_GE(payload, format::leastWholePayload(parsed.header));
+    sizeBeyondPayload = sizeBeyondPayload || payload < parsed.header.size;
+  }
+  EXPECT_TRUE(sizeBeyondPayload) << "no package said more than it holds: the NAND case is not shown";
+}
+
 TEST(InspectDownloadFile, TheBlockSizeFollowsThePort) {
   format::DownloadHeader h;
   h.flashKind = 1;

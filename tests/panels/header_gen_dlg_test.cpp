@@ -231,35 +231,37 @@ TEST_F(HeaderGenPanel, ConvertSWithNandAndUartUsesTheSelections) {
   EXPECT_EQ(header.header.startAddress, 0x40u);
 }
 
-// A typo in the address never aims the download elsewhere unnoticed: no digit after "0x" is
-// refused with a message box and nothing written; characters after the digits are ignored, as
-// the conversion reads the text, and the report says which address was taken.
-TEST_F(HeaderGenPanel, AMalformedAddressIsRefusedOrReportedNeverTakenAs0x0Silently) {
+// A typo in the address never aims the download elsewhere: no digit after "0x", characters after
+// the digits and a ninth digit are each refused with a message box naming the text, and nothing
+// is written; a good address is then taken.
+TEST_F(HeaderGenPanel, AMalformedAddressIsRefusedWithAMessageAndNothingWritten) {
   writeBytes(dir / "fw.raw", Bytes(100, 0x33));
   services.files.single.push_back(dir / "fw.raw");
   click(IDC_HG_FILE_OPEN);
   click(IDC_HG_OPTION_N);
-  for (const char* typed : {"0x", "0xZZ"}) {
-    SCOPED_TRACE(typed);
+  const struct {
+    const char* typed;
+    const char* problem;
+  } typos[] = {{"0x", "has no hexadecimal digit after \"0x\""},
+               {"0xZZ", "has no hexadecimal digit after \"0x\""},
+               {"0x10O0", "has \"O0\" after its hexadecimal digits"},
+               {"0x100000000", "has more than eight hexadecimal digits"}};
+  for (const auto& typo : typos) {
+    SCOPED_TRACE(typo.typed);
     const std::string before = report();
     const std::size_t boxes = services.boxes.boxes.size();
-    typeIntoAddress(typed);
+    typeIntoAddress(typo.typed);
     click(IDC_HG_CONVERT);
     EXPECT_FALSE(panel.converting());
     ASSERT_EQ(services.boxes.boxes.size(), boxes + 1);
-    EXPECT_EQ(services.boxes.boxes.back().text, std::string("The address \"") + typed +
-                                                    "\" has no hexadecimal digit after \"0x\".\n"
-                                                    "Type the address again; nothing has been converted.");
+    EXPECT_EQ(services.boxes.boxes.back().text, std::string("The address \"") + typo.typed + "\" " + typo.problem +
+                                                    ".\nType the address again; nothing has been converted.");
     EXPECT_EQ(report(), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "fw.hdr"));
   }
 
-  typeIntoAddress("0x10O0");
+  typeIntoAddress("0x10");
   convert();
-  const std::string r = report();
-  const std::string warning = " >> Warning: the address \"0x10O0\" is taken as 0x10; \"O0\" after its digits is ignored\r\n";
-  ASSERT_NE(r.find(warning), std::string::npos) << r;
-  EXPECT_LT(r.find(warning), r.find(" >> All Process is Done !!!!"));
   const Bytes file = readBytes(dir / "fw.hdr");
   const auto header = format::parseHeader(file.data(), file.size());
   ASSERT_EQ(header.status, format::ParseStatus::Ok);

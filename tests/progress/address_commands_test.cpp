@@ -1,7 +1,6 @@
-// One address text, three commands: hdrgen takes "0x" and reads its digits as far as they go,
-// voice and image take the digits with an optional "0x" and nothing else. No command turns a
-// text without a digit into address 0x0; hdrgen says which address it took from a text it read
-// only in part.
+// One address text, three commands: hdrgen takes "0x" and one to eight digits, voice and image
+// the digits with an optional "0x"; none takes anything after the digits or more than 32 bits.
+// No command turns a typo into another address; each refusal names the text refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,14 +38,14 @@ TEST(AddressText, TheSameTableOnHdrgenVoiceAndImage) {
     const char* text;
     int status[3];
     std::uint32_t start;
-    const char* hdrgenWarning;  // on standard error; nullptr: none
   } cases[] = {
-      {"0x1000", {0, 0, 0}, 0x1000, nullptr},
-      {"1000", {kUsage, 0, 0}, 0x1000, nullptr},                   // hdrgen needs its "0x"
-      {"0x", {kUsage, kUsage, kUsage}, 0, nullptr},
-      {"0xZZ", {kUsage, kUsage, kUsage}, 0, nullptr},
-      {"0x10O0", {0, kUsage, kUsage}, 0x10, "taken as 0x10; \"O0\" after its digits is ignored"},
-      {"0x123456789", {0, kUsage, kUsage}, 0x23456789, "taken as 0x23456789; only its last eight digits count"},
+      {"0x1000", {0, 0, 0}, 0x1000},
+      {"1000", {kUsage, 0, 0}, 0x1000},  // hdrgen needs its "0x"
+      {"0x", {kUsage, kUsage, kUsage}, 0},
+      {"0xZZ", {kUsage, kUsage, kUsage}, 0},
+      {"0x10O0", {kUsage, kUsage, kUsage}, 0},
+      {"0x123456789", {kUsage, kUsage, kUsage}, 0},
+      {"0x100000000", {kUsage, kUsage, kUsage}, 0},
   };
   for (const auto& c : cases) {
     for (std::size_t k = 0; k < 3; ++k) {
@@ -60,18 +59,14 @@ TEST(AddressText, TheSameTableOnHdrgenVoiceAndImage) {
       if (run.status != 0) {
         EXPECT_FALSE(std::filesystem::exists(dir.file(command.output)));
         const bool prefixMissing = k == 0 && std::string(c.text).rfind("0x", 0) != 0;
-        const std::string named = prefixMissing ? " >> Enter the Hexdecimal String As Parameter...."  // the report's words
-                                                : std::string("\"") + c.text + "\"";
-        EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+        if (prefixMissing) {  // the report's words, then the text refused
+          EXPECT_NE(run.err.find(" >> Enter the Hexdecimal String As Parameter...."), std::string::npos) << run.err;
+        }
+        EXPECT_NE(run.err.find(std::string("\"") + c.text + "\""), std::string::npos) << run.err;
         continue;
       }
       EXPECT_EQ(startAddress(readBytes(dir.file(command.output))), c.start);
-      if (k == 0 && c.hdrgenWarning != nullptr) {
-        EXPECT_NE(run.err.find(c.hdrgenWarning), std::string::npos) << run.err;
-        EXPECT_EQ(run.out.find("Warning"), std::string::npos) << "the warning goes to standard error";
-      } else {
-        EXPECT_EQ(run.err.find("Warning"), std::string::npos) << run.err;
-      }
+      EXPECT_EQ(run.err.find("Warning"), std::string::npos) << run.err;
     }
   }
 }

@@ -124,13 +124,18 @@ TEST(CliContract, QuietKeepsOnlyWarningsAndFailuresVerboseShowsTheUsbLibrarysDia
   TempDir scratch;
   const std::string dir = scratch.path().string();
   writeBytes(scratch.file("fw.raw"), Bytes(100, 0x33));
-  ProgramRun run = runProgram("cd " + dir + " && " + kVantor + " hdrgen -N fw.raw --quiet --address 0x10O0", dir);
+  ProgramRun run = runProgram("cd " + dir + " && " + kVantor + " hdrgen -N fw.raw --quiet --address 0x10", dir);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_THAT(run.err, HasSubstr("taken as 0x10"));
+  EXPECT_EQ(run.err, "");
   const Bytes written = readBytes(scratch.file("fw.hdr"));
   ASSERT_GT(written.size(), 1024u);
   EXPECT_EQ(written[3], 0x10);  // the start address taken
+  // A refused address is said under --quiet too.
+  run = runProgram("cd " + dir + " && " + kVantor + " hdrgen -N fw.raw --quiet --address 0x10O0", dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, HasSubstr("\"0x10O0\" has \"O0\" after its hexadecimal digits"));
   run = runProgram("cd " + dir + " && " + kVantor + " hdrgen -N missing.raw --quiet", dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");

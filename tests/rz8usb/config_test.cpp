@@ -4,7 +4,11 @@
 
 #include "download/rz8usb/config.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -90,6 +94,47 @@ TEST(Rz8usbConfig, DeviceIdsFromTheFileWithTheEnvironmentOverIt) {
     EXPECT_EQ(readConfig().device.vendor, c.vendor) << "the library looks for the same device";
   }
   unsetenv("RZ8USB_DEVICE");
+  unsetenv("RZ8USB_CONFIG");
+}
+
+// A configuration file that is no regular file, or too large, is never waited on or read without
+// end: the placeholder ids are used and the problem names the file and the reason. Each read is
+// guarded, so a FIFO that blocks fails the test instead of hanging it.
+TEST(Rz8usbConfig, AConfigurationFileThatCannotBeReadIsNamedWithItsReasonWithoutWaiting) {
+  vantor::test::TempDir dir;
+  const std::string fifo = dir.file("fifo.conf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = dir.file("large.conf");
+  vantor::test::writeText(large, "device = 1d6b:0104\n" + std::string(70000, '#') + "\n");
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {fifo, "it is a named pipe (FIFO), not a regular file"},
+      {"/dev/zero", "it is a device, not a regular file"},
+      {dir.path().string(), "it is a folder"},
+      {large, "it holds 70020 bytes, more than a configuration file's 65536"},
+  };
+  unsetenv("RZ8USB_DEVICE");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    setenv("RZ8USB_CONFIG", c.path.c_str(), 1);
+    auto read = std::async(std::launch::async, [] { return readDeviceIds(); });
+    if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "reading the configuration file does not end";
+      std::abort();
+    }
+    const DeviceIdSetting ids = read.get();
+    EXPECT_EQ(ids.source, DeviceIdSetting::Source::Placeholder);
+    EXPECT_EQ(ids.ids.vendor, kPlaceholderDevice.vendor);
+    EXPECT_EQ(ids.problem, "the configuration file " + c.path + " cannot be read: " + c.reason);
+  }
+  // RZ8USB_DEVICE still sets the ids, and an absent file is no problem.
+  setenv("RZ8USB_DEVICE", "0483:5740", 1);
+  EXPECT_EQ(readDeviceIds().source, DeviceIdSetting::Source::Environment);
+  unsetenv("RZ8USB_DEVICE");
+  setenv("RZ8USB_CONFIG", dir.file("absent.conf").c_str(), 1);
+  EXPECT_EQ(readDeviceIds().problem, "");
   unsetenv("RZ8USB_CONFIG");
 }
 
