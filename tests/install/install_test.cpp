@@ -309,6 +309,38 @@ TEST_F(Installed, HelpersRunFromThePrivateFolder) {
   EXPECT_TRUE(ready) << readText(work_ / "gui.err");
 }
 
+// The desktop ties the panels' window to its desktop entry by the window's class: the entry's
+// StartupWMClass is the WM_CLASS the window gets on an X display (Xvfb, as xprop reads it).
+TEST_F(Installed, TheDesktopEntryNamesTheWindowsClass) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (runProgram(std::string("command -v ") + tool, work_.path().string()).status != 0) {
+      GTEST_SKIP() << tool << " is not installed (packages xvfb, xdotool, x11-utils)";
+    }
+  }
+  const std::string desktop = readText(prefix_->path().string() + "/share/applications/" + VANTOR_APP_ID + ".desktop");
+  const auto key = desktop.find("\nStartupWMClass=");
+  ASSERT_NE(key, std::string::npos) << desktop;
+  const std::string startupClass = desktop.substr(key + 16, desktop.find('\n', key + 1) - key - 16);
+
+  // A display of its own (Xvfb picks a free number), the panels on it, and the window's class.
+  const std::string dir = work_.path().string();
+  writeText(work_ / "x.sh", "Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>display 2>xvfb.err &\n"
+                            "xvfb=$!\n"
+                            "gui=\n"
+                            "trap 'kill $gui $xvfb 2>/dev/null; wait' EXIT\n"
+                            "for i in $(seq 100); do [ -s display ] && break; sleep 0.1; done\n"
+                            "export DISPLAY=:$(cat display)\n" +
+                                cleanEnvironment(dir, {"DISPLAY=$DISPLAY"}) + " " + bin("vantor") +
+                                " 2>gui.err &\n"
+                                "gui=$!\n"
+                                "window=$(timeout 60 xdotool search --sync --classname '^vantor-gui$' | head -n 1)\n"
+                                "xprop -id \"$window\" WM_CLASS\n");
+  const ProgramRun x = runProgram("cd " + dir + " && sh x.sh", dir);
+  // WM_CLASS(STRING) = "vantor-gui", "Vantor"
+  EXPECT_NE(x.out.find("WM_CLASS(STRING) = \"vantor-gui\", \"" + startupClass + "\"\n"), std::string::npos)
+      << x.out << x.err << readText(work_ / "gui.err") << readText(work_ / "xvfb.err");
+}
+
 // One manual page for vantor, one for each command `vantor --help` lists and one for q8nv-sim.
 // Each renders without a complaint and says, word for word and in order, what its program's
 // --help says now, its exit statuses in a section of their own.
