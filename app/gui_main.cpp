@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
   // Where the panels keep what they remember (QSettings: ~/.config/Vantor/Vantor.conf).
   QApplication::setOrganizationName(QStringLiteral("Vantor"));
   QApplication::setApplicationName(QStringLiteral("Vantor"));
+  // The desktop entry the windows belong to (its icon, name and launcher in the desktop's task list).
+  QApplication::setDesktopFileName(QStringLiteral(VANTOR_DESKTOP_ID));
 
   vantor::app::SimulatorSession simulator;
   if (simulate && !simulator.start()) {

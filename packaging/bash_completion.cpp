@@ -43,6 +43,34 @@ std::string joined(const std::vector<std::string>& words, char separator = ' ') 
   return out;
 }
 
+// A function _PROGRAM_files -f|-d that offers the files (or the folders) whose names begin with
+// the word under the cursor, one reply per name however many spaces it holds and whatever
+// pattern characters. The word is read as the shell reads it (my\ f, "my f, 'my f: my f), by
+// hand rather than with eval, which would run what the word holds; `complete -o filenames`
+// then has the shell quote the name it puts in its place.
+std::string filesFunction(const std::string& program) {
+  return "_" + program + R"sh(_files() {
+  local word= quote= c i
+  for ((i = 0; i < ${#cur}; i++)); do
+    c=${cur:i:1}
+    if [[ $quote == "'" ]]; then
+      if [[ $c == "'" ]]; then quote=; else word+=$c; fi
+    elif [[ $c == '\' && ( -z $quote || ${cur:i+1:1} == [\"\\\$\`] ) ]]; then
+      word+=${cur:i+1:1}
+      ((++i))
+    elif [[ $c == '"' ]]; then
+      if [[ -n $quote ]]; then quote=; else quote='"'; fi
+    elif [[ -z $quote && $c == "'" ]]; then
+      quote="'"
+    else
+      word+=$c
+    fi
+  done
+  mapfile -t COMPREPLY < <(compgen "$1" -- "$word")
+}
+)sh";
+}
+
 }  // namespace
 
 CommandCompletion completionOf(const std::string& name, const std::string& help) {
@@ -81,6 +109,7 @@ std::string bashCompletion(const std::string& program, const std::vector<Complet
   }
   std::ostringstream out;
   out << "# bash completion of " << program << ", made from its --help texts.\n"
+      << filesFunction(program)
       << "_" << program << "() {\n"
       << "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
       << "  local command= first= i\n"
@@ -116,9 +145,9 @@ std::string bashCompletion(const std::string& program, const std::vector<Complet
           std::replace(choices.begin(), choices.end(), '|', ' ');
           out << "COMPREPLY=($(compgen -W '" << choices << "' -- \"$cur\"))";
         } else if (value == "DIR") {
-          out << "COMPREPLY=($(compgen -d -- \"$cur\"))";
+          out << "_" << program << "_files -d";
         } else if (namesFiles(value)) {
-          out << "COMPREPLY=($(compgen -f -- \"$cur\"))";
+          out << "_" << program << "_files -f";
         } else {
           out << ":";  // a value of its own kind: nothing to offer
         }
@@ -137,7 +166,7 @@ std::string bashCompletion(const std::string& program, const std::vector<Complet
     }
     if (!c.takesCommand) {
       out << "      else\n"
-          << "        COMPREPLY=($(compgen -f -- \"$cur\"))\n";
+          << "        _" << program << "_files -f\n";
     }
     out << "      fi\n"
         << "      ;;\n";

@@ -25,8 +25,9 @@ struct CommandCompletion {
 // What a command's --help says of its options and forms; `name` is the command's name.
 CommandCompletion completionOf(const std::string& name, const std::string& help);
 
-// The script: a function _vantor, registered with `complete -F _vantor vantor`. `global` are
-// the options of vantor itself (before any command).
+// The script: a function _vantor, registered with `complete -F _vantor vantor`, and the
+// _vantor_files it calls for file names. `global` are the options of vantor itself (before any
+// command).
 std::string bashCompletion(const std::string& program, const std::vector<CompletionOption>& global,
                            const std::vector<CommandCompletion>& commands);
 

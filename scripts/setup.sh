@@ -16,7 +16,7 @@ PACKAGES=(
   socat srecord sox espeak-ng imagemagick python3
   libspandsp-dev clang libclang-rt-14-dev
   xvfb xauth openbox xdotool x11-xserver-utils
-  lintian devscripts desktop-file-utils
+  lintian devscripts desktop-file-utils appstream x11-utils
 )
 
 missing=()

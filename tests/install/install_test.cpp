@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -56,13 +57,18 @@ std::string Installed::installLog_;
 
 TEST_F(Installed, LaysOutProgramsLibrariesDocumentsAndDesktopFiles) {
   const std::string root = prefix_->path().string();
-  for (const char* file :
+  const std::string desktopEntry = std::string("share/applications/") + VANTOR_APP_ID + ".desktop";
+  for (const std::string file :
        {"bin/vantor", "bin/q8nv-sim", "lib/vantor/vantor-gui", "lib/vantor/vantor-image", "lib/vantor/libtavo100.so",
-        "lib/vantor/librz8usb.so", "share/applications/vantor.desktop",
-        "share/icons/hicolor/scalable/apps/vantor.svg", "share/doc/vantor/copyright", "share/doc/vantor/changelog.gz",
-        "share/doc/vantor/devices.conf.example", "share/doc/vantor-sim/copyright", "share/doc/vantor-sim/changelog.gz",
-        "share/man/man1/vantor.1.gz", "share/man/man1/q8nv-sim.1.gz", "share/bash-completion/completions/vantor"}) {
+        "lib/vantor/librz8usb.so", desktopEntry.c_str(), "share/icons/hicolor/scalable/apps/vantor.svg",
+        "share/doc/vantor/devices.conf.example", "share/man/man1/vantor.1.gz", "share/man/man1/q8nv-sim.1.gz",
+        "share/bash-completion/completions/vantor"}) {
     EXPECT_TRUE(fs::is_regular_file(root + "/" + file)) << file;
+  }
+  // The copyright and changelog in Debian's forms are the packages' alone.
+  for (const char* debianOnly : {"share/doc/vantor/copyright", "share/doc/vantor/changelog.gz",
+                                 "share/doc/vantor-sim/copyright", "share/doc/vantor-sim/changelog.gz"}) {
+    EXPECT_FALSE(fs::exists(root + "/" + debianOnly)) << debianOnly;
   }
   // No access is granted to the placeholder ids: the site's rule comes from vantor doctor.
   EXPECT_FALSE(fs::exists(root + "/lib/udev"));
@@ -79,16 +85,46 @@ TEST_F(Installed, LaysOutProgramsLibrariesDocumentsAndDesktopFiles) {
   for (const char* library : {"libtavo100.so", "librz8usb.so"}) {
     EXPECT_EQ(runpathOf(root + "/lib/vantor/" + library).find(VANTOR_BUILD_DIR), std::string::npos) << library;
   }
-  const std::string desktop = readText(root + "/share/applications/vantor.desktop");
+  const std::string desktop = readText(root + "/" + desktopEntry);
   EXPECT_NE(desktop.find("\nExec=vantor\n"), std::string::npos);
   EXPECT_NE(desktop.find("\nIcon=vantor\n"), std::string::npos);
   // desktop-file-validate says nothing, not even a hint (more than one main category).
   if (runProgram("command -v desktop-file-validate", work_.path().string()).status == 0) {
-    const ProgramRun check =
-        runProgram("desktop-file-validate " + root + "/share/applications/vantor.desktop", work_.path().string());
+    const ProgramRun check = runProgram("desktop-file-validate " + root + "/" + desktopEntry, work_.path().string());
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.out + check.err, "");
   }
+}
+
+// Software centres list the program from its AppStream metainfo, named by the application's id
+// as the desktop entry is. appstreamcli has nothing to say of it, not even a pedantic hint, nor of
+// the installed tree (which it checks for the desktop entry the metainfo launches), and the
+// release it names is this version.
+TEST_F(Installed, AppStreamFindsNothingToSayOfTheMetainfoAndItsDesktopEntry) {
+  if (runProgram("command -v appstreamcli", work_.path().string()).status != 0) {
+    GTEST_SKIP() << "appstreamcli (package appstream) is not installed";
+  }
+  const std::string root = prefix_->path().string();
+  const std::string metainfo = root + "/share/metainfo/" + VANTOR_APP_ID + ".metainfo.xml";
+  ASSERT_TRUE(fs::is_regular_file(metainfo));
+  for (const std::string& command : {"appstreamcli validate --no-net --pedantic " + metainfo,
+                                     "appstreamcli validate-tree --no-net --pedantic " + root}) {
+    const ProgramRun check = runProgram(command, work_.path().string());
+    std::cout << command << ":\n" << check.out << check.err;
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    std::istringstream lines(check.out + check.err);
+    for (std::string line; std::getline(lines, line);) {
+      const auto at = line.find_first_not_of(' ');
+      EXPECT_FALSE(at != std::string::npos && line.size() > at + 2 && line[at + 1] == ':' &&
+                   std::string("EWIP").find(line[at]) != std::string::npos)
+          << command << ": " << line;
+    }
+  }
+  const std::string text = readText(metainfo);
+  EXPECT_NE(text.find(std::string("<launchable type=\"desktop-id\">") + VANTOR_APP_ID + ".desktop</launchable>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(std::string("<release version=\"") + VANTOR_VERSION + "\""), std::string::npos) << text;
 }
 
 // Every ELF file installed is hardened: position-independent, relocations read-only and bound
@@ -152,6 +188,54 @@ TEST(BuildConfiguration, KeepsTheFlagsFortifyLevelAndNeedsNoTestLibrariesWithout
   EXPECT_NE(commands.find("-fcf-protection"), std::string::npos);
 #endif
   EXPECT_EQ(commands.find("/tests/"), std::string::npos) << "tests are configured with BUILD_TESTING off";
+}
+
+// The private folder and the settings folder follow libdir and sysconfdir as they are configured,
+// also when a build folder is configured again with others, and the example of the device id
+// configuration names the file the build reads; the files hold neither build folder (each is
+// mapped to "."), and the packages' maintainer is the project's, whoever configures.
+TEST(BuildConfiguration, FoldersFollowLibdirAndSysconfdirAndTheMaintainerIsTheProjects) {
+  TempDir build, home;
+  writeText(home.file("gitconfig"), "[user]\n\tname = Some Builder\n\temail = builder@builders.example.net\n");
+  const std::string configure = "GIT_CONFIG_GLOBAL=" + home.file("gitconfig") + " " + VANTOR_CMAKE + " -S " +
+                                VANTOR_SOURCE_DIR + " -B " + build.path().string() +
+                                " -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF"
+                                " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON ";
+  const struct {
+    const char* options;
+    const char* privateDir;   // VANTOR_INSTALL_LIBDIR
+    const char* devicesConf;  // VANTOR_DEVICES_CONF
+  } runs[] = {
+      // Absolute: taken as it is.
+      {"-DCMAKE_INSTALL_LIBDIR=lib64 -DCMAKE_INSTALL_SYSCONFDIR=/opt/site/etc", "lib64/vantor",
+       "/opt/site/etc/vantor/devices.conf"},
+      // The same folder again with others: a relative sysconfdir is under the prefix.
+      {"-DCMAKE_INSTALL_LIBDIR=lib32 -DCMAKE_INSTALL_SYSCONFDIR=etc -DCMAKE_INSTALL_PREFIX=/srv/tools", "lib32/vantor",
+       "/srv/tools/etc/vantor/devices.conf"},
+      {"-DCMAKE_INSTALL_PREFIX=/srv/other", "lib32/vantor", "/srv/other/etc/vantor/devices.conf"},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.options);
+    const ProgramRun r = runProgram(configure + run.options, build.path().string());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string commands = readText(build.file("compile_commands.json"));
+    std::erase(commands, '\\');  // the quotes' escapes, for the shell and in JSON
+    EXPECT_NE(commands.find(std::string("-DVANTOR_INSTALL_LIBDIR=\"") + run.privateDir + "\" "), std::string::npos);
+    EXPECT_NE(commands.find(std::string("-DVANTOR_DEVICES_CONF=\"") + run.devicesConf + "\" "), std::string::npos);
+    const std::string rules = readText(build.file("packaging/cmake_install.cmake"));
+    EXPECT_NE(rules.find(std::string("${CMAKE_INSTALL_PREFIX}/") + run.privateDir + "\""), std::string::npos);
+    const std::string example = readText(build.file("packaging/doc/devices.conf.example"));
+    EXPECT_NE(example.find(std::string("Copy this file to\n# ") + run.devicesConf + " "), std::string::npos) << example;
+    for (const std::string& dir : {std::string(VANTOR_SOURCE_DIR), build.path().string()}) {
+      EXPECT_NE(commands.find("-ffile-prefix-map=" + dir + "=."), std::string::npos) << dir;
+    }
+    const std::string cpack = readText(build.file("CPackConfig.cmake"));
+    EXPECT_NE(cpack.find(std::string("set(CPACK_PACKAGE_CONTACT \"") + VANTOR_PROJECT_MAINTAINER + "\")"),
+              std::string::npos);
+    EXPECT_EQ(cpack.find("Some Builder"), std::string::npos);
+    EXPECT_NE(readText(build.file("packaging/doc/changelog")).find(std::string(" -- ") + VANTOR_PROJECT_MAINTAINER + "  "),
+              std::string::npos);
+  }
 }
 
 TEST_F(Installed, VersionCodecAndDoctorFindTheInstalledLibraries) {
@@ -223,6 +307,38 @@ TEST_F(Installed, HelpersRunFromThePrivateFolder) {
     ::waitpid(gui, &status, 0);
   }
   EXPECT_TRUE(ready) << readText(work_ / "gui.err");
+}
+
+// The desktop ties the panels' window to its desktop entry by the window's class: the entry's
+// StartupWMClass is the WM_CLASS the window gets on an X display (Xvfb, as xprop reads it).
+TEST_F(Installed, TheDesktopEntryNamesTheWindowsClass) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (runProgram(std::string("command -v ") + tool, work_.path().string()).status != 0) {
+      GTEST_SKIP() << tool << " is not installed (packages xvfb, xdotool, x11-utils)";
+    }
+  }
+  const std::string desktop = readText(prefix_->path().string() + "/share/applications/" + VANTOR_APP_ID + ".desktop");
+  const auto key = desktop.find("\nStartupWMClass=");
+  ASSERT_NE(key, std::string::npos) << desktop;
+  const std::string startupClass = desktop.substr(key + 16, desktop.find('\n', key + 1) - key - 16);
+
+  // A display of its own (Xvfb picks a free number), the panels on it, and the window's class.
+  const std::string dir = work_.path().string();
+  writeText(work_ / "x.sh", "Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>display 2>xvfb.err &\n"
+                            "xvfb=$!\n"
+                            "gui=\n"
+                            "trap 'kill $gui $xvfb 2>/dev/null; wait' EXIT\n"
+                            "for i in $(seq 100); do [ -s display ] && break; sleep 0.1; done\n"
+                            "export DISPLAY=:$(cat display)\n" +
+                                cleanEnvironment(dir, {"DISPLAY=$DISPLAY"}) + " " + bin("vantor") +
+                                " 2>gui.err &\n"
+                                "gui=$!\n"
+                                "window=$(timeout 60 xdotool search --sync --classname '^vantor-gui$' | head -n 1)\n"
+                                "xprop -id \"$window\" WM_CLASS\n");
+  const ProgramRun x = runProgram("cd " + dir + " && sh x.sh", dir);
+  // WM_CLASS(STRING) = "vantor-gui", "Vantor"
+  EXPECT_NE(x.out.find("WM_CLASS(STRING) = \"vantor-gui\", \"" + startupClass + "\"\n"), std::string::npos)
+      << x.out << x.err << readText(work_ / "gui.err") << readText(work_ / "xvfb.err");
 }
 
 // One manual page for vantor, one for each command `vantor --help` lists and one for q8nv-sim.

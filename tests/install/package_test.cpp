@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -83,7 +85,9 @@ TEST_F(DebianPackages, EachHoldsItsFiles) {
       {main_,
        {"./usr/bin/vantor", "./usr/lib/vantor/vantor-gui", "./usr/lib/vantor/vantor-image",
         "./usr/lib/vantor/libtavo100.so", "./usr/lib/vantor/librz8usb.so", "./usr/share/bash-completion/completions/vantor",
-        "./usr/share/applications/vantor.desktop", "./usr/share/icons/hicolor/scalable/apps/vantor.svg",
+        std::string("./usr/share/applications/") + VANTOR_APP_ID + ".desktop",
+        std::string("./usr/share/metainfo/") + VANTOR_APP_ID + ".metainfo.xml",
+        "./usr/share/icons/hicolor/scalable/apps/vantor.svg",
         "./usr/share/man/man1/vantor.1.gz", "./usr/share/man/man1/vantor-download.1.gz",
         "./usr/share/doc/vantor/copyright", "./usr/share/doc/vantor/changelog.gz"}},
       {sim_,
@@ -100,6 +104,45 @@ TEST_F(DebianPackages, EachHoldsItsFiles) {
   }
   // No udev rule: nothing grants access to the placeholder ids ffff:0001.
   EXPECT_EQ(mainListing.find("udev"), std::string::npos) << mainListing;
+}
+
+// Every date in a package, of its archive's members and of the files in its control and data
+// archives, is the release's time (SOURCE_DATE_EPOCH, else the changelog's date), not the
+// build's clock.
+TEST_F(DebianPackages, DateEverythingAtTheReleasesTime) {
+  const char* given = std::getenv("SOURCE_DATE_EPOCH");
+  const std::time_t release = given != nullptr && *given != '\0' ? std::stoll(given) : VANTOR_SOURCE_DATE_EPOCH;
+  std::tm utc{};
+  ::gmtime_r(&release, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
+  for (const std::string& deb : {main_, sim_}) {
+    SCOPED_TRACE(deb);
+    // The ar archive: "!<arch>\n", then a 60-byte header per member, its date at 16 (12 digits).
+    const std::vector<std::uint8_t> bytes = readBytes(deb);
+    ASSERT_GT(bytes.size(), 8u);
+    int members = 0;
+    for (std::size_t at = 8; at + 60 <= bytes.size(); ++members) {
+      const std::string header(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 60));
+      EXPECT_EQ(std::stoll(header.substr(16, 12)), release) << header.substr(0, 16);
+      const std::size_t size = std::stoull(header.substr(48, 10));
+      at += 60 + size + size % 2;
+    }
+    EXPECT_EQ(members, 3) << "debian-binary, control.tar, data.tar";
+    for (const char* part : {"--ctrl-tarfile", "--fsys-tarfile"}) {
+      const ProgramRun list = runProgram(std::string("dpkg-deb ") + part + " " + deb +
+                                             " | tar -tv --full-time --utc --numeric-owner",
+                                         out_->path().string());
+      ASSERT_EQ(list.status, 0) << list.err;
+      std::istringstream lines(list.out);
+      int entries = 0;
+      for (std::string line; std::getline(lines, line); ++entries) {
+        // "-rw-r--r-- 0/0  56 2026-12-17 04:52:04 ./md5sums"
+        EXPECT_NE(line.find(std::string(" ") + stamp + " ./"), std::string::npos) << line;
+      }
+      EXPECT_GT(entries, 1) << part;
+    }
+  }
 }
 
 // What the packages hold is stripped, without the compilers' .comment sections.
@@ -173,7 +216,8 @@ TEST_F(DebianPackages, LintianFindsNoError) {
                                         "maintscript-calls-ldconfig", "hardening-no-bindnow",
                                         "hardening-no-fortify-functions", "hardening-no-pie",
                                         "hardening-no-relro",         "binary-has-unneeded-section",
-                                        "desktop-entry-contains-unknown-key", "desktop-entry-invalid-category"};
+                                        "desktop-entry-contains-unknown-key", "desktop-entry-invalid-category",
+                                        "appstream-metadata-invalid",         "appstream-metadata-legacy-format"};
   std::istringstream lines(r.out);
   int tags = 0;
   for (std::string line; std::getline(lines, line);) {

@@ -4,36 +4,46 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "tests/install/run_program.h"
 
 namespace vantor::packaging {
 namespace {
 
-// The words bash offers for the command line `line` (the word under the cursor last, "" for a
-// new one), with `script` sourced, in the folder `dir`.
-std::set<std::string> offered(const std::string& script, const std::string& line, const test::TempDir& dir) {
-  std::istringstream in(line);
-  std::string words;
-  int count = 0;
-  for (std::string w; in >> w; ++count) words += "'" + w + "' ";
-  if (!line.empty() && line.back() == ' ') {
-    words += "''";
-    ++count;
+// The words bash offers for the command line `words` as the shell splits it (the word under the
+// cursor last, "" for a new one, each as typed: quotes and backslashes kept), with `script`
+// sourced, in the folder `dir`.
+std::set<std::string> offered(const std::string& script, const std::vector<std::string>& words, const test::TempDir& dir) {
+  std::string quoted;
+  for (const std::string& w : words) {
+    quoted += "'";
+    for (const char c : w) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "' ";
   }
-  test::writeText(dir.file("complete.sh"), "source '" + script + "'\nCOMP_WORDS=(" + words + ")\nCOMP_CWORD=" +
-                                               std::to_string(count - 1) + "\n_vantor\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n");
+  test::writeText(dir.file("complete.sh"), "source '" + script + "'\nCOMP_WORDS=(" + quoted + ")\nCOMP_CWORD=" +
+                                               std::to_string(words.size() - 1) + "\n_vantor\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n");
   const test::ProgramRun run =
       test::runProgram("cd " + dir.path().string() + " && bash complete.sh", dir.path().string());
-  EXPECT_EQ(run.err, "") << line;
+  EXPECT_EQ(run.err, "") << quoted;
   std::set<std::string> result;
   std::istringstream out(run.out);
   for (std::string w; std::getline(out, w);) {
     if (!w.empty()) result.insert(w);
   }
   return result;
+}
+
+// The same for a line of words without quotes, split at its spaces.
+std::set<std::string> offered(const std::string& script, const std::string& line, const test::TempDir& dir) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  if (!line.empty() && line.back() == ' ') words.emplace_back();
+  return offered(script, words, dir);
 }
 
 TEST(BashCompletion, CommandsOptionsValuesFormsAndFilesFromTheHelpTexts) {
@@ -73,6 +83,31 @@ TEST(BashCompletion, CommandsOptionsValuesFormsAndFilesFromTheHelpTexts) {
       {"vantor help ", {"hdrgen", "codec", "inspect", "download", "help"}},
   };
   for (const auto& c : cases) EXPECT_EQ(offered(script, c.line, dir), c.words) << c.line;
+
+  // A file name is one reply, spaces, quotes and pattern characters and all, whichever way the
+  // word under the cursor is quoted; a folder's too.
+  test::writeText(dir.file("my fw.hex"), "");
+  test::writeText(dir.file("a.hex"), "");
+  test::writeText(dir.file("[ab].hex"), "");
+  test::writeText(dir.file("it's \"new\".hex"), "");
+  std::filesystem::create_directory(dir.path() / "out put");
+  const struct {
+    std::vector<std::string> words;
+    std::set<std::string> replies;
+  } files[] = {
+      {{"vantor", "inspect", "my"}, {"my fw.hex"}},
+      {{"vantor", "inspect", "my\\ f"}, {"my fw.hex"}},
+      {{"vantor", "inspect", "\"my f"}, {"my fw.hex"}},
+      {{"vantor", "inspect", "'my f"}, {"my fw.hex"}},
+      {{"vantor", "inspect", "\"my\"\\ f"}, {"my fw.hex"}},
+      {{"vantor", "inspect", "["}, {"[ab].hex"}},
+      {{"vantor", "inspect", "it\\'s\\ \\\"n"}, {"it's \"new\".hex"}},
+      {{"vantor", "inspect", "\"it's \\\"n"}, {"it's \"new\".hex"}},
+      {{"vantor", "inspect", "--extract", "out\\ "}, {"out put"}},
+      {{"vantor", "inspect", "--extract", "'out "}, {"out put"}},
+      {{"vantor", "codec", "encode", "my\\ fx"}, {}},
+  };
+  for (const auto& c : files) EXPECT_EQ(offered(script, c.words, dir), c.replies) << c.words.back();
 }
 
 // The script the build makes from vantor's own help texts.
