@@ -330,10 +330,10 @@ TEST_F(VoicePanel, TheJobTakesEachRowAsListedNotAsItsTextsShowIt) {
   click(IDC_SW_MOVE_DOWN);    // and below the plain one
   ASSERT_EQ(column(kColNbit), (std::vector<std::string>{"4", "3"}));
   click(IDC_SW_OK);
-  ASSERT_TRUE(pumpUntil([&] { return !panel->isVisible(); }, 60000)) << services.boxes.texts().size();
   finishJob();
   EXPECT_EQ(settings().Waves, (std::vector<WaveRow>{{plain, 8000, 4}, {odd, 16000, 3}}));
-  EXPECT_TRUE(std::filesystem::exists(dir / "TAVO_DATA.HDR"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "TAVO_DATA.HDR")) << ::testing::PrintToString(services.boxes.texts());
+  EXPECT_TRUE(pumpUntil([&] { return !panel->isVisible(); })) << "a complete job closes the panel";
 }
 
 // Cancel while the job runs: the job goes on to its end, its notifications are lost.
