@@ -98,6 +98,19 @@ void expectLogMatchesDevices(const std::string& logSlots, const Bench& bench, co
   EXPECT_EQ(devicesSeen.size(), servedDevices) << "one line per device served";
 }
 
+// Waits (at most 20 s) until `count` of the devices have a transfer open: their first slot is
+// under way.
+bool transfersUnderWay(Bench& bench, std::size_t count) {
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  for (;;) {
+    std::size_t open = 0;
+    for (auto& sim : bench.sims) open += sim->status()["connections"] != "0" ? 1 : 0;
+    if (open >= count) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
 // Ctrl-C to a station or a download to every device while four devices take their images: each
 // download ends at a chunk boundary, and the command ends only after each has ended and is
 // logged, however many times Ctrl-C comes.
@@ -122,7 +135,7 @@ TEST(ProductionStop, CtrlCEndsEveryDownloadAtAChunkBoundaryAndTheCommandWaitsFor
     const std::string log = dir.file("line.jsonl");
     BackgroundRun run(bench, dir, "download " + c.mode + " --log " + log + files.arguments);
     ASSERT_TRUE(run.waitFor("-> Time", static_cast<int>(c.working))) << run.err();
-    std::this_thread::sleep_for(300ms);  // in the middle of the first slot
+    ASSERT_TRUE(transfersUnderWay(bench, c.working)) << "in the middle of the first slot: " << run.err();
 
     const auto first = std::chrono::steady_clock::now();
     for (int s = 0; s < c.signals; ++s) {
