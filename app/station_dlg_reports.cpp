@@ -173,8 +173,7 @@ void CStationDlg::logFailed(const StationDevice& device, const std::string& erro
 }
 
 void CStationDlg::stationEnded(bool) {
-  run_->join();  // its last call: the worker is leaving
-  run_.reset();
+  run_.reset();  // its last call: the worker has ended
   KillTimer(kRateTimer);
   board_.end(StationBoard::Clock::now());
   showCounters();

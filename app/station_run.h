@@ -1,6 +1,6 @@
 // One run of the production station for a panel: the station (download/station/station.h, the
-// same one `vantor download --station` runs) as the job of a JobRunner, its reports carried to
-// the panel's thread.
+// same one `vantor download --station` runs) as the job of a panel's worker
+// (platform/panel_worker.h), its reports carried to the panel's thread.
 //
 // The worker reaches the panel only through the panel's window: each report of the station is
 // posted there and handed to the panel (a StationRunPanel) in the order the station made them,
@@ -10,9 +10,8 @@
 // arrives as stationEnded.
 #pragma once
 
-#include "common/job_runner.h"
 #include "download/station/station.h"
-#include "platform/message_window.h"
+#include "platform/panel_worker.h"
 
 namespace vantor::app {
 
@@ -34,22 +33,19 @@ class StationRun {
   StationRun(platform::WindowHandle window, StationRunPanel& panel, download::station::StationSettings settings,
              download::station::DeviceBus bus = download::station::attachedDevices);
   // A run still going is asked to stop and waited for: only where the panel's window has gone
-  // (its reports are dropped then) or the run has ended.
-  ~StationRun();
+  // (its reports are dropped then) or the run has ended (stationEnded), when it costs nothing.
+  ~StationRun() = default;
   StationRun(const StationRun&) = delete;
   StationRun& operator=(const StationRun&) = delete;
 
   void start();
   // From the panel's thread (or any): stop. Returns at once.
-  void requestStop() { runner_.requestStop(); }
-  // Waits for the worker; after stationEnded, when it is leaving.
-  void join() { runner_.wait(); }
+  void requestStop() { worker_.requestStop(); }
 
  private:
-  platform::WindowHandle window_;
   StationRunPanel& panel_;
   download::station::Station station_;
-  common::JobRunner runner_;  // last: its job uses the members above
+  platform::PanelWorker worker_;  // last: its job uses the members above
 };
 
 }  // namespace vantor::app
