@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bundle/signature.h"
 #include "common/sha256.h"
 #include "download/slot_report.h"
 
@@ -113,7 +114,9 @@ std::vector<std::string> downloadArguments(const Bundle& bundle) {
 }
 
 download::station::ReleaseBundle releaseOf(const Bundle& bundle) {
-  return {bundle.path(), bundle.label(), bundle.sha256()};
+  download::station::ReleaseBundle release{bundle.path(), bundle.label(), bundle.sha256()};
+  release.signingKey = signingKeyId(bundle.signature());
+  return release;
 }
 
 }  // namespace vantor::bundle

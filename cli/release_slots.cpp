@@ -16,7 +16,10 @@ bool DownloadSlots::any() const {
 }
 
 download::station::ReleaseBundle DownloadSlots::release() const {
-  return bundle ? bundle::releaseOf(bundle->bundle()) : download::station::ReleaseBundle{};
+  if (!bundle) return {};
+  download::station::ReleaseBundle release = bundle::releaseOf(bundle->bundle());
+  release.signature = signature.line();
+  return release;
 }
 
 std::string readSlots(const Args& args, DownloadSlots& slots) {
@@ -32,6 +35,10 @@ std::string readSlots(const Args& args, DownloadSlots& slots) {
   if (fromBundle) {
     slots.bundlePath = *args.value("--bundle");
     if (slots.bundlePath.empty()) return "--bundle needs a file";
+  }
+  if (std::string error = readTrustOptions(args, slots.trust); !error.empty()) return error;
+  if (!fromBundle && (args.has("--trusted-key") || args.has("--require-signature"))) {
+    return "--trusted-key and --require-signature go with --bundle";
   }
   if (const auto verified = args.value("--bundle-verified")) {
     if (!fromBundle) return "--bundle-verified goes with --bundle";
@@ -50,9 +57,21 @@ bool openReleaseBundle(DownloadSlots& slots, const bundle::Progress& progress, s
     refusal = check.failure().message();
     return false;
   }
+  bool required = false;
+  std::string problem;
+  if (!judgeBundleSignature(opened->manifestJson(), opened->signature(), slots.trust, slots.signature, required, problem)) {
+    refusal = problem;
+    return false;
+  }
+  if (const std::string why = slots.signature.refusal(required); !why.empty()) {
+    refusal = slots.bundlePath + ": " + why;
+    return false;
+  }
   const std::shared_ptr<const bundle::Bundle> checked = std::move(opened);
   slots.names = bundle::slotNames(*checked);
   slots.arguments = bundle::downloadArguments(*checked);
+  const std::vector<std::string> trust = slots.trust.arguments();
+  slots.arguments.insert(slots.arguments.end(), trust.begin(), trust.end());
   slots.bundle = std::make_shared<bundle::BundleSlots>(checked);
   return true;
 }

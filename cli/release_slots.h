@@ -16,6 +16,7 @@
 #include "bundle/bundle_slots.h"
 #include "bundle/progress.h"
 #include "cli/args.h"
+#include "cli/bundle_trust.h"
 #include "download/station/device_record.h"
 
 namespace vantor::cli {
@@ -26,6 +27,8 @@ struct DownloadSlots {
   std::string bundlePath;                                 // --bundle; empty for loose files
   std::optional<std::string> verified;                    // --bundle-verified
   std::shared_ptr<bundle::BundleSlots> bundle;            // once the bundle is open
+  TrustOptions trust;                                     // --trusted-key, --require-signature
+  bundle::SignatureVerdict signature;                     // the bundle's, once it is open
 
   bool fromBundle() const { return !bundlePath.empty(); }
   // Whether anything is to be sent.
@@ -37,8 +40,9 @@ struct DownloadSlots {
 std::string readSlots(const Args& args, DownloadSlots& slots);
 
 // Opens the bundle `slots` names (checked whole, `progress` told as it goes, or as --bundle-verified
-// says) and fills the slots' names and arguments from it. False with `refusal` set (the reason
-// the bundle is refused) when it cannot be used.
+// says), judges its signature, and fills the slots' names and arguments from it. False with
+// `refusal` set (the reason the bundle is refused) when it cannot be used: it does not check out,
+// its signature is refused, or a signature by a trusted key is required and it has none.
 bool openReleaseBundle(DownloadSlots& slots, const bundle::Progress& progress, std::string& refusal);
 
 }  // namespace vantor::cli

@@ -44,7 +44,8 @@ DeviceRecord recordOf(const std::string& path, const std::string& serial,
 std::string releaseFields(const ReleaseBundle& release) {
   if (release.empty()) return {};
   return "\"bundle\":" + jsonString(release.file) + ",\"label\":" + jsonString(release.label) +
-         ",\"bundleSha256\":" + jsonString(release.sha256);
+         ",\"bundleSha256\":" + jsonString(release.sha256) +
+         ",\"signingKey\":" + (release.signingKey.empty() ? std::string("null") : jsonString(release.signingKey));
 }
 
 std::string releaseLine(const ReleaseBundle& release) {

@@ -8,7 +8,8 @@
 // a slot that failed has "outcome":"failed" and its "reason" (the line the command printed).
 // A download from a release bundle names the release after "ok", so the log says which release
 // each device received: "bundle" (its path), "label" and "bundleSha256" (of the archive file);
-// each slot's "file" is then "PATH:MEMBER".
+// each slot's "file" is then "PATH:MEMBER". "signingKey" follows them: the key ID of the
+// release's signature ("32E4300393D3FA82"), null for an unsigned bundle.
 #pragma once
 
 #include <array>
@@ -24,6 +25,8 @@ struct ReleaseBundle {
   std::string file;    // the bundle's path, as given
   std::string label;
   std::string sha256;  // of the archive file
+  std::string signingKey;  // the key ID that signed it; "" when unsigned
+  std::string signature;   // who signed it, as shown ("signed by key ID ..., trusted"); "" when not judged
   bool empty() const { return file.empty(); }
 };
 
