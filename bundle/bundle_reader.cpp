@@ -124,7 +124,8 @@ std::string readManifest(zip_t* zip, const std::vector<Entry>& entries, std::opt
   return {};
 }
 
-// The signature member's text, when the archive holds one: nullopt then.
+// The signature member's text into `signature`, when the archive holds one; "" or why it
+// cannot be read.
 std::string readSignature(zip_t* zip, const std::vector<Entry>& entries, std::optional<std::string>& signature) {
   const auto it = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.name == kSignatureName; });
   if (it == entries.end()) return {};

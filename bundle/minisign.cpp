@@ -226,15 +226,6 @@ bool secretKeyBytes(std::string_view text, std::uint8_t* bytes) {
 
 }  // namespace
 
-bool secretKeyEncrypted(std::string_view text) {
-  initialise();
-  std::uint8_t* bytes = static_cast<std::uint8_t*>(sodium_malloc(kSecretKeyLength));
-  if (bytes == nullptr) throw std::bad_alloc();
-  const bool encrypted = secretKeyBytes(text, bytes) && !(bytes[2] == 0 && bytes[3] == 0);
-  sodium_free(bytes);
-  return encrypted;
-}
-
 std::unique_ptr<SecretKey> readSecretKey(std::string_view text, const std::function<std::optional<std::string>()>& password,
                                          std::string& problem) {
   initialise();

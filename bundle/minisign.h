@@ -83,9 +83,6 @@ class SecretKey {
   std::uint8_t* key_ = nullptr;  // 64 bytes, libsodium's Ed25519 secret key
 };
 
-// Whether a secret key file's text holds an encrypted key (so a password is needed).
-bool secretKeyEncrypted(std::string_view text);
-
 // Reads a secret key file's text; `password` is asked only for an encrypted key (nullopt: none
 // was given). Null with `problem` set ("the password is wrong", ...).
 std::unique_ptr<SecretKey> readSecretKey(std::string_view text, const std::function<std::optional<std::string>()>& password,

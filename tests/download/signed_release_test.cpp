@@ -159,7 +159,9 @@ TEST_F(SignedRelease, ABundleSignedByVantorVerifiesWithMinisign) {
     std::filesystem::remove(bundle);
     const ProgramRun made = shell(c.command);
     ASSERT_EQ(made.status, 0) << made.err;
-    if (!c.pair.password.empty()) EXPECT_THAT(made.out + made.err, Not(HasSubstr(c.pair.password)));
+    if (!c.pair.password.empty()) {
+      EXPECT_THAT(made.out + made.err, Not(HasSubstr(c.pair.password)));
+    }
 
     const std::string out = dir.file("out");
     std::filesystem::remove_all(out);
