@@ -114,7 +114,10 @@ std::vector<std::string> downloadArguments(const Bundle& bundle) {
 }
 
 download::station::ReleaseBundle releaseOf(const Bundle& bundle) {
-  download::station::ReleaseBundle release{bundle.path(), bundle.label(), bundle.sha256()};
+  download::station::ReleaseBundle release;
+  release.file = bundle.path();
+  release.label = bundle.label();
+  release.sha256 = bundle.sha256();
   release.signingKey = signingKeyId(bundle.signature());
   return release;
 }

@@ -92,8 +92,9 @@ std::string_view keyLine(const std::vector<std::string_view>& lines) {
 }  // namespace
 
 std::string keyIdText(const KeyId& id) {
+  // As minisign prints it: without leading zeros.
   char text[17];
-  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(littleEndian64(id.data())));
+  std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(littleEndian64(id.data())));
   return text;
 }
 

@@ -17,8 +17,8 @@
 //   0,0: not encrypted. The checksum is BLAKE2b-256 of "Ed" || key ID || secret key (zero in an
 //   unencrypted key written by minisign -W, which is then not checked).
 //
-// The key ID is shown as minisign shows it: the eight bytes as a little-endian number in 16
-// upper-case hexadecimal digits.
+// The key ID is shown as minisign shows it: the eight bytes as a little-endian number in
+// upper-case hexadecimal digits, without leading zeros (up to 16).
 #pragma once
 
 #include <array>
@@ -33,7 +33,7 @@ namespace vantor::bundle::minisign {
 
 using KeyId = std::array<std::uint8_t, 8>;
 
-// "32E4300393D3FA82".
+// "32E4300393D3FA82"; "16C978FE06B583B" for an ID whose top four bits are zero.
 std::string keyIdText(const KeyId& id);
 
 struct PublicKey {

@@ -68,7 +68,7 @@ class SignedRelease : public ::testing::Test {
     const std::string head = "minisign public key ";
     const auto at = text.find(head);
     EXPECT_NE(at, std::string::npos) << text;
-    if (at != std::string::npos) pair.id = text.substr(at + head.size(), 16);
+    if (at != std::string::npos) pair.id = text.substr(at + head.size(), text.find('\n', at) - at - head.size());
     return pair;
   }
 
