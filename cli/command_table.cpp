@@ -15,9 +15,12 @@ namespace {
 // and of the others. The console reads every variable any command reads, so the overview names
 // its list.
 constexpr const char* kConsoleEnvironment[] = {"RZ8USB_BACKEND", "Q8NV_SIM_DIR", "RZ8USB_DEVICE",   "RZ8USB_CONFIG",
-                                               "RZ8USB_SELECT",  "RZ8USB_DEBUG", "LD_LIBRARY_PATH", "VANTOR_COM<n>",
-                                               "VANTOR_TRUSTED_KEYS", "VANTOR_REQUIRE_SIGNATURE", "VANTOR_SIGNING_CONFIG",
-                                               "VANTOR_KEY_PASSWORD"};
+                                               "RZ8USB_SELECT",  "RZ8USB_DEBUG", "LD_LIBRARY_PATH", "VANTOR_COM<n>"};
+// The overview names every variable any command reads: the console's and the signing ones.
+constexpr const char* kOverviewEnvironment[] = {
+    "RZ8USB_BACKEND",      "Q8NV_SIM_DIR",        "RZ8USB_DEVICE",         "RZ8USB_CONFIG",
+    "RZ8USB_SELECT",       "RZ8USB_DEBUG",        "LD_LIBRARY_PATH",       "VANTOR_COM<n>",
+    "VANTOR_TRUSTED_KEYS", "VANTOR_REQUIRE_SIGNATURE", "VANTOR_SIGNING_CONFIG", "VANTOR_KEY_PASSWORD"};
 constexpr const char* kDevicesEnvironment[] = {"RZ8USB_BACKEND", "Q8NV_SIM_DIR", "RZ8USB_DEVICE", "RZ8USB_CONFIG"};
 constexpr const char* kCodecEnvironment[] = {"LD_LIBRARY_PATH"};
 constexpr const char* kDoctorFiles[] = {"devices", "udev-rule"};
@@ -263,7 +266,7 @@ const Command kCommands[] = {
 
 // What the overview's sections name: everything any command reads.
 const CommandText kOverview = {"", "", "", {}, "the command's job is done",
-                               "the job failed; its message is on standard error", kConsoleEnvironment, kOverviewFiles};
+                               "the job failed; its message is on standard error", kOverviewEnvironment, kOverviewFiles};
 
 int runHelp(int argc, char** argv) {
   const Args args(argc, argv, optionRules("help"));
