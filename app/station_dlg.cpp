@@ -137,6 +137,8 @@ bool CStationDlg::OnInitDialog() {
     if (!f.empty()) whole += (whole.empty() ? "" : "\n") + f;
   }
   release_->setToolTip(QString::fromStdString(whole));
+  // Who signed the release, before the first device is served.
+  if (!options_.settings.release.signature.empty()) addMessage("Release " + options_.settings.release.signature);
   logPath_->setText(QString::fromStdString(options_.settings.logPath.empty() ? "none" : options_.settings.logPath));
   showCounters();
   setStatus(anyFile(options_.settings) ? "Press Start, then plug the devices in." : "Nothing to download.");

@@ -13,6 +13,7 @@
 #include "bundle/central_directory.h"
 #include "bundle/member_check.h"
 #include "bundle/member_names.h"
+#include "bundle/signature.h"
 #include "common/input_file.h"
 #include "common/sha256.h"
 #include "download/slot_report.h"
@@ -125,7 +126,24 @@ std::string readManifest(zip_t* zip, const std::vector<Entry>& entries, std::opt
   return {};
 }
 
-// The manifest's files against the archive's members: each slot's file there, nothing else.
+// The signature member's text into `signature`, when the archive holds one; "" or why it
+// cannot be read.
+std::string readSignature(zip_t* zip, const std::vector<Entry>& entries, std::optional<std::string>& signature) {
+  const auto it = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.name == kSignatureName; });
+  if (it == entries.end()) return {};
+  if (it->size > kSignatureLimit) return std::string(kSignatureName) + " is longer than 64 KiB: it is no signature";
+  std::string text;
+  const std::string problem = readMember(zip, *it, [&](const std::uint8_t* bytes, std::size_t n, std::uint64_t) {
+    text.append(reinterpret_cast<const char*>(bytes), n);
+    return true;
+  });
+  if (!problem.empty()) return std::string(kSignatureName) + ": " + problem;
+  signature = std::move(text);
+  return {};
+}
+
+// The manifest's files against the archive's members: each slot's file there, nothing else but
+// the manifest and its signature.
 std::string matchNames(const Manifest& manifest, const std::vector<Entry>& entries) {
   std::map<std::string, int> named;  // file -> slot
   for (const ManifestSlot& s : manifest.slots) {
@@ -134,6 +152,7 @@ std::string matchNames(const Manifest& manifest, const std::vector<Entry>& entri
       return std::string(kManifestName) + ": " + slot + " is refused: " + problem;
     }
     if (s.file == kManifestName) return std::string(kManifestName) + ": " + slot + " is the manifest itself";
+    if (s.file == kSignatureName) return std::string(kManifestName) + ": " + slot + " is the manifest's signature";
     if (const auto [it, added] = named.emplace(s.file, s.slot); !added) {
       return std::string(kManifestName) + ": the " + download::slotLabel(it->second) + " and " +
              download::slotLabel(s.slot) + " slots name the same file " + quoted(s.file);
@@ -142,7 +161,7 @@ std::string matchNames(const Manifest& manifest, const std::vector<Entry>& entri
     if (!there) return slot + " is missing from the archive";
   }
   for (const Entry& e : entries) {
-    if (e.name != kManifestName && named.count(e.name) == 0) {
+    if (e.name != kManifestName && e.name != kSignatureName && named.count(e.name) == 0) {
       return "the archive holds " + quoted(e.name) + ", which no slot of the manifest names";
     }
   }
@@ -352,6 +371,7 @@ std::unique_ptr<Bundle> openChecked(const std::string& path, BundleCheck& out, c
       common::Sha256::hex(manifestJson.data(), manifestJson.size()) != verified->manifestSha256) {
     out.problem = std::string(kManifestName) + " is not the one that was checked";
   }
+  if (out.problem.empty()) out.problem = readSignature(zip, entries, out.signature);
   if (out.problem.empty()) out.problem = matchNames(*out.manifest, entries);
   if (!out.problem.empty()) return nullptr;
 
@@ -380,6 +400,7 @@ std::unique_ptr<Bundle> openChecked(const std::string& path, BundleCheck& out, c
   bundle->archive_ = archive;
   bundle->manifest_ = *out.manifest;
   bundle->manifestJson_ = std::move(manifestJson);
+  bundle->signature_ = out.signature;
   bundle->sha256_ = out.sha256;
   return bundle;
 }

@@ -16,7 +16,8 @@
 //   - a member is compressed or encrypted;
 //   - manifest.json is missing, longer than 1 MiB, not valid JSON, of an unknown format
 //     version, or lacks a field;
-//   - a slot's file is not in the archive, or the archive holds a member that no slot names;
+//   - a slot's file is not in the archive, or the archive holds a member that no slot names
+//     (other than the manifest and its signature, "manifest.json.minisig", at most 64 KiB);
 //   - a member's size or SHA-256 differs from the manifest's, or its header record's port,
 //     flash kind or start address differ from the manifest's;
 //   - a member is no sound download file (member_check.h).
@@ -70,6 +71,7 @@ struct BundleCheck {
   std::string sha256;                 // of the archive file, once it was read whole
   std::string problem;                // why the archive as a whole is refused; "" when it is not
   std::optional<Manifest> manifest;   // once it was read
+  std::optional<std::string> signature;  // the manifest's signature member, once read (bundle/signature.h)
   std::vector<MemberCheck> members;   // in slot order, once names and manifest agree
 
   bool ok() const;
@@ -104,6 +106,8 @@ class Bundle {
   const std::string& label() const { return manifest_.label; }
   const std::string& sha256() const { return sha256_; }  // of the archive file
   const std::string& manifestJson() const { return manifestJson_; }  // as the archive holds it
+  // The text of the manifest's signature member; nullopt when the bundle is unsigned.
+  const std::optional<std::string>& signature() const { return signature_; }
 
   // The manifest's entry of a slot, or null when the bundle does not carry the slot.
   const ManifestSlot* slot(int slot) const { return manifest_.find(slot); }
@@ -130,6 +134,7 @@ class Bundle {
   Manifest manifest_;
   std::string sha256_;
   std::string manifestJson_;
+  std::optional<std::string> signature_;
   std::array<format::DownloadHeader, download::kSlotCount> headers_{};
   std::array<std::uint64_t, download::kSlotCount> indices_{};
 };

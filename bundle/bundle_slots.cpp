@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bundle/signature.h"
 #include "common/sha256.h"
 #include "download/slot_report.h"
 
@@ -113,7 +114,12 @@ std::vector<std::string> downloadArguments(const Bundle& bundle) {
 }
 
 download::ReleaseBundle releaseOf(const Bundle& bundle) {
-  return {bundle.path(), bundle.label(), bundle.sha256()};
+  download::ReleaseBundle release;
+  release.file = bundle.path();
+  release.label = bundle.label();
+  release.sha256 = bundle.sha256();
+  release.signingKey = signingKeyId(bundle.signature());
+  return release;
 }
 
 }  // namespace vantor::bundle

@@ -12,6 +12,7 @@
 #include "bundle/bundle_reader.h"
 #include "bundle/member_check.h"
 #include "bundle/member_names.h"
+#include "bundle/signature.h"
 #include "bundle/zip_sources.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
@@ -212,6 +213,10 @@ FileError writeArchive(common::OutputFile& file, const std::string& manifestJson
 
   bool stopped = false;
   bool added = addMember(zip, kManifestName, zip_source_buffer(zip, manifestJson.data(), manifestJson.size(), 0), now);
+  const std::string signature = request.sign ? request.sign(manifestJson) : std::string();
+  if (added && request.sign) {
+    added = addMember(zip, kSignatureName, zip_source_buffer(zip, signature.data(), signature.size(), 0), now);
+  }
   std::uint64_t base = 0;
   for (const auto& in : inputs) {
     if (!added) break;

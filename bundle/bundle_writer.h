@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "bundle/manifest.h"
@@ -24,6 +25,9 @@ struct BundleRequest {
   std::array<std::string, download::kSlotCount> files;  // "" for a slot left out
   std::string label;                                    // one line of text, not empty
   std::string output;
+  // When given, the text of the manifest's signature member (bundle/signature.h) for the
+  // manifest's text, added after the manifest.
+  std::function<std::string(const std::string& manifestJson)> sign;
 };
 
 struct WrittenBundle {

@@ -1,5 +1,5 @@
-// vantor bundle create|check|extract: a release as one file, a zip archive with the download
-// files of its slots and their manifest.
+// vantor bundle create|sign|check|extract: a release as one file, a zip archive with the
+// download files of its slots and their manifest, signed or not (cli/bundle_signing_command.h).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include "bundle/bundle_writer.h"
 #include "cli/args.h"
 #include "cli/bundle_progress.h"
+#include "cli/bundle_signing_command.h"
 #include "cli/command.h"
 #include "cli/commands_list.h"
 #include "cli/json_output.h"
@@ -68,6 +69,7 @@ int create(const Args& args, JsonProgress* json, BundleProgress& progress) {
   if (const std::string problem = bundle::labelProblem(request.label); !problem.empty()) return usage(problem);
   request.output = args.value("-o").value_or(args.value("--output").value_or(""));
   if (request.output.empty()) return usage("-o OUT is needed: the bundle's file");
+  if (const int status = readCreateSigner(args, json, request); status >= 0) return status;
 
   bundle::WrittenBundle written;
   const common::FileError error = bundle::createBundle(request, progress.callback(), &written);
@@ -96,6 +98,7 @@ int check(const Args& args, JsonProgress* json, BundleProgress& progress) {
   bundle::BundleCheck result;
   const auto opened = bundle::openBundle(path, &result, progress.callback());
   progress.end();
+  std::string refusal;  // of the signature, once the bundle checked out
   if (json != nullptr) {
     if (result.manifest) manifestEvent(*result.manifest, *json);
     for (const bundle::MemberCheck& m : result.members) {
@@ -108,16 +111,20 @@ int check(const Args& args, JsonProgress* json, BundleProgress& progress) {
       if (!r.ok) r.reason = m.problems().front();
       json->result(r);
     }
-    json->result(archiveResult(path, opened != nullptr, result.size, result.sha256, result.failure().reason()));
+    if (opened) refusal = showSignature(*opened, args, json);
+    json->result(archiveResult(path, opened != nullptr && refusal.empty(), result.size, result.sha256,
+                               refusal.empty() ? result.failure().reason() : refusal));
   } else {
     std::printf("%s\n", path.c_str());
     for (const std::string& line : bundle::manifestLines(result)) std::printf("%s\n", line.c_str());
     for (const bundle::MemberCheck& m : result.members) {
       for (const std::string& line : bundle::verdictLines(m)) std::printf("%s\n", line.c_str());
     }
-    if (opened) std::printf("   the bundle is sound\n");
+    if (opened) refusal = showSignature(*opened, args, json);
+    if (opened && refusal.empty()) std::printf("   the bundle is sound\n");
   }
   if (!opened) return failed(result.failure().message(), json);
+  if (!refusal.empty()) return failed(refusal, json);
   return kExitOk;
 }
 
@@ -172,11 +179,16 @@ int runBundle(int argc, char** argv) {
   rules.push_back({"--progress", true});
   if (action == "create") {
     for (const download::SlotIdentity& slot : download::kSlots) rules.push_back({slot.option, true});
-    rules.insert(rules.end(), {{"--label", true}, {"-o", true}, {"--output", true}});
+    rules.insert(rules.end(),
+                 {{"--label", true}, {"-o", true}, {"--output", true}, {"--sign", true}, {"--trusted-comment", true}});
+  } else if (action == "sign") {
+    rules.insert(rules.end(), {{"--key", true}, {"--trusted-comment", true}});
+  } else if (action == "check") {
+    rules.insert(rules.end(), {{"--trusted-key", true}, {"--require-signature", false}});
   } else if (action == "extract") {
     rules.push_back({"-C", true});
-  } else if (action != "check") {
-    return usageError("bundle", action.empty() ? "create, check or extract?" : "unknown action " + action, json);
+  } else {
+    return usageError("bundle", action.empty() ? "create, sign, check or extract?" : "unknown action " + action, json);
   }
   const Args args(static_cast<int>(rest.size()), rest.data(), rules);
   if (!args.ok()) return usageError("bundle", args.error(), json);
@@ -185,6 +197,7 @@ int runBundle(int argc, char** argv) {
   BundleProgress progress(json, stopSignals);
   if (args.has("--quiet")) progress.hide();
   const int status = action == "create" ? create(args, json, progress)
+                     : action == "sign"  ? signBundleCommand(args, json, progress)
                      : action == "check" ? check(args, json, progress)
                                          : extract(args, json, progress);
   jsonOutput.reset();

@@ -11,6 +11,7 @@
 #include "bundle/bundle_reader.h"
 #include "bundle/bundle_report.h"
 #include "cli/args.h"
+#include "release/bundle_trust.h"
 #include "cli/command.h"
 #include "common/input_file.h"
 #include "cli/commands_list.h"
@@ -22,6 +23,10 @@
 namespace vantor::cli {
 namespace {
 
+using release::judgeBundleSignature;
+using release::readTrustOptions;
+using release::TrustOptions;
+
 int usage(const std::string& message) { return usageError("inspect", message, nullptr); }
 
 
@@ -32,11 +37,31 @@ std::string tableBeside(const std::string& package) {
   return dot == std::string::npos ? "h" : package.substr(0, dot + 1) + "h";
 }
 
-// A release bundle: its manifest, then each of its download files inspected as a loose one is.
-bool inspectBundle(const std::string& path) {
+// Who signed a bundle that checked out, in one line; false when the signature is refused.
+bool showSigner(const bundle::Bundle& bundle, const TrustOptions& trust) {
+  bundle::SignatureVerdict verdict;
+  bool required = false;  // inspect reports; the setting applies where a bundle is sent
+  std::string problem;
+  if (!judgeBundleSignature(bundle.manifestJson(), bundle.signature(), trust, verdict, required, problem)) {
+    std::fprintf(stderr, "vantor inspect: %s\n", problem.c_str());
+    return false;
+  }
+  std::printf("   %s\n", verdict.line().c_str());
+  if (const std::string refusal = verdict.refusal(false); !refusal.empty()) {
+    std::fprintf(stderr, "vantor inspect: %s: %s\n", bundle.path().c_str(), refusal.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A release bundle: its manifest and signer, then each of its download files inspected as a
+// loose one is.
+bool inspectBundle(const std::string& path, const TrustOptions& trust) {
   bundle::BundleCheck check;
-  const bool sound = bundle::openBundle(path, &check) != nullptr;
+  const auto opened = bundle::openBundle(path, &check);
+  bool sound = opened != nullptr;
   for (const std::string& line : bundle::manifestLines(check)) std::printf("%s\n", line.c_str());
+  if (opened) sound = showSigner(*opened, trust);
   for (const bundle::MemberCheck& m : check.members) {
     std::printf("\n%s: %s %s\n", path.c_str(), download::slotLabel(m.slot), m.file.c_str());
     if (!m.sha256.empty()) {
@@ -44,17 +69,18 @@ bool inspectBundle(const std::string& path) {
     }
     for (const std::string& line : m.mismatches) std::printf("problem: %s\n", line.c_str());
   }
-  if (!sound) std::fprintf(stderr, "vantor inspect: %s\n", check.failure().message().c_str());
+  if (!opened) std::fprintf(stderr, "vantor inspect: %s\n", check.failure().message().c_str());
   std::fflush(stdout);
   return sound;
 }
 
 // Inspects one file; true when it holds what it claims (and extraction, if asked, succeeded).
-bool inspectOne(const std::string& path, const std::string& givenTable, const std::string& extractTo) {
+bool inspectOne(const std::string& path, const std::string& givenTable, const std::string& extractTo,
+                const TrustOptions& trust) {
   std::printf("%s\n", path.c_str());
   if (bundle::looksLikeArchive(path)) {
     if (!givenTable.empty() || !extractTo.empty()) std::printf("   a release bundle: --table and --extract do not apply\n");
-    return inspectBundle(path);
+    return inspectBundle(path, trust);
   }
   std::vector<std::uint8_t> bytes;
   common::FileError error;
@@ -114,6 +140,8 @@ int runInspect(int argc, char** argv) {
   if (!table.empty() && files.size() > 1) return usage("--table goes with one FILE only");
   const std::string extract = args.value("--extract").value_or("");
   if (args.has("--extract") && extract.empty()) return usage("--extract needs a folder");
+  TrustOptions trust;
+  if (const std::string error = readTrustOptions(args, trust); !error.empty()) return usage(error);
 
   bool allOk = true;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -123,7 +151,7 @@ int runInspect(int argc, char** argv) {
     if (!extract.empty() && files.size() > 1) {
       folder += "/" + inspect::plainFileTitle(files[i], "file" + std::to_string(i));
     }
-    allOk = inspectOne(files[i], table, folder) && allOk;
+    allOk = inspectOne(files[i], table, folder, trust) && allOk;
   }
   return allOk ? kExitOk : kExitFailed;
 }

@@ -32,12 +32,22 @@ const Entry kEnvironment[] = {
     {"RZ8USB_DEBUG", nullptr, "1: the USB transfer library's diagnostics (--verbose sets it)"},
     {"LD_LIBRARY_PATH", nullptr, "searched first for librz8usb.so and libtavo100.so"},
     {"VANTOR_COM<n>", nullptr, "the serial device COM<n> stands for (VANTOR_COM7=/dev/pts/3)"},
+    {"VANTOR_TRUSTED_KEYS", nullptr, "another folder of trusted release signing keys (*.pub)"},
+    {"VANTOR_REQUIRE_SIGNATURE", nullptr,
+     "yes: refuse a bundle that is unsigned or signed by a key not trusted;\nno: do not (over the signing settings file)"},
+    {"VANTOR_SIGNING_CONFIG", nullptr, "another signing settings file"},
+    {"VANTOR_KEY_PASSWORD", nullptr,
+     "the password of a protected secret key for sign and create --sign (else\nit is asked for on the terminal)"},
 };
 
 const Entry kFiles[] = {
     {"devices", VANTOR_DEVICES_CONF,
      "the device ids: a line \"device = VID:PID\" (hexadecimal);\nwithout it, the placeholder ffff:0001"},
     {"udev-rule", "/etc/udev/rules.d/70-q8nv.rules", "the udev rule --install-udev-rule writes"},
+    {"trusted-keys", VANTOR_TRUSTED_KEYS_DIR,
+     "the release signing keys trusted: minisign public key files, *.pub"},
+    {"signing", VANTOR_SIGNING_CONF,
+     "the line \"require-signature = yes\" refuses a bundle that is unsigned or\nsigned by a key not trusted"},
 };
 
 const Entry& entryOf(std::span<const Entry> entries, const char* key) {

@@ -17,9 +17,20 @@ namespace {
 // its list.
 constexpr const char* kConsoleEnvironment[] = {"RZ8USB_BACKEND", "Q8NV_SIM_DIR", "RZ8USB_DEVICE",   "RZ8USB_CONFIG",
                                                "RZ8USB_SELECT",  "RZ8USB_DEBUG", "LD_LIBRARY_PATH", "VANTOR_COM<n>"};
+// The overview names every variable any command reads: the console's and the signing ones.
+constexpr const char* kOverviewEnvironment[] = {
+    "RZ8USB_BACKEND",      "Q8NV_SIM_DIR",        "RZ8USB_DEVICE",         "RZ8USB_CONFIG",
+    "RZ8USB_SELECT",       "RZ8USB_DEBUG",        "LD_LIBRARY_PATH",       "VANTOR_COM<n>",
+    "VANTOR_TRUSTED_KEYS", "VANTOR_REQUIRE_SIGNATURE", "VANTOR_SIGNING_CONFIG", "VANTOR_KEY_PASSWORD"};
 constexpr const char* kDevicesEnvironment[] = {"RZ8USB_BACKEND", "Q8NV_SIM_DIR", "RZ8USB_DEVICE", "RZ8USB_CONFIG"};
 constexpr const char* kCodecEnvironment[] = {"LD_LIBRARY_PATH"};
 constexpr const char* kDoctorFiles[] = {"devices", "udev-rule"};
+constexpr const char* kBundleEnvironment[] = {"VANTOR_TRUSTED_KEYS", "VANTOR_REQUIRE_SIGNATURE", "VANTOR_SIGNING_CONFIG",
+                                              "VANTOR_KEY_PASSWORD"};
+constexpr const char* kInspectEnvironment[] = {"VANTOR_TRUSTED_KEYS"};
+constexpr const char* kBundleFiles[] = {"trusted-keys", "signing"};
+constexpr const char* kInspectFiles[] = {"trusted-keys"};
+constexpr const char* kOverviewFiles[] = {"devices", "udev-rule", "trusted-keys", "signing"};
 
 // The slot options first (release/slot_options.h), then the command's own.
 constexpr auto kDownloadOptions = release::slotOptionsThen(release::kSlotHelp, {
@@ -29,6 +40,12 @@ constexpr auto kDownloadOptions = release::slotOptionsThen(release::kSlotHelp, {
      "output, the\nresults and the log name the release's label and the bundle's SHA-256"},
     // What a station's check of the bundle found, handed to each device's download.
     {"--bundle-verified", "CHECK", "", false, true},
+    {"--trusted-key", "FILE",
+     "with --bundle: a minisign public key trusted to sign releases, beside\nthose of the trusted keys folder "
+     "(any number of times); the bundle's\nsigner is shown before the first device is served"},
+    {"--require-signature", nullptr,
+     "with --bundle: refuse the bundle, before anything is sent, unless it is\nsigned by a trusted key (also "
+     "the setting require-signature)"},
     {"--device", "D",
      "the device, by bus path (1-4.2) or serial number (vantor devices lists\nthem; path:P or serial:S "
      "names it one way only); needed when several are\nattached, and refused when it names more than one"},
@@ -90,6 +107,8 @@ const CommandOption kInspectOptions[] = {
     {"--extract", "DIR",
      "write each voice stream decoded into a WAV file and each picture into a\nPNG file in DIR (with "
      "several FILEs, in a folder per FILE inside DIR)"},
+    {"--trusted-key", "FILE",
+     "a minisign public key trusted to sign bundles, beside those of the\ntrusted keys folder (any number of times)"},
 };
 
 constexpr auto kBundleOptions = release::slotOptionsThen(release::kCreateSlotHelp, {
@@ -97,6 +116,14 @@ constexpr auto kBundleOptions = release::slotOptionsThen(release::kCreateSlotHel
     {"-o", "OUT", "create: the bundle's file (also --output OUT)"},
     {"--output", "OUT", "create: the same as -o"},
     {"-C", "DIR", "extract: the folder to write into"},
+    {"--sign", "SECRET_KEY", "create: sign the bundle with this minisign secret key"},
+    {"--key", "SECRET_KEY", "sign: the minisign secret key to sign with"},
+    {"--trusted-comment", "TEXT",
+     "sign, create --sign: the signature's trusted comment, one line (default\nas minisign: timestamp, file name)"},
+    {"--trusted-key", "FILE",
+     "check: a minisign public key trusted to sign bundles, beside those of\nthe trusted keys folder (any number of times)"},
+    {"--require-signature", nullptr,
+     "check: refuse the bundle unless it is signed by a trusted key (also the\nsetting require-signature)"},
     {"--progress", "=json",
      "progress, the manifest and each file's result as one JSON object per\nline on standard error, and "
      "nothing else there"},
@@ -132,11 +159,11 @@ int runHelp(int argc, char** argv);
 const Command kCommands[] = {
     {{"download",
       "[--fw F] [--db F] [--voice F] [--font F | --bundle FILE] [--device D | --all-devices] [--wait[=SECONDS]] "
-      "[--station] [--log FILE] [--progress=json]",
+      "[--station] [--log FILE] [--trusted-key FILE] [--require-signature] [--progress=json]",
       "Downloads up to four download files into the device, slot by slot, and ends with a line per\n"
       "slot: its bytes and SHA-256 when it was sent, the file and the reason when it was not.\n",
       kDownloadOptions, "every slot given was downloaded",
-      "a slot was not downloaded (its file and the reason on standard error)", kDeviceEnvironment, kDeviceFiles},
+      "a slot was not downloaded (its file and the reason on standard error)", kReleaseEnvironment, kReleaseFiles},
      runDownload},
     {kStationCommandText, runStationCommand},
     {{"hdrgen",
@@ -166,34 +193,44 @@ const Command kCommands[] = {
       kCodecOptions, "every pair was converted", "a file failed (the codec's report on standard error)",
       kCodecEnvironment, {}},
      runCodec},
-    {{"inspect", "[--table TABLE] [--extract DIR] FILE ...",
+    {{"inspect", "[--table TABLE] [--extract DIR] [--trusted-key FILE] FILE ...",
       "Shows what download files hold: the header fields as the download panel logs them, the\n"
       "size field and block count checked against the payload on disk and, for a voice or image\n"
       "data package, each entry with its address and size, read with the package's C source\n"
       "table. A file that does not hold what it claims is reported with the offset where it\n"
       "stops making sense. A release bundle (vantor bundle) shows its manifest, then each of its\n"
-      "download files as above, after the bundle's own checks.\n",
+      "download files as above, after the bundle's own checks, and who signed it.\n",
       kInspectOptions, "every file holds what it claims",
-      "a file does not hold what it claims, or could not be read or extracted", {}, {}},
+      "a file does not hold what it claims, or could not be read or extracted", kInspectEnvironment, kInspectFiles},
      runInspect},
     {{"bundle",
-      "create --label TEXT -o OUT [--fw F] [--db F] [--voice F] [--font F] [--progress=json] | "
-      "bundle check [--progress=json] FILE | bundle extract [--progress=json] FILE -C DIR",
+      "create --label TEXT -o OUT [--fw F] [--db F] [--voice F] [--font F] [--sign SECRET_KEY] "
+      "[--trusted-comment TEXT] [--progress=json] | bundle sign FILE --key SECRET_KEY [--trusted-comment TEXT] | "
+      "bundle check [--trusted-key FILE] [--require-signature] [--progress=json] FILE | "
+      "bundle extract [--progress=json] FILE -C DIR",
       "Release bundles: one file per release, a zip archive (unzip -l lists it) that holds the\n"
       "release's download files unchanged and stored (not compressed), and manifest.json with\n"
       "the label, the creation time and, per slot, the file's name, size, SHA-256, port, flash\n"
       "kind and start address. vantor inspect shows a bundle's manifest and each of its files.\n"
       "  create          write the bundle OUT from the download files given (any of the four\n"
       "                  slots), each refused unless it is a sound download file; OUT appears\n"
-      "                  only once it is complete and checked, and is none of the files\n"
+      "                  only once it is complete and checked, and is none of the files;\n"
+      "                  with --sign, signed as sign does\n"
+      "  sign FILE       sign the bundle: a minisign signature of manifest.json (which holds\n"
+      "                  every file's SHA-256) added as manifest.json.minisig; the bundle is\n"
+      "                  checked first and replaced only once the signed copy checks out.\n"
+      "                  minisign can make it too: minisign -Sm manifest.json, then\n"
+      "                  zip -0 FILE manifest.json.minisig; and check it: minisign -V -p KEY.pub\n"
+      "                  -m manifest.json beside the .minisig taken out of the bundle\n"
       "  check FILE      check the bundle: every file against the manifest (size, SHA-256,\n"
       "                  header fields) and as a download file; a bad bundle is refused with\n"
-      "                  the reason\n"
+      "                  the reason; then who signed it: \"signed by key ID ... (trusted\n"
+      "                  comment ...), trusted\" or \"... untrusted key\", or \"unsigned\"\n"
       "  extract FILE    check the bundle, then write its files and manifest.json into DIR\n"
       "                  (made when missing); nothing is written outside DIR, no link followed\n",
-      kBundleOptions, "the bundle was written, holds what it claims, or was extracted",
-      "the bundle could not be written, is refused (the reason on standard error), or\ncould not be extracted",
-      {}, {}},
+      kBundleOptions, "the bundle was written or signed, holds what it claims, or was extracted",
+      "the bundle could not be written or signed, is refused (the reason on standard error),\nor could not be extracted",
+      kBundleEnvironment, kBundleFiles},
      runBundle},
     {{"doctor", "[--device D] [--udev-rule | --install-udev-rule[=FILE]]",
       "Tells what stands between this program and the device: the USB library backend in use,\n"
@@ -223,7 +260,7 @@ const Command kCommands[] = {
 
 // What the overview's sections name: everything any command reads.
 const CommandText kOverview = {"", "", "", {}, "the command's job is done",
-                               "the job failed; its message is on standard error", kConsoleEnvironment, kDoctorFiles};
+                               "the job failed; its message is on standard error", kOverviewEnvironment, kOverviewFiles};
 
 int runHelp(int argc, char** argv) {
   const Args args(argc, argv, optionRules("help"));

@@ -54,6 +54,7 @@ void DownloadConsolePanel::announceRelease(const download::station::ReleaseBundl
   release_ = release;
   if (json_ != nullptr) return json_->event("bundle", download::station::releaseJson(release));
   appendStatusLine(download::station::releaseLine(release));
+  if (!release.signature.empty()) appendStatusLine("Release " + release.signature);
 }
 
 void DownloadConsolePanel::slotEnded(int slot, const download::SlotReport& report) {

@@ -184,6 +184,7 @@ int runStation(const download::station::StationSettings& settings, JsonProgress*
       json->event("bundle", download::station::releaseJson(settings.release));
     } else {
       std::printf("%s\n", download::station::releaseLine(settings.release).c_str());
+      if (!settings.release.signature.empty()) std::printf("Release %s\n", settings.release.signature.c_str());
       std::fflush(stdout);
     }
   }

@@ -8,7 +8,7 @@ namespace vantor::cli {
 // Constant: vantor's table of commands, in another file, copies it as the program starts.
 constinit const CommandText kStationCommandText = {
     "station",
-    "[--fw F] [--db F] [--voice F] [--font F | --bundle FILE] [--log FILE]",
+    "[--fw F] [--db F] [--voice F] [--font F | --bundle FILE] [--log FILE] [--trusted-key FILE] [--require-signature]",
     "Opens the production station panel: every device is downloaded to as it is plugged in,\n"
     "all at once, each by a download of its own, with a tile per device (bus path, serial, its\n"
     "state and bar, the SHA-256 of each slot it holds or why it failed), the devices done and\n"
@@ -17,8 +17,8 @@ constinit const CommandText kStationCommandText = {
     release::kStationOptions,
     "the panel was closed",
     "the bundle is refused (the reason on standard error), or the panel cannot open",
-    kDeviceEnvironment,
-    kDeviceFiles,
+    kReleaseEnvironment,
+    kReleaseFiles,
 };
 
 }  // namespace vantor::cli

@@ -10,7 +10,9 @@ namespace vantor::download {
 struct ReleaseBundle {
   std::string file;    // the bundle's path, as given
   std::string label;
-  std::string sha256;  // of the archive file
+  std::string sha256;      // of the archive file
+  std::string signingKey;  // the key ID that signed it; "" when unsigned
+  std::string signature;   // who signed it, as shown ("signed by key ID ..., trusted"); "" when not judged
   bool empty() const { return file.empty(); }
 };
 

@@ -11,11 +11,19 @@ bool DownloadSlots::any() const {
 }
 
 download::station::ReleaseBundle DownloadSlots::release() const {
-  return bundle ? bundle::releaseOf(bundle->bundle()) : download::station::ReleaseBundle{};
+  if (!bundle) return {};
+  download::station::ReleaseBundle release = bundle::releaseOf(bundle->bundle());
+  release.signature = signature.line();
+  return release;
 }
 
 std::vector<std::string> DownloadSlots::arguments() const {
-  return bundle ? bundle::downloadArguments(bundle->bundle()) : download::slotArguments(names);
+  if (!bundle) return download::slotArguments(names);
+  // Each device's own download judges the signature again, with the same keys and requirement.
+  std::vector<std::string> arguments = bundle::downloadArguments(bundle->bundle());
+  const std::vector<std::string> options = trust.arguments();
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  return arguments;
 }
 
 std::string readSlots(const common::Args& args, DownloadSlots& slots) {
@@ -32,6 +40,10 @@ std::string readSlots(const common::Args& args, DownloadSlots& slots) {
     slots.bundlePath = *args.value("--bundle");
     if (slots.bundlePath.empty()) return "--bundle needs a file";
   }
+  if (std::string error = readTrustOptions(args, slots.trust); !error.empty()) return error;
+  if (!fromBundle && (args.has("--trusted-key") || args.has("--require-signature"))) {
+    return "--trusted-key and --require-signature go with --bundle";
+  }
   if (const auto verified = args.value("--bundle-verified")) {
     if (!fromBundle) return "--bundle-verified goes with --bundle";
     slots.verified = bundle::VerifiedBundle::parse(*verified);
@@ -46,6 +58,16 @@ bool openReleaseBundle(DownloadSlots& slots, const bundle::Progress& progress, s
                                                           : bundle::openBundle(slots.bundlePath, &check, progress);
   if (!opened) {
     refusal = check.failure().message();
+    return false;
+  }
+  bool required = false;
+  std::string problem;
+  if (!judgeBundleSignature(opened->manifestJson(), opened->signature(), slots.trust, slots.signature, required, problem)) {
+    refusal = problem;
+    return false;
+  }
+  if (const std::string why = slots.signature.refusal(required); !why.empty()) {
+    refusal = slots.bundlePath + ": " + why;
     return false;
   }
   const std::shared_ptr<const bundle::Bundle> checked = std::move(opened);

@@ -19,6 +19,7 @@
 #include "bundle/progress.h"
 #include "common/args.h"
 #include "download/slot_table.h"
+#include "release/bundle_trust.h"
 #include "download/station/device_record.h"
 
 namespace vantor::release {
@@ -28,6 +29,8 @@ struct DownloadSlots {
   std::string bundlePath;                                 // --bundle; empty for loose files
   std::optional<bundle::VerifiedBundle> verified;         // --bundle-verified, read
   std::shared_ptr<bundle::BundleSlots> bundle;            // once the bundle is open
+  TrustOptions trust;                                     // --trusted-key, --require-signature
+  bundle::SignatureVerdict signature;                     // the bundle's, once it is open
 
   bool fromBundle() const { return !bundlePath.empty(); }
   // Whether anything is to be sent.
@@ -42,8 +45,9 @@ struct DownloadSlots {
 std::string readSlots(const common::Args& args, DownloadSlots& slots);
 
 // Opens the bundle `slots` names (checked whole, `progress` told as it goes, or as --bundle-verified
-// says) and fills the slots' names from it. False with `refusal` set (the reason the bundle is
-// refused) when it cannot be used.
+// says), judges its signature, and fills the slots' names from it. False with `refusal` set (the
+// reason the bundle is refused) when it cannot be used: it does not check out, its signature is
+// refused, or a signature by a trusted key is required and it has none.
 bool openReleaseBundle(DownloadSlots& slots, const bundle::Progress& progress, std::string& refusal);
 
 // The slots a panel has chosen: its files, or the members of the bundle it opened (`names` are

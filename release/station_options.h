@@ -16,6 +16,11 @@ inline constexpr auto kStationOptions = slotOptionsThen(
         {"--bundle-verified", "CHECK", "", false, true},
         {"--log", "FILE",
          "append one JSON line per device to FILE, as vantor download --log does\n(the panel can choose it too)"},
+        {"--trusted-key", "FILE",
+         "with --bundle: a minisign public key trusted to sign releases, beside\nthose of the trusted keys folder "
+         "(any number of times); the panel shows\nthe bundle's signer"},
+        {"--require-signature", nullptr,
+         "with --bundle: refuse the bundle unless it is signed by a trusted key\n(also the setting require-signature)"},
     });
 
 }  // namespace vantor::release

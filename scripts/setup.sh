@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libusb-1.0-0-dev zlib1g-dev dpkg-dev
   libzip-dev nlohmann-json3-dev unzip time
+  libsodium-dev minisign
   libgtest-dev libgmock-dev libbenchmark-dev
   socat srecord sox espeak-ng imagemagick python3
   libspandsp-dev clang libclang-rt-14-dev

@@ -37,6 +37,7 @@ JsonObject releaseJson(const ReleaseBundle& release) {
   fields["bundle"] = release.file;
   fields["label"] = release.label;
   fields["bundleSha256"] = release.sha256;
+  fields["signingKey"] = release.signingKey.empty() ? JsonObject(nullptr) : JsonObject(release.signingKey);
   return fields;
 }
 

@@ -8,7 +8,8 @@
 // a slot that failed has "outcome":"failed" and its "reason" (the line the command printed).
 // A download from a release bundle names the release after "ok", so the log says which release
 // each device received: "bundle" (its path), "label" and "bundleSha256" (of the archive file);
-// each slot's "file" is then "PATH:MEMBER".
+// each slot's "file" is then "PATH:MEMBER". "signingKey" follows them: the key ID of the
+// release's signature ("32E4300393D3FA82"), null for an unsigned bundle.
 #pragma once
 
 #include <array>

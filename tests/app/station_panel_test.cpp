@@ -439,6 +439,7 @@ TEST(StationPanel, ABundlesMembersGoToEachDeviceAndTheLogNamesTheRelease) {
   const std::string log = dir.file("station.jsonl");
   StationHarness h(settingsOf({"--bundle", bundle, "--log", log}));
   EXPECT_EQ(h.label(app::IDC_ST_RELEASE), "Bundle \"Q8 release 7\" (release.zip)\nF/W: Q8fwRe.hdr    GPS DB: DbRe.hdr");
+  EXPECT_THAT(h.messages(), ::testing::Contains("Release unsigned"));
   h.panel->OnStart();
   ASSERT_TRUE(pumpUntil([&] { return h.state("sim-1") == "Done" && h.state("sim-2") == "Done"; }, 60000))
       << h.state("sim-1") << " " << h.state("sim-2");

@@ -118,7 +118,7 @@ TEST_F(BundleCommand, UsageErrorsEndWithStatus2) {
     const char* says;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {"bundle", "create, check or extract?"},
+           {"bundle", "create, sign, check or extract?"},
            {"bundle pack rel.zip", "unknown action pack"},
            {"bundle create --label L -o rel.zip", "no slot given"},
            {"bundle create --fw fw.hdr -o rel.zip", "--label is needed"},

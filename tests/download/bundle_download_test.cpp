@@ -116,8 +116,9 @@ TEST_F(BundleRoundTrip, OneDeviceGetsEveryMemberAndTheLogNamesTheRelease) {
   ASSERT_EQ(r.status, 0) << r.err;
   expectDeviceHoldsTheRelease(*bench.sims[0]);
   EXPECT_THAT(r.out, HasSubstr("Release \"" + std::string(kLabel) + "\" from " + path + ", sha256 " + sha256 + "\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nRelease unsigned\n"));
   // The engine's lines are those of loose files; the result lines name each member.
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + 4 * 6) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 4 * 6) << r.out;
   EXPECT_THAT(r.out, HasSubstr("-> flash memory: NAND\n-> start address: 0x00008000\n-> file size: 4096 bytes\n"));
   EXPECT_THAT(r.out, HasSubstr("F/W: 81920 bytes sent, sha256 "));
   const std::vector<std::string> records = linesOf(readText(log));
@@ -131,7 +132,8 @@ TEST_F(BundleRoundTrip, EveryDeviceAtOnceGetsTheReleaseAndItsEventsNameIt) {
   const ProgramRun r = runProgram(bench.vantor("download --all-devices --progress=json --bundle " + path + " --log " + log),
                                   dir.path().string());
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string release = "\"bundle\":\"" + path + "\",\"label\":\"" + kLabel + "\",\"bundleSha256\":\"" + sha256 + "\"";
+  const std::string release = "\"bundle\":\"" + path + "\",\"label\":\"" + kLabel + "\",\"bundleSha256\":\"" + sha256 +
+                              "\",\"signingKey\":null";
   EXPECT_THAT(r.err, HasSubstr("{\"command\":\"download\",\"event\":\"bundle\"," + release + "}\n"));
   const std::vector<std::string> records = linesOf(readText(log));
   ASSERT_EQ(records.size(), 3u);
