@@ -195,9 +195,10 @@ FileError describeInputs(const Inputs& inputs, const std::string& output, JobPro
   return {};
 }
 
-// The archive into `file`'s temporary: the manifest, then each file as a stored member.
-FileError writeArchive(common::OutputFile& file, const std::string& manifestJson, const Inputs& inputs, std::time_t now,
-                       JobProgress& job) {
+// The archive into `file`'s temporary: the manifest, its signature when there is one, then each
+// file as a stored member.
+FileError writeArchive(common::OutputFile& file, const std::string& manifestJson, const std::string& signature,
+                       const Inputs& inputs, std::time_t now, JobProgress& job) {
   const std::string& output = file.path();
   zip_error_t error;
   zip_error_init(&error);
@@ -213,8 +214,7 @@ FileError writeArchive(common::OutputFile& file, const std::string& manifestJson
 
   bool stopped = false;
   bool added = addMember(zip, kManifestName, zip_source_buffer(zip, manifestJson.data(), manifestJson.size(), 0), now);
-  const std::string signature = request.sign ? request.sign(manifestJson) : std::string();
-  if (added && request.sign) {
+  if (added && !signature.empty()) {
     added = addMember(zip, kSignatureName, zip_source_buffer(zip, signature.data(), signature.size(), 0), now);
   }
   std::uint64_t base = 0;
@@ -280,7 +280,9 @@ FileError createBundle(const BundleRequest& request, const Progress& progress, W
 
   common::OutputFile file;
   if (!file.create(output)) return file.failure();
-  if (FileError error = writeArchive(file, manifestJson, inputs, now, job); error.failed()) return error;
+  const std::string signature = request.sign ? request.sign(manifestJson) : std::string();
+  if (request.sign && signature.empty()) return FileError::because(output, "the manifest could not be signed");
+  if (FileError error = writeArchive(file, manifestJson, signature, inputs, now, job); error.failed()) return error;
   job.advance(bytes);
   if (!file.finish()) return file.failure();
   BundleCheck check;

@@ -52,8 +52,11 @@ int signBundleCommand(const Args& args, JsonProgress* json, BundleProgress& prog
   if (error.failed()) return failed(error.message(), json);
   const std::string line = "signed by key ID " + bundle::minisign::keyIdText(key->id());
   if (json != nullptr) {
-    json->event("signature", "\"file\":" + jsonString(path) + ",\"keyId\":" + jsonString(bundle::minisign::keyIdText(key->id())) +
-                                 ",\"trustedComment\":" + jsonString(comment));
+    common::JsonObject fields = common::JsonObject::object();
+    fields["file"] = path;
+    fields["keyId"] = bundle::minisign::keyIdText(key->id());
+    fields["trustedComment"] = comment;
+    json->event("signature", fields);
   } else {
     std::printf("%s\n   %s\n", path.c_str(), line.c_str());
   }
@@ -84,8 +87,11 @@ std::string showSignature(const bundle::Bundle& bundle, const Args& args, JsonPr
   if (const std::string error = readTrustOptions(args, trust); !error.empty()) return error;
   if (!judgeBundleSignature(bundle.manifestJson(), bundle.signature(), trust, verdict, required, problem)) return problem;
   if (json != nullptr) {
-    json->event("signature", "\"state\":" + jsonString(verdict.stateName()) + ",\"keyId\":" + jsonString(verdict.keyId) +
-                                 ",\"trustedComment\":" + jsonString(verdict.trustedComment));
+    common::JsonObject fields = common::JsonObject::object();
+    fields["state"] = verdict.stateName();
+    fields["keyId"] = verdict.keyId;
+    fields["trustedComment"] = verdict.trustedComment;
+    json->event("signature", fields);
   } else {
     std::printf("   %s\n", verdict.line().c_str());
   }

@@ -19,6 +19,7 @@ int runDevices(int argc, char** argv) {
                               : !args.positional().empty() ? "unexpected argument " + args.positional().front()
                                                            : progressOptionError(args);
   if (!problem.empty()) return usageError("devices", problem, json);
+  if (!deviceSettingReadable("devices", json)) return kExitFailed;
   const rz8usb::Config config = rz8usb::readConfig();
   const rz8usb::DeviceListing listing = rz8usb::listDevices(config, args.has("--all"));
   if (!listing.readable) {

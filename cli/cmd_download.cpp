@@ -133,6 +133,7 @@ int runDownload(int argc, char** argv) {
   }
   release::DownloadSlots slots;
   if (const std::string error = release::readSlots(args, slots); !error.empty()) return usage(error, false);
+  if (!deviceSettingReadable("download", json)) return kExitFailed;
   if (!slots.any()) return usage("nothing to download", true);
   // The bundle is checked before anything is written or sent.
   if (slots.fromBundle() && !openBundleOf(slots, args.has("--quiet"), json, stopSignals)) {

@@ -58,6 +58,15 @@ common::JsonObject deviceFields(const rz8usb::DeviceEntry& d, const char* backen
                             {"match", d.matches}};
 }
 
+bool deviceSettingReadable(const char* command, JsonProgress* json) {
+  const rz8usb::DeviceIdSetting ids = rz8usb::readDeviceIds();
+  if (!ids.fileUnreadable || ids.source == rz8usb::DeviceIdSetting::Source::Environment) return true;
+  const std::string text = std::string("vantor ") + command + ": " + ids.problem;
+  if (json != nullptr) json->message(text, true);
+  else std::fprintf(stderr, "%s\n", text.c_str());
+  return false;
+}
+
 bool oneDeviceChosen(const char* command, JsonProgress* json, bool allDevicesHint) {
   const rz8usb::Config config = rz8usb::readConfig();
   const rz8usb::DeviceListing listing = rz8usb::listDevices(config);

@@ -18,6 +18,11 @@ void applyDeviceChoice(const std::optional<std::string>& device);
 // lists the devices, and returns false. (No device attached and none chosen is left to the
 // command, after why when the bus cannot be read.) `allDevicesHint`: the refusal of several also
 // points to --all-devices.
+// The device id setting can be used: when the configuration file is there but cannot be read (a
+// FIFO, a folder, a file this user may not read, one too large), says so naming the file and the
+// reason, and returns false, rather than looking for the placeholder ids.
+bool deviceSettingReadable(const char* command, JsonProgress* json);
+
 bool oneDeviceChosen(const char* command, JsonProgress* json, bool allDevicesHint = false);
 
 // One line of a device list: path, ids, serial, whether this user may open it, backend.

@@ -77,7 +77,10 @@ bool readConfigText(const std::string& path, std::string& text, std::string& pro
 // read says why in the setting's problem.
 void readDeviceLine(const std::string& path, DeviceIdSetting& setting) {
   std::string text;
-  if (!readConfigText(path, text, setting.problem)) return;
+  if (!readConfigText(path, text, setting.problem)) {
+    setting.fileUnreadable = true;
+    return;
+  }
   std::istringstream in(text);
   int number = 0;
   for (std::string line; std::getline(in, line);) {

@@ -39,6 +39,7 @@ struct DeviceIdSetting {
   Source source = Source::Placeholder;
   std::string file;     // the configuration file's path (RZ8USB_CONFIG, or the built-in one)
   std::string problem;  // a setting that could not be used and why; empty when none
+  bool fileUnreadable = false;  // the configuration file is there but cannot be read (`problem` says why)
 };
 DeviceIdSetting readDeviceIds();
 

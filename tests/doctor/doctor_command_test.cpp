@@ -39,8 +39,8 @@ TEST(DoctorCommand, RuleIsMadeFromTheConfiguredIds) {
 }
 
 // A configuration file that is a FIFO or /dev/zero holds none of the commands that read it: each
-// ends (a hang is killed by the guard and fails), and doctor says why the ids are the
-// placeholder, naming the file.
+// ends (a hang is killed by the guard and fails), devices and download refuse it naming the file
+// and the reason, and doctor says why the ids are the placeholder, naming the file.
 TEST(DoctorCommand, AConfigurationFileThatIsNoRegularFileHoldsNoCommandAndDoctorSaysWhy) {
   test::TempDir scratch;
   const std::string fifo = scratch.file("devices.conf");
@@ -57,6 +57,11 @@ TEST(DoctorCommand, AConfigurationFileThatIsNoRegularFileHoldsNoCommandAndDoctor
       const test::ProgramRun run = test::runProgram(env + kVantor + " " + command, scratch.path().string());
       EXPECT_NE(run.status, -1) << command << " was killed: it waited on the file";
       EXPECT_NE(run.status, 137) << command << " was killed: it waited on the file";
+      // Refused by name, not served with the placeholder ids.
+      EXPECT_EQ(run.status, 1) << command;
+      EXPECT_NE(run.err.find("the configuration file " + config.file + " cannot be read: " + config.reason),
+                std::string::npos)
+          << command << ": " << run.err;
     }
     const test::ProgramRun run = test::runProgram(env + kVantor + " doctor", scratch.path().string());
     EXPECT_EQ(run.status, 1);

@@ -35,7 +35,7 @@ download::station::StationSettings settingsFor(const std::string& program) {
   download::station::StationSettings settings;
   settings.program = program;
   settings.files = {"fw.hdr", "db.hdr", "", ""};
-  settings.arguments = download::station::slotArguments(settings.files);
+  settings.arguments = download::slotArguments(settings.files);
   settings.pollMs = 20;
   return settings;
 }

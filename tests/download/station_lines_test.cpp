@@ -142,7 +142,7 @@ TEST(StationLines, TheStationPassesEachEventOnWithItsDeviceAndLogsTheRecord) {
     download::station::StationSettings settings;
     settings.program = program;
     settings.files = {"fw.hdr", "db \xc3\xbc.hdr", "voice\xff.vd", ""};
-    settings.arguments = download::station::slotArguments(settings.files);
+    settings.arguments = download::slotArguments(settings.files);
     if (bundled) settings.release = kRelease;
     settings.logPath = dir.file(bundled ? "bundled.jsonl" : "loose.jsonl");
     settings.pollMs = 20;
