@@ -68,11 +68,10 @@ FileError signBundle(const std::string& path, const minisign::SecretKey& key, co
   const std::string signature = key.sign(bundle->manifestJson(), trustedComment);
 
   FileError error;
-  const int fd = common::openInputFile(path, &error);
+  std::uint64_t length = 0;  // from the open's own fstat
+  const int fd = common::openInputFile(path, &error, &length);
   if (fd < 0) return error;
-  struct stat st {};
-  ::fstat(fd, &st);
-  const detail::ArchiveFile archive(fd, static_cast<std::uint64_t>(st.st_size), detail::modificationNs(fd));
+  const detail::ArchiveFile archive(fd, length, detail::modificationNs(fd));
   zip_error_t zipError;
   zip_error_init(&zipError);
   zip_t* from = archive.openZip(&zipError);
@@ -81,19 +80,14 @@ FileError signBundle(const std::string& path, const minisign::SecretKey& key, co
     zip_error_fini(&zipError);
     return FileError::because(path, "it cannot be read again: " + reason);
   }
+  zip_error_fini(&zipError);
   const std::unique_ptr<zip_t, void (*)(zip_t*)> fromCloser(from, zip_discard);
 
   common::OutputFile file;
   if (!file.create(path)) return file.failure();
-  zip_source_t* sink = detail::outputSource(file, &zipError);
-  zip_t* to = sink == nullptr ? nullptr : zip_open_from_source(sink, ZIP_CREATE | ZIP_TRUNCATE, &zipError);
-  if (to == nullptr) {
-    if (sink != nullptr) zip_source_free(sink);
-    const std::string reason = detail::errorText(&zipError);
-    zip_error_fini(&zipError);
-    return FileError::because(path, "the signed archive cannot be started: " + reason);
-  }
-  zip_error_fini(&zipError);
+  std::string reason;
+  zip_t* to = detail::openOutputArchive(file, reason);
+  if (to == nullptr) return FileError::because(path, "the signed archive cannot be started: " + reason);
   if (!copyAndSign(from, to, signature) || zip_close(to) != 0) {
     const std::string reason = detail::errorText(to);
     zip_discard(to);

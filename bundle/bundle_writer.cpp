@@ -200,17 +200,9 @@ FileError describeInputs(const Inputs& inputs, const std::string& output, JobPro
 FileError writeArchive(common::OutputFile& file, const std::string& manifestJson, const std::string& signature,
                        const Inputs& inputs, std::time_t now, JobProgress& job) {
   const std::string& output = file.path();
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* sink = detail::outputSource(file, &error);
-  zip_t* zip = sink == nullptr ? nullptr : zip_open_from_source(sink, ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (zip == nullptr) {
-    if (sink != nullptr) zip_source_free(sink);
-    const std::string reason = detail::errorText(&error);
-    zip_error_fini(&error);
-    return FileError::because(output, "the archive cannot be started: " + reason);
-  }
-  zip_error_fini(&error);
+  std::string reason;
+  zip_t* zip = detail::openOutputArchive(file, reason);
+  if (zip == nullptr) return FileError::because(output, "the archive cannot be started: " + reason);
 
   bool stopped = false;
   bool added = addMember(zip, kManifestName, zip_source_buffer(zip, manifestJson.data(), manifestJson.size(), 0), now);

@@ -177,4 +177,17 @@ std::string errorText(zip_error_t* error) { return zip_error_strerror(error); }
 
 std::string errorText(zip_t* archive) { return zip_strerror(archive); }
 
+zip_t* openOutputArchive(common::OutputFile& file, std::string& reason) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* sink = outputSource(file, &error);
+  zip_t* archive = sink == nullptr ? nullptr : zip_open_from_source(sink, ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (archive == nullptr) {
+    if (sink != nullptr) zip_source_free(sink);
+    reason = errorText(&error);
+  }
+  zip_error_fini(&error);
+  return archive;
+}
+
 }  // namespace vantor::bundle::detail

@@ -28,6 +28,9 @@ zip_source_t* outputSource(common::OutputFile& file, zip_error_t* error);
 
 // libzip's text for an error, e.g. "Not a zip archive".
 std::string errorText(zip_error_t* error);
+// A new archive written into `file`'s temporary (outputSource); null with `reason` set when it
+// cannot be started.
+zip_t* openOutputArchive(common::OutputFile& file, std::string& reason);
 std::string errorText(zip_t* archive);
 
 }  // namespace vantor::bundle::detail

@@ -70,7 +70,7 @@ TEST(StationLines, ALogRecordKeepsItsFieldsOrderAndEscapes) {
   record.release = kRelease;
   EXPECT_EQ(download::station::recordLine(record),
             R"({"time":"2026-12-17T06:40:01Z","device":"1-4.2","serial":"","ok":true,)"
-            R"("bundle":"rel )" "\xc3\xbc" R"(.zip","label":"Q8-NV 4.2 \u00fe","bundleSha256":"cd34",)" + slots);
+            R"("bundle":"rel )" "\xc3\xbc" R"(.zip","label":"Q8-NV 4.2 \u00fe","bundleSha256":"cd34","signingKey":null,)" + slots);
 
   record.slots.clear();
   record.release = {};
@@ -109,9 +109,9 @@ TEST(StationLines, ProgressEventsKeepTheirFieldsOrderAndEscapes) {
             R"({"command":"download","event":"message","level":"info","text":"caf)" "\xc3\xa9" R"("})" "\n"
             R"({"command":"download","event":"result","slot":"F/W","file":"fw )" "\xc3\xbc" R"(.hdr","ok":true,"bytes":40000,"sha256":"ab12"})" "\n"
             R"({"command":"download","event":"result","file":"out\u00fe.wav","ok":false,"reason":"out\u00fe.wav: No such file or directory",)"
-            R"("bundle":"rel )" "\xc3\xbc" R"(.zip","label":"Q8-NV 4.2 \u00fe","bundleSha256":"cd34"})" "\n"
+            R"("bundle":"rel )" "\xc3\xbc" R"(.zip","label":"Q8-NV 4.2 \u00fe","bundleSha256":"cd34","signingKey":null})" "\n"
             R"({"command":"download","event":"text","text":"\u001b[0m console"})" "\n"
-            R"({"command":"download","event":"bundle","bundle":"rel )" "\xc3\xbc" R"(.zip","label":"Q8-NV 4.2 \u00fe","bundleSha256":"cd34"})" "\n"
+            R"({"command":"download","event":"bundle","bundle":"rel )" "\xc3\xbc" R"(.zip","label":"Q8-NV 4.2 \u00fe","bundleSha256":"cd34","signingKey":null})" "\n"
             R"({"command":"download","event":"summary"})" "\n");
 }
 
@@ -156,7 +156,7 @@ TEST(StationLines, TheStationPassesEachEventOnWithItsDeviceAndLogsTheRecord) {
     EXPECT_EQ(cli::runStation(settings, &json, signals, bus), 1);
 
     const std::string release =
-        R"("bundle":"rel )" "\xc3\xbc" R"(.zip","label":"Q8-NV 4.2 \u00fe","bundleSha256":"cd34")";
+        R"("bundle":"rel )" "\xc3\xbc" R"(.zip","label":"Q8-NV 4.2 \u00fe","bundleSha256":"cd34","signingKey":null)";
     const std::string device = R"("device":"sim-1","serial":"Q8A")";
     EXPECT_EQ(out.text(),
               (bundled ? R"({"command":"download","event":"bundle",)" + release + "}\n" : std::string()) +
